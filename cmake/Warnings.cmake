@@ -1,0 +1,17 @@
+# Project-wide compiler warnings and the optional sanitizer build.
+if(MSVC)
+  add_compile_options(/W4 /permissive-)
+  if(QVX_WERROR)
+    add_compile_options(/WX)
+  endif()
+else()
+  add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+                      -Woverloaded-virtual)
+  if(QVX_WERROR)
+    add_compile_options(-Werror)
+  endif()
+  if(QVX_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endif()
