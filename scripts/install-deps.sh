@@ -10,8 +10,8 @@ packages=(
 # Extra groups, asked for by name: "bench", "windows", "desktop".
 for group in "$@"; do
   case "$group" in
-    bench) packages+=(hyperfine) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine64) ;;
+    bench) packages+=(hyperfine time python3) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64) ;;
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
