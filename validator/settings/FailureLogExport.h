@@ -1,0 +1,33 @@
+// Writes the failure log as a dated text file: a short header, then one failed path per line.
+// Qt Core only, so that the command-line front end can use it too.
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+namespace FailureLogExport {
+
+struct Result
+{
+    bool ok = false;
+    QString path; // the file written, or the one that could not be written
+};
+
+// "Quorvex Log yyyymmddhhnn.txt" for the given local time.
+QString fileName(const QDateTime& now);
+// The folder and the name joined by one separator, also when the folder already ends in one.
+QString filePath(const QString& folder, const QDateTime& now);
+// "Quorvex log as at " with the short date and the long time (the time left out at exactly
+// midnight). The time carries no time-zone name, as the log is read on the machine it was made on.
+QString headerLine(const QDateTime& now, const QLocale& locale = QLocale::system());
+// The whole file: UTF-8 without a byte-order mark, CR LF after every line.
+QByteArray content(const QString& folderText, int failureCount, const QStringList& lines,
+                   const QDateTime& now, const QLocale& locale = QLocale::system());
+// Writes the file into folder, replacing one of the same name. The file appears complete or not at
+// all: a failure leaves no partial file and an earlier file of that name untouched.
+Result write(const QString& folder, const QString& folderText, int failureCount, const QStringList& lines,
+             const QDateTime& now, const QLocale& locale = QLocale::system());
+
+} // namespace FailureLogExport
