@@ -1,0 +1,52 @@
+// The wizard control of the updater window: a stack of pages above a button bar of seven kinds.
+// It moves between pages only when a page's handler leaves Stop unset; the window drives it otherwise.
+#pragma once
+
+#include "WizardPage.h"
+
+#include <QWidget>
+#include <array>
+
+class QPushButton;
+class QStackedWidget;
+
+class WizardControl : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WizardControl(QWidget* parent = nullptr);
+
+    // Appends a page; the first page added becomes the active one.
+    void addPage(WizardPage* page);
+    QList<WizardPage*> pages() const { return m_pages; }
+
+    WizardPage* activePage() const;
+    void setActivePage(WizardPage* page);
+
+    QPushButton* button(WizardPage::Button kind) const;
+    // Next when visible and enabled, else Finish when visible and enabled, else none.
+    QPushButton* defaultButton() const;
+
+signals:
+    void cancelButtonClicked();
+    void helpButtonClicked();
+    void finishButtonClicked(); // the page's Finish handler left Stop unset
+    void activePageChanged(WizardPage* page);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refreshButtons();
+    void placeButtons();
+    void pressNext();
+    void pressFinish();
+    void pressBack();
+    void pressReturn();
+    void pressEscape();
+
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_bar = nullptr;
+    QList<WizardPage*> m_pages;
+    std::array<QPushButton*, 7> m_buttons{};
+};
