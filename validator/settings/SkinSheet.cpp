@@ -66,7 +66,7 @@ QString sanitize(const QString& styleSheet, const QString& skinDir)
     }
     out += plain(styleSheet.mid(last));
 
-    static const QRegularExpression property(QStringLiteral(R"(qproperty-[A-Za-z0-9_-]*\s*:[^;}]*;?)"),
+    static const QRegularExpression property(QStringLiteral(R"(qproperty-[A-Za-z0-9_-]*\s*:[^;}]*;?\s*)"),
                                              QRegularExpression::CaseInsensitiveOption);
     out.remove(property);
     return out;

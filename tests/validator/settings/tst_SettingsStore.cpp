@@ -1,4 +1,5 @@
 // The settings store and the property saver against real files.
+#include "FileSizeLimit.h"
 #include "PropertySaver.h"
 #include "SettingsStore.h"
 
@@ -132,6 +133,23 @@ void tst_SettingsStore::failedSaveLeavesOldFile()
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("blocker")});
+
+    // A write that fails part-way leaves the earlier file as it was.
+    const QString good = dir.filePath(QStringLiteral("good/qvx.xml"));
+    SettingsStore first(good);
+    first.writeText(QStringLiteral("SelectedFolder"), QStringLiteral("kept"));
+    QVERIFY(first.save());
+    first.writeText(QStringLiteral("SelectedFolder"), QString(100000, QLatin1Char('x')));
+    {
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.ok());
+        QVERIFY(!first.save());
+    }
+    SettingsStore reread(good);
+    QCOMPARE(reread.load(), SettingsStore::LoadResult::Loaded);
+    QCOMPARE(reread.readText(QStringLiteral("SelectedFolder")), QStringLiteral("kept"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("good"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("qvx.xml")});
 }
 
 void tst_SettingsStore::fileLocation()

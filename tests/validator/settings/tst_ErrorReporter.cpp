@@ -1,0 +1,87 @@
+// Errors escaping an event handler reach the report dialog; its button copies the text.
+#include "ErrorReporter.h"
+#include "ModalAnswer.h"
+
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <stdexcept>
+
+namespace {
+
+class Thrower : public QObject
+{
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        killTimer(event->timerId());
+        throw std::runtime_error("disk on fire: ünïcødé");
+    }
+    void customEvent(QEvent*) override { throw 42; }
+};
+
+} // namespace
+
+class tst_ErrorReporter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void escapingErrorIsReportedAndCopied();
+    void unknownErrorIsReported();
+    void fileOpenError();
+};
+
+void tst_ErrorReporter::escapingErrorIsReportedAndCopied()
+{
+    QGuiApplication::clipboard()->clear();
+    Thrower thrower;
+    QString shown;
+    bool answered = false;
+    answerWhenShown<ErrorReportDialog>(QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* dialog) {
+        shown = dialog->findChild<QPlainTextEdit*>(QStringLiteral("mmError"))->toPlainText();
+        dialog->findChild<QPushButton*>(QStringLiteral("btnCopy"))->click();
+        dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+        answered = true;
+    });
+    thrower.startTimer(0);
+    QTRY_VERIFY(answered);
+    QCOMPARE(shown, QStringLiteral("disk on fire: ünïcødé"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+    // The program goes on.
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_ErrorReporter::unknownErrorIsReported()
+{
+    Thrower thrower;
+    QString shown;
+    answerWhenShown<ErrorReportDialog>(QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* dialog) {
+        shown = dialog->text();
+        dialog->accept();
+    });
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+    QVERIFY(!shown.isEmpty());
+}
+
+void tst_ErrorReporter::fileOpenError()
+{
+    QString shown;
+    answerWhenShown<ErrorReportDialog>(QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* dialog) {
+        shown = dialog->text();
+        dialog->reject();
+    });
+    ErrorReporter::reportFileOpenError(QStringLiteral("/opt/qvx/licence.txt"),
+                                       QStringLiteral("No such file or directory"));
+    QCOMPARE(shown, QStringLiteral("Cannot open file \"/opt/qvx/licence.txt\". No such file or directory"));
+}
+
+int main(int argc, char** argv)
+{
+    GuardedApplication app(argc, argv);
+    tst_ErrorReporter test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ErrorReporter.moc"
