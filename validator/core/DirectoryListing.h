@@ -1,0 +1,46 @@
+// One folder's entries in the order the system lists them, each classified for the scan.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace qvx {
+
+enum class EntryKind
+{
+    Dots,       // "." or ".."
+    Folder,     // a real subfolder: queued by the scan
+    File,       // a regular file, a link to one (size of its target) or a dangling link (size 0)
+    FolderLink, // a link, junction or other reparse point to a folder: never followed, never counted
+    Special,    // FIFO, socket or device: never opened, never counted
+};
+
+struct DirectoryEntry
+{
+    std::filesystem::path::string_type name;
+    EntryKind kind = EntryKind::Dots;
+    std::int64_t size = 0; // bytes; meaningful for EntryKind::File only
+};
+
+class DirectoryListing
+{
+public:
+    // Opens the listing; isOpen() tells whether that worked (no access, gone, path too long...).
+    explicit DirectoryListing(const std::filesystem::path& folder);
+    ~DirectoryListing();
+    DirectoryListing(const DirectoryListing&) = delete;
+    DirectoryListing& operator=(const DirectoryListing&) = delete;
+
+    bool isOpen() const { return m_impl != nullptr; }
+
+    // Fills entry with the next entry; false at the end of the listing or when listing fails.
+    // The entry's name buffer is reused, so a caller keeping one entry allocates almost never.
+    bool next(DirectoryEntry& entry);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace qvx

@@ -1,0 +1,99 @@
+// Win32 listing: FindFirstFileExW/FindNextFileW with attributes and 64-bit sizes.
+#include "DirectoryListing.h"
+#include "ScanPath.h"
+#include "Win32Path.h"
+
+#include <windows.h>
+
+namespace qvx {
+
+struct DirectoryListing::Impl
+{
+    std::wstring folder;
+    HANDLE find = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW data{};
+    bool havePending = true; // FindFirstFileExW already delivered the first entry
+};
+
+namespace {
+
+bool isDots(const wchar_t* name)
+{
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// A file-type reparse point (symbolic link and the like) is read through: the size is the
+// target's. When the target cannot be reached it is a dangling link, which counts as a file.
+void classifyFileLink(const std::wstring& folder, const wchar_t* name, DirectoryEntry& entry)
+{
+    entry.kind = EntryKind::File;
+    const std::wstring path = ToWin32Path(ReturnPath(folder, name).native());
+    HANDLE target = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(target, &info)) {
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            entry.kind = EntryKind::FolderLink;
+        else
+            entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                                   info.nFileSizeLow);
+    }
+    CloseHandle(target);
+}
+
+void classify(const std::wstring& folder, const WIN32_FIND_DATAW& data, DirectoryEntry& entry)
+{
+    const DWORD attributes = data.dwFileAttributes;
+    if (isDots(data.cFileName)) {
+        entry.kind = EntryKind::Dots;
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // Junctions, folder symbolic links and every other reparse point to a folder are not
+        // followed: they can loop or show the same tree twice.
+        entry.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::FolderLink : EntryKind::Folder;
+    } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        classifyFileLink(folder, data.cFileName, entry);
+    } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
+        entry.kind = EntryKind::Special;
+    } else {
+        entry.kind = EntryKind::File;
+        entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                               data.nFileSizeLow);
+    }
+}
+
+} // namespace
+
+DirectoryListing::DirectoryListing(const std::filesystem::path& folder)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->folder = folder.native();
+    const std::wstring mask = ToWin32Path(ReturnPath(folder, L"*.*").native());
+    impl->find = FindFirstFileExW(mask.c_str(), FindExInfoBasic, &impl->data, FindExSearchNameMatch, nullptr,
+                                  FIND_FIRST_EX_LARGE_FETCH);
+    if (impl->find != INVALID_HANDLE_VALUE)
+        m_impl = std::move(impl);
+}
+
+DirectoryListing::~DirectoryListing()
+{
+    if (m_impl)
+        FindClose(m_impl->find);
+}
+
+bool DirectoryListing::next(DirectoryEntry& entry)
+{
+    if (!m_impl)
+        return false;
+    if (m_impl->havePending)
+        m_impl->havePending = false;
+    else if (!FindNextFileW(m_impl->find, &m_impl->data))
+        return false;
+    entry.name.assign(m_impl->data.cFileName);
+    entry.size = 0;
+    classify(m_impl->folder, m_impl->data, entry);
+    return true;
+}
+
+} // namespace qvx

@@ -1,0 +1,41 @@
+// Reads one existing file read-only, block by block, into a buffer the caller owns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace qvx {
+
+inline constexpr std::size_t BlockSize = 16384;
+
+class FileReader
+{
+public:
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // Opens an existing regular file for reading only, sharing read and write with other
+    // programs; never creates anything. False when it cannot be opened.
+    bool open(const std::filesystem::path& file);
+
+    // Size in bytes of the open file, taken when it was opened.
+    std::int64_t size() const { return m_size; }
+
+    // Fills the block from the current position; a count short of BlockSize means the end of
+    // the file. -1 when the system reports a read error.
+    std::int64_t read(std::span<std::byte, BlockSize> block);
+
+    // Closes the file; false when the system reports that closing failed.
+    bool close();
+
+private:
+    // A POSIX descriptor or a Win32 HANDLE; -1 is the invalid value of both.
+    std::intptr_t m_handle = -1;
+    std::int64_t m_size = 0;
+};
+
+} // namespace qvx

@@ -1,0 +1,74 @@
+// The scan's figures as text.
+#include "ScanFigures.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace qvx {
+
+namespace {
+
+std::int64_t wholeBytes(double bytes)
+{
+    constexpr double limit = 9.0e18; // inside the signed 64-bit range
+    if (!(bytes > 0))
+        return 0;
+    return bytes >= limit ? static_cast<std::int64_t>(limit) : static_cast<std::int64_t>(bytes);
+}
+
+} // namespace
+
+std::string BytesToKBytes(std::int64_t bytes)
+{
+    const long long kilobytes = std::llround(static_cast<double>(bytes) / 1024.0);
+    return std::to_string(kilobytes) + " KB";
+}
+
+std::string SecToTime(std::int32_t secs)
+{
+    if (secs < 0)
+        secs = 0;
+    const std::int32_t hours = secs / 3600;
+    const std::int32_t minutes = (secs - hours * 3600) / 60;
+    const std::int32_t seconds = secs - hours * 3600 - minutes * 60;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(hours), static_cast<int>(minutes),
+                  static_cast<int>(seconds));
+    return text;
+}
+
+int PercentDone(std::int64_t processed, std::int64_t total)
+{
+    if (total <= 0 || processed <= 0)
+        return 0;
+    const double percent = static_cast<double>(processed) / static_cast<double>(total) * 100.0;
+    return percent >= 100.0 ? 100 : static_cast<int>(percent);
+}
+
+std::int32_t WholeSeconds(double secs)
+{
+    if (!(secs > 0)) // also NaN
+        return 0;
+    constexpr double limit = std::numeric_limits<std::int32_t>::max();
+    return secs >= limit ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(secs);
+}
+
+RunningFigures ComputeRunningFigures(std::uint32_t elapsedMs, std::int64_t bytesProcessed,
+                                     std::int64_t bytesTotal)
+{
+    RunningFigures figures;
+    const double secs = elapsedMs / 1000.0;
+    figures.timeRunning = SecToTime(WholeSeconds(secs));
+    if (secs > 0) {
+        const double speed = static_cast<double>(bytesProcessed) / secs;
+        figures.readSpeed = BytesToKBytes(wholeBytes(speed)) + "/s";
+        if (speed != 0) {
+            const double remaining = static_cast<double>(bytesTotal - bytesProcessed) / speed;
+            figures.timeRemaining = SecToTime(WholeSeconds(remaining));
+        }
+    }
+    return figures;
+}
+
+} // namespace qvx
