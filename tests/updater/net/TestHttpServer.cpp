@@ -1,0 +1,132 @@
+// Canned-response HTTP server used by the HttpClient tests.
+#include "TestHttpServer.h"
+
+#include <QHostAddress>
+#include <QSslServer>
+#include <QTcpSocket>
+#include <utility>
+
+TestHttpServer::TestHttpServer(std::unique_ptr<QTcpServer> server)
+    : m_server(server ? std::move(server) : std::make_unique<QTcpServer>())
+{
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+            &TestHttpServer::acceptConnections);
+}
+
+TestHttpServer::~TestHttpServer() = default;
+
+bool TestHttpServer::listen()
+{
+    return m_server->listen(QHostAddress::LocalHost);
+}
+
+quint16 TestHttpServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QString TestHttpServer::url(const QByteArray& path) const
+{
+    const bool tls = qobject_cast<QSslServer*>(m_server.get()) != nullptr;
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port())
+        .arg(QString::fromLatin1(path));
+}
+
+void TestHttpServer::setResponse(const QByteArray& path, const QByteArray& wire)
+{
+    m_responses.insert(path, Response{wire, false, {}});
+}
+
+void TestHttpServer::setHeldResponse(const QByteArray& path, const QByteArray& wire, const QByteArray& rest)
+{
+    m_responses.insert(path, Response{wire, true, rest});
+}
+
+QByteArray TestHttpServer::response(int status, const QByteArray& reason, const QList<QByteArray>& headers,
+                                    const QByteArray& body, bool withLength)
+{
+    QByteArray wire = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+    for (const QByteArray& header : headers) {
+        wire += header + "\r\n";
+    }
+    if (withLength) {
+        wire += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
+    wire += "Connection: close\r\n\r\n";
+    return wire + body;
+}
+
+QByteArray TestHttpServer::chunked(const QByteArray& body, int chunkSize)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += chunkSize) {
+        const QByteArray piece = body.mid(at, chunkSize);
+        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+QByteArray TestHttpServer::lastHeader(const QByteArray& name) const
+{
+    for (const QByteArray& line : m_lastHeaders) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            return line.mid(colon + 1).trimmed();
+        }
+    }
+    return {};
+}
+
+void TestHttpServer::acceptConnections()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            ++m_closed;
+            m_buffers.remove(socket);
+            m_held.remove(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0) {
+            readRequest(socket);
+        }
+    }
+}
+
+void TestHttpServer::readRequest(QTcpSocket* socket)
+{
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        return;
+    }
+    QList<QByteArray> lines = buffer.left(end).split('\n');
+    buffer.clear();
+    const QList<QByteArray> requestLine = lines.takeFirst().trimmed().split(' ');
+    const QByteArray path = requestLine.value(1);
+    m_paths << path;
+    m_lastHeaders = lines;
+
+    const auto found = m_responses.constFind(path);
+    const Response response = found != m_responses.cend()
+                                  ? *found
+                                  : Response{TestHttpServer::response(404, "Not Found", {}, {}), false, {}};
+    socket->write(response.wire);
+    if (response.holdOpen) {
+        m_held.insert(socket, response.rest);
+    } else {
+        socket->disconnectFromHost();
+    }
+}
+
+void TestHttpServer::releaseHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        it.key()->write(it.value());
+        it.key()->disconnectFromHost();
+    }
+}

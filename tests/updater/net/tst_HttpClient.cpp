@@ -1,0 +1,596 @@
+// HttpClient against real servers on 127.0.0.1: the body on disk, the progress figures, every
+// failure event in its order, redirects, abort from inside a handler, and TLS.
+#include "HttpClient.h"
+#include "TestHttpServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+QByteArray patternBody(int size)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        body[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    }
+    return body;
+}
+
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every signal of a client, in the order it came.
+struct EventLog
+{
+    QStringList events;
+    QList<HttpProgress> progress;
+    QString contentType;
+    qint64 fileSize = -1;
+    QString certificateDetails;
+
+    void watch(HttpClient& client)
+    {
+        QObject::connect(&client, &HttpClient::progress, [this](const HttpProgress& p) {
+            events << QStringLiteral("progress");
+            progress << p;
+        });
+        QObject::connect(&client, &HttpClient::done, [this](const QString& type, qint64 size) {
+            events << QStringLiteral("done");
+            contentType = type;
+            fileSize = size;
+        });
+        QObject::connect(&client, &HttpClient::anyError, [this] { events << QStringLiteral("anyError"); });
+        QObject::connect(&client, &HttpClient::hostUnreachable,
+                         [this] { events << QStringLiteral("hostUnreachable"); });
+        QObject::connect(&client, &HttpClient::certificateError, [this](const QString& details) {
+            events << QStringLiteral("certificateError");
+            certificateDetails = details;
+        });
+        QObject::connect(&client, &HttpClient::httpError,
+                         [this](int code) { events << QStringLiteral("httpError %1").arg(code); });
+        QObject::connect(&client, &HttpClient::connLost, [this] { events << QStringLiteral("connLost"); });
+        QObject::connect(&client, &HttpClient::aborted, [this] { events << QStringLiteral("aborted"); });
+    }
+
+    QStringList outcome() const
+    {
+        QStringList rest = events;
+        rest.removeAll(QStringLiteral("progress"));
+        return rest;
+    }
+};
+
+// Trusts one extra CA for every request it makes, as a program shipping its own CA would.
+class TrustingManager : public QNetworkAccessManager
+{
+public:
+    explicit TrustingManager(QList<QSslCertificate> authorities) : m_authorities(std::move(authorities)) {}
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& original, QIODevice* data) override
+    {
+        QNetworkRequest request(original);
+        QSslConfiguration tls = request.sslConfiguration();
+        tls.addCaCertificates(m_authorities);
+        request.setSslConfiguration(tls);
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+
+private:
+    QList<QSslCertificate> m_authorities;
+};
+
+} // namespace
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void downloadsWithAnnouncedLength();
+    void downloadsWithoutLength_data();
+    void downloadsWithoutLength();
+    void failsOnHttpStatus_data();
+    void failsOnHttpStatus();
+    void reportsLostConnection();
+    void neverWritesPastAnnouncedLength();
+    void followsRedirect();
+    void failsOnRedirectLoop();
+    void reportsUnreachableHost();
+    void reportsUncreatableFileAlone();
+    void abortFromProgressHandlerLeavesFile();
+    void progressHandlerMayPumpEvents();
+    void destructionDropsTransferSilently();
+    void tlsWithTrustedCertificate();
+    void tlsWithUntrustedCertificateFails();
+    void refusesRedirectFromHttpsToHttp();
+
+private:
+    bool makeCertificates();
+    std::unique_ptr<TestHttpServer> startTlsServer();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::unique_ptr<TestHttpServer> m_server;
+    QString m_output;
+    QTemporaryDir m_certDir;
+    QList<QSslCertificate> m_ca;
+};
+
+void TestHttpClient::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_output = m_dir->filePath(QStringLiteral("ABCDEFGH.XML"));
+    m_manager = std::make_unique<QNetworkAccessManager>();
+    m_server = std::make_unique<TestHttpServer>();
+    QVERIFY(m_server->listen());
+}
+
+void TestHttpClient::downloadsWithAnnouncedLength()
+{
+    const QByteArray body = patternBody(4 * 4096 + 3616);
+    m_server->setResponse("/pad.xml",
+                          TestHttpServer::response(200, "OK", {"Content-Type: application/x-test"}, body));
+    {
+        // The window creates the file beforehand; it must be truncated, not appended to.
+        QFile stale(m_output);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(64 * 1024, 'x'));
+    }
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    client.setUrl(QStringLiteral("127.0.0.1:%1/pad.xml").arg(m_server->port())); // no scheme: http
+    client.setOutputFileName(m_output);
+    client.setAgent(QStringLiteral("Wrenlift"));
+    client.read();
+    QVERIFY(client.isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
+    QCOMPARE(log.events.last(), QStringLiteral("done"));
+    QCOMPARE(log.contentType, QStringLiteral("application/x-test"));
+    QCOMPARE(log.fileSize, body.size());
+    QCOMPARE(fileContents(m_output), body);
+    QCOMPARE(m_server->lastHeader("User-Agent"), QByteArray("Wrenlift"));
+
+    qint64 previous = 0;
+    for (const HttpProgress& p : std::as_const(log.progress)) {
+        QVERIFY2(p.bytesRead > previous && p.bytesRead - previous <= HttpClient::blockSize,
+                 qPrintable(QStringLiteral("block of %1 bytes").arg(p.bytesRead - previous)));
+        previous = p.bytesRead;
+        QCOMPARE(p.dataSize, body.size());
+        QCOMPARE(p.contentType, QStringLiteral("application/x-test"));
+        const HttpProgress expected =
+            computeHttpProgress(p.contentType, p.dataSize, p.bytesRead, qint64(p.elapsedTime) * 1000);
+        QCOMPARE(p.percentsDone, expected.percentsDone);
+        QCOMPARE(p.estimatedTimeLeft, expected.estimatedTimeLeft);
+        QCOMPARE(p.transferRate, expected.transferRate);
+    }
+    QVERIFY(log.progress.size() >= 5);
+    QCOMPARE(log.progress.last().bytesRead, body.size());
+    QCOMPARE(int(log.progress.last().percentsDone), 100);
+}
+
+void TestHttpClient::downloadsWithoutLength_data()
+{
+    QTest::addColumn<QByteArray>("wire");
+    const QByteArray body = patternBody(10000);
+    QTest::newRow("ended by close") << TestHttpServer::response(200, "OK", {"Content-Type: text/xml"}, body,
+                                                                false);
+    QTest::newRow("chunked") << TestHttpServer::response(
+        200, "OK", {"Content-Type: text/xml", "Transfer-Encoding: chunked"},
+        TestHttpServer::chunked(body, 3000), false);
+}
+
+void TestHttpClient::downloadsWithoutLength()
+{
+    QFETCH(QByteArray, wire);
+    m_server->setResponse("/pad.xml", wire);
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    client.setUrl(m_server->url("/pad.xml"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
+    QCOMPARE(log.fileSize, 10000);
+    QCOMPARE(fileContents(m_output), patternBody(10000));
+    QVERIFY(!log.progress.isEmpty());
+    for (const HttpProgress& p : std::as_const(log.progress)) {
+        QCOMPARE(p.dataSize, 0);
+        QCOMPARE(int(p.percentsDone), 0);
+        QVERIFY(p.estimatedTimeLeft <= 0);
+    }
+    QCOMPARE(log.progress.last().bytesRead, 10000);
+}
+
+void TestHttpClient::failsOnHttpStatus_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("not found") << 404 << QByteArray("Not Found");
+    QTest::newRow("server error") << 500 << QByteArray("Internal Server Error");
+}
+
+void TestHttpClient::failsOnHttpStatus()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, reason);
+    m_server->setResponse("/pad.xml", TestHttpServer::response(status, reason, {"Content-Type: text/html"},
+                                                               "<html>no such file</html>"));
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    client.setUrl(m_server->url("/pad.xml"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.events,
+             (QStringList{QStringLiteral("anyError"), QStringLiteral("httpError %1").arg(status)}));
+    QVERIFY(!QFile::exists(m_output));
+}
+
+void TestHttpClient::reportsLostConnection()
+{
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\nConnection: close\r\n\r\n";
+    m_server->setResponse("/setup.exe", head + patternBody(3000));
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    client.setUrl(m_server->url("/setup.exe"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.outcome(), (QStringList{QStringLiteral("anyError"), QStringLiteral("connLost")}));
+    QVERIFY(!QFile::exists(m_output));
+}
+
+void TestHttpClient::neverWritesPastAnnouncedLength()
+{
+    const QByteArray body = patternBody(8000);
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n";
+    m_server->setResponse("/setup.exe", head + body);
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    client.setUrl(m_server->url("/setup.exe"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
+    QCOMPARE(log.fileSize, 5000);
+    QCOMPARE(fileContents(m_output), body.left(5000));
+    for (const HttpProgress& p : std::as_const(log.progress)) {
+        QVERIFY(p.bytesRead <= 5000);
+    }
+}
+
+void TestHttpClient::followsRedirect()
+{
+    const QByteArray body = patternBody(6000);
+    m_server->setResponse("/old.xml",
+                          TestHttpServer::response(302, "Found", {"Location: /new.xml"}, "moved"));
+    m_server->setResponse("/new.xml", TestHttpServer::response(200, "OK", {"Content-Type: text/xml"}, body));
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    client.setUrl(m_server->url("/old.xml"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
+    QCOMPARE(fileContents(m_output), body);
+    QCOMPARE(m_server->requestedPaths(), (QList<QByteArray>{"/old.xml", "/new.xml"}));
+}
+
+void TestHttpClient::failsOnRedirectLoop()
+{
+    m_server->setResponse("/loop", TestHttpServer::response(302, "Found", {"Location: /loop"}, {}));
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    client.setUrl(m_server->url("/loop"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.events, (QStringList{QStringLiteral("anyError"), QStringLiteral("httpError 302")}));
+    QVERIFY(!QFile::exists(m_output));
+    QVERIFY(m_server->requestedPaths().size() <= HttpClient::maxRedirects + 1);
+}
+
+void TestHttpClient::reportsUnreachableHost()
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    client.setUrl(QStringLiteral("http://127.0.0.1:%1/pad.xml").arg(closedPort));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.events, (QStringList{QStringLiteral("anyError"), QStringLiteral("hostUnreachable")}));
+    QVERIFY(!QFile::exists(m_output));
+}
+
+void TestHttpClient::reportsUncreatableFileAlone()
+{
+    m_server->setResponse("/pad.xml", TestHttpServer::response(200, "OK", {}, "data"));
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    client.setUrl(m_server->url("/pad.xml"));
+    client.setOutputFileName(m_dir->filePath(QStringLiteral("missing/ABCDEFGH.XML")));
+    client.read();
+    QVERIFY(log.events.isEmpty()); // never inside read()
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.events, QStringList{QStringLiteral("anyError")});
+    QVERIFY(m_server->requestedPaths().isEmpty());
+}
+
+void TestHttpClient::abortFromProgressHandlerLeavesFile()
+{
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n";
+    m_server->setHeldResponse("/setup.exe", head + patternBody(3 * 4096));
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    bool abortedBeforeReturn = false;
+    qint64 writtenAtAbort = -1;
+    connect(&client, &HttpClient::progress, this, [&](const HttpProgress& p) {
+        if (writtenAtAbort >= 0) {
+            return;
+        }
+        QCoreApplication::processEvents();
+        writtenAtAbort = p.bytesRead;
+        client.abort();
+        abortedBeforeReturn = log.events.contains(QStringLiteral("aborted"));
+    });
+    client.setUrl(m_server->url("/setup.exe"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    QVERIFY(abortedBeforeReturn);
+
+    // Once the server has seen the connection go, nothing more can arrive.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->closedConnections(), 1, waitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(log.events, (QStringList{QStringLiteral("progress"), QStringLiteral("aborted")}));
+    QCOMPARE(QFile(m_output).size(), writtenAtAbort);
+
+    client.abort(); // idle: nothing happens
+    QCOMPARE(log.events.size(), 2);
+}
+
+void TestHttpClient::progressHandlerMayPumpEvents()
+{
+    // The first block arrives alone; the rest and the end of the reply arrive while the first
+    // progress handler is pumping events, as the window's handler does to stay responsive.
+    const QByteArray body = patternBody(60000);
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 60000\r\nConnection: close\r\n\r\n";
+    m_server->setHeldResponse("/setup.exe", head + body.left(1000), body.mid(1000));
+
+    bool replyFinished = false;
+    connect(m_manager.get(), &QNetworkAccessManager::finished, this, [&] { replyFinished = true; });
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    int depth = 0;
+    int deepest = 0;
+    connect(&client, &HttpClient::progress, this, [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (depth == 1 && log.progress.size() == 1) {
+            m_server->releaseHeld();
+            QVERIFY(QTest::qWaitFor([&] { return replyFinished; }, waitMs));
+        }
+        QCoreApplication::processEvents();
+        --depth;
+    });
+    client.setUrl(m_server->url("/setup.exe"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QVERIFY(replyFinished);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
+    QCOMPARE(log.events.last(), QStringLiteral("done"));
+    QCOMPARE(fileContents(m_output), body);
+    QCOMPARE(log.progress.first().bytesRead, 1000);
+}
+
+void TestHttpClient::destructionDropsTransferSilently()
+{
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n";
+    m_server->setHeldResponse("/setup.exe", head + patternBody(4096));
+
+    auto client = std::make_unique<HttpClient>(m_manager.get());
+    EventLog log;
+    log.watch(*client);
+    client->setUrl(m_server->url("/setup.exe"));
+    client->setOutputFileName(m_output);
+    client->read();
+    QTRY_VERIFY_WITH_TIMEOUT(!log.progress.isEmpty(), waitMs);
+    client.reset();
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->closedConnections(), 1, waitMs);
+    QCOMPARE(log.outcome(), QStringList{});
+    QVERIFY(QFile::exists(m_output));
+}
+
+bool TestHttpClient::makeCertificates()
+{
+    if (!m_ca.isEmpty()) {
+        return true;
+    }
+    if (!m_certDir.isValid()) {
+        return false;
+    }
+    const auto run = [this](const QStringList& args) {
+        QProcess openssl;
+        openssl.setWorkingDirectory(m_certDir.path());
+        openssl.start(QStringLiteral("openssl"), args);
+        return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit &&
+               openssl.exitCode() == 0;
+    };
+    {
+        QFile extensions(m_certDir.filePath(QStringLiteral("server.ext")));
+        if (!extensions.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+                         "basicConstraints=CA:FALSE\n"
+                         "keyUsage=digitalSignature,keyEncipherment\n"
+                         "extendedKeyUsage=serverAuth\n");
+    }
+    const QStringList ecKey{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    const bool made =
+        run(QStringList{"req", "-x509", "-days", "2", "-subj", "/CN=Wrenlift Test CA", "-keyout", "ca.key",
+                        "-out", "ca.pem"} +
+            ecKey) &&
+        run(QStringList{"req", "-subj", "/CN=localhost", "-keyout", "server.key", "-out", "server.csr"} +
+            ecKey) &&
+        run({"x509", "-req", "-days", "2", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+             "-CAcreateserial", "-extfile", "server.ext", "-out", "server.pem"});
+    if (!made) {
+        return false;
+    }
+    m_ca = QSslCertificate::fromPath(m_certDir.filePath(QStringLiteral("ca.pem")));
+    return !m_ca.isEmpty();
+}
+
+std::unique_ptr<TestHttpServer> TestHttpClient::startTlsServer()
+{
+    QFile keyFile(m_certDir.filePath(QStringLiteral("server.key")));
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(QSslCertificate::fromPath(m_certDir.filePath(QStringLiteral("server.pem"))));
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto sslServer = std::make_unique<QSslServer>();
+    sslServer->setSslConfiguration(tls);
+    auto server = std::make_unique<TestHttpServer>(std::move(sslServer));
+    return server->listen() ? std::move(server) : nullptr;
+}
+
+void TestHttpClient::tlsWithTrustedCertificate()
+{
+    if (!QSslSocket::supportsSsl()) {
+        QSKIP("No TLS backend available");
+    }
+    QVERIFY(makeCertificates());
+    const auto server = startTlsServer();
+    QVERIFY(server);
+    const QByteArray body = patternBody(9000);
+    server->setResponse("/pad.xml", TestHttpServer::response(200, "OK", {"Content-Type: text/xml"}, body));
+
+    TrustingManager manager(m_ca);
+    HttpClient client(&manager);
+    EventLog log;
+    log.watch(client);
+    client.setUrl(server->url("/pad.xml"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
+    QCOMPARE(fileContents(m_output), body);
+}
+
+void TestHttpClient::tlsWithUntrustedCertificateFails()
+{
+    if (!QSslSocket::supportsSsl()) {
+        QSKIP("No TLS backend available");
+    }
+    QVERIFY(makeCertificates());
+    const auto server = startTlsServer();
+    QVERIFY(server);
+    server->setResponse("/pad.xml", TestHttpServer::response(200, "OK", {}, "secret"));
+
+    HttpClient client(m_manager.get()); // the system's trust store only
+    EventLog log;
+    log.watch(client);
+    client.setUrl(server->url("/pad.xml"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.events, (QStringList{QStringLiteral("anyError"), QStringLiteral("certificateError")}));
+    QVERIFY(!log.certificateDetails.isEmpty());
+    QVERIFY(!QFile::exists(m_output));
+    QVERIFY(server->requestedPaths().isEmpty());
+}
+
+void TestHttpClient::refusesRedirectFromHttpsToHttp()
+{
+    if (!QSslSocket::supportsSsl()) {
+        QSKIP("No TLS backend available");
+    }
+    QVERIFY(makeCertificates());
+    const auto server = startTlsServer();
+    QVERIFY(server);
+    m_server->setResponse("/setup.exe", TestHttpServer::response(200, "OK", {}, "plain"));
+    server->setResponse(
+        "/setup.exe",
+        TestHttpServer::response(302, "Found", {"Location: " + m_server->url("/setup.exe").toLatin1()}, {}));
+
+    TrustingManager manager(m_ca);
+    HttpClient client(&manager);
+    EventLog log;
+    log.watch(client);
+    client.setUrl(server->url("/setup.exe"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.events, (QStringList{QStringLiteral("anyError"), QStringLiteral("httpError 302")}));
+    QVERIFY(!QFile::exists(m_output));
+    QVERIFY(m_server->requestedPaths().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_HttpClient.moc"
