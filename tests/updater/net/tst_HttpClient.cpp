@@ -116,6 +116,7 @@ private slots:
     void reportsUncreatableFileAlone();
     void abortFromProgressHandlerLeavesFile();
     void progressHandlerMayPumpEvents();
+    void destructionDropsTransferSilently_data();
     void destructionDropsTransferSilently();
     void tlsWithTrustedCertificate();
     void tlsWithUntrustedCertificateFails();
@@ -440,14 +441,28 @@ void TestHttpClient::progressHandlerMayPumpEvents()
     QCOMPARE(log.progress.first().bytesRead, 1000);
 }
 
+void TestHttpClient::destructionDropsTransferSilently_data()
+{
+    QTest::addColumn<bool>("fromHandler");
+    QTest::newRow("between events") << false;
+    QTest::newRow("inside its progress handler") << true;
+}
+
 void TestHttpClient::destructionDropsTransferSilently()
 {
+    QFETCH(bool, fromHandler);
     const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n";
-    m_server->setHeldResponse("/setup.exe", head + patternBody(4096));
+    m_server->setHeldResponse("/setup.exe", head + patternBody(3 * 4096));
 
     auto client = std::make_unique<HttpClient>(m_manager.get());
     EventLog log;
     log.watch(*client);
+    if (fromHandler) {
+        connect(client.get(), &HttpClient::progress, this, [&] {
+            QCoreApplication::processEvents();
+            client.reset();
+        });
+    }
     client->setUrl(m_server->url("/setup.exe"));
     client->setOutputFileName(m_output);
     client->read();
@@ -456,6 +471,9 @@ void TestHttpClient::destructionDropsTransferSilently()
 
     QTRY_COMPARE_WITH_TIMEOUT(m_server->closedConnections(), 1, waitMs);
     QCOMPARE(log.outcome(), QStringList{});
+    if (fromHandler) {
+        QCOMPARE(log.progress.size(), 1); // nothing after the handler that deleted it
+    }
     QVERIFY(QFile::exists(m_output));
 }
 
