@@ -155,6 +155,14 @@ bool HttpClient::lengthAnnounced() const
     return m_reply && m_reply->header(QNetworkRequest::ContentLengthHeader).isValid();
 }
 
+void HttpClient::takeResponseHeaders()
+{
+    m_contentType = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    m_dataSize = lengthAnnounced()
+                     ? std::max<qint64>(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 0)
+                     : 0;
+}
+
 void HttpClient::deliverAvailableData()
 {
     // A handler pumping events may let more data or the end of the reply arrive: the loop that is
@@ -172,11 +180,7 @@ void HttpClient::deliverAvailableData()
             continue;
         }
         if (m_bytesRead == 0) {
-            m_contentType = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
-            m_dataSize =
-                lengthAnnounced()
-                    ? std::max<qint64>(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 0)
-                    : 0;
+            takeResponseHeaders();
         }
         qint64 room = blockSize;
         if (lengthAnnounced()) {
@@ -228,11 +232,7 @@ void HttpClient::complete()
         return;
     }
     if (m_bytesRead == 0) {
-        m_contentType = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
-        m_dataSize =
-            lengthAnnounced()
-                ? std::max<qint64>(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 0)
-                : 0;
+        takeResponseHeaders();
     }
     // With a length, the count of bytes decides; without one, only the transport can tell that the
     // body was cut short (a broken chunked stream, a reset).

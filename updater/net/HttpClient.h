@@ -75,6 +75,7 @@ private:
     void startFailed(Failure failure);
     void onReadyRead();
     void onFinished();
+    void takeResponseHeaders();
     void deliverAvailableData();
     void complete();
     void succeed();

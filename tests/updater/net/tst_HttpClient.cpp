@@ -108,6 +108,7 @@ private slots:
     void downloadsWithoutLength();
     void failsOnHttpStatus_data();
     void failsOnHttpStatus();
+    void reportsLostConnection_data();
     void reportsLostConnection();
     void neverWritesPastAnnouncedLength();
     void followsRedirect();
@@ -255,10 +256,22 @@ void TestHttpClient::failsOnHttpStatus()
     QVERIFY(!QFile::exists(m_output));
 }
 
+void TestHttpClient::reportsLostConnection_data()
+{
+    QTest::addColumn<QByteArray>("wire");
+    QTest::newRow("fewer bytes than announced")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10000\r\nConnection: close\r\n\r\n") +
+               patternBody(3000);
+    // Without a length only the transport can tell: a chunked stream that stops mid-chunk.
+    QTest::newRow("chunked stream cut short")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n") +
+               TestHttpServer::chunked(patternBody(6000), 4000).left(5000);
+}
+
 void TestHttpClient::reportsLostConnection()
 {
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\nConnection: close\r\n\r\n";
-    m_server->setResponse("/setup.exe", head + patternBody(3000));
+    QFETCH(QByteArray, wire);
+    m_server->setResponse("/setup.exe", wire);
 
     HttpClient client(m_manager.get());
     EventLog log;
