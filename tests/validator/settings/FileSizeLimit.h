@@ -1,7 +1,11 @@
 // Makes writes fail part-way for real, also for root: while alive, no file may grow beyond a few
 // bytes (RLIMIT_FSIZE), and the signal that would end the process is ignored so writes fail with EFBIG.
+// Where there is no such limit, ok() is false and the test skips.
 #pragma once
 
+#include <QtGlobal>
+
+#if defined(Q_OS_UNIX)
 #include <csignal>
 #include <sys/resource.h>
 
@@ -31,3 +35,11 @@ private:
     void (*m_oldHandler)(int) = nullptr;
     bool m_ok = false;
 };
+#else
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(unsigned long) {}
+    bool ok() const { return false; }
+};
+#endif

@@ -164,7 +164,8 @@ void tst_FailureLogExport::failedReplacementKeepsEarlierExport()
     const QStringList many(2000, QStringLiteral("/a/rather/long/path/that/fails/to/fit/in/the/limit.bin"));
     {
         FileSizeLimit limit(4096);
-        QVERIFY(limit.ok());
+        if (!limit.ok())
+            QSKIP("no file size limit on this system");
         QVERIFY(!FailureLogExport::write(dir.path(), QStringLiteral("second"), 2000, many, kNow).ok);
     }
     QCOMPARE(readAll(path), earlier);

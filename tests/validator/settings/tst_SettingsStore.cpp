@@ -142,7 +142,8 @@ void tst_SettingsStore::failedSaveLeavesOldFile()
     first.writeText(QStringLiteral("SelectedFolder"), QString(100000, QLatin1Char('x')));
     {
         FileSizeLimit limit(1024);
-        QVERIFY(limit.ok());
+        if (!limit.ok())
+            QSKIP("no file size limit on this system");
         QVERIFY(!first.save());
     }
     SettingsStore reread(good);

@@ -1,0 +1,104 @@
+// The about dialog: version text, maker, and links that open their addresses.
+#include "AboutForm.h"
+#include "LayoutChecks.h"
+#include "QvxVersion.h"
+#include "WebLabel.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+class tst_AboutForm : public QObject
+{
+    Q_OBJECT
+public slots:
+    void openUrl(const QUrl& url) { m_opened << url; }
+
+private slots:
+    void init();
+    void cleanup();
+    void showsVersionAndMaker_data();
+    void showsVersionAndMaker();
+    void linksOpenTheirAddresses();
+    void closes();
+
+private:
+    QList<QUrl> m_opened;
+};
+
+void tst_AboutForm::init()
+{
+    m_opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+}
+
+void tst_AboutForm::cleanup()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+void tst_AboutForm::showsVersionAndMaker_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("this release") << QStringLiteral(QVX_VERSION_TEXT);
+    QTest::newRow("no version") << QString();
+}
+
+void tst_AboutForm::showsVersionAndMaker()
+{
+    QFETCH(QString, version);
+    TfrmAbout dialog(version);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lVersion"))->text(), version);
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("lblFreeware"))
+                ->text()
+                .contains(QStringLiteral(QVX_MAKER_NAME)));
+
+    const auto* home = dialog.findChild<QLabel*>(QStringLiteral("lHomeURL"));
+    const auto* close = dialog.findChild<QPushButton*>(QStringLiteral("btnClose"));
+    QCOMPARE(dialog.width(), close->x() + close->width() + 8);
+    QCOMPARE(dialog.height(), home->y() + home->height() + 8);
+    verifyFixedAndTidy(dialog);
+}
+
+void tst_AboutForm::linksOpenTheirAddresses()
+{
+    TfrmAbout dialog(QStringLiteral(QVX_VERSION_TEXT));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const std::pair<const char*, const char*> links[] = {
+        {"lHomeURL", QVX_HOME_URL}, {"lSupportURL", QVX_SUPPORT_URL}, {"lUpdatesURL", QVX_UPDATES_URL}};
+    for (const auto& [name, address] : links) {
+        auto* label = dialog.findChild<WebLabel*>(QString::fromLatin1(name));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString::fromUtf8(address));
+        m_opened.clear();
+        QTest::mouseClick(label, Qt::LeftButton);
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(QString::fromUtf8(address))});
+    }
+    for (const char* caption : {"lblHomeURL", "lblSupportURL", "lblUpdatesURL", "lblDescription"})
+        QVERIFY(!dialog.findChild<QLabel*>(QString::fromLatin1(caption))->text().isEmpty());
+}
+
+void tst_AboutForm::closes()
+{
+    for (const char* how : {"btnClose", "actClose"}) {
+        TfrmAbout dialog(QStringLiteral(QVX_VERSION_TEXT));
+        QTimer::singleShot(0, &dialog, [&] {
+            if (auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(how)))
+                button->click();
+            else
+                dialog.findChild<QAction*>(QString::fromLatin1(how))->trigger();
+        });
+        dialog.exec();
+        QVERIFY(!dialog.isVisible());
+    }
+}
+
+QTEST_MAIN(tst_AboutForm)
+#include "tst_AboutForm.moc"

@@ -1,0 +1,221 @@
+// The options dialog with a real skin manager, store and skin folders: change, confirm, cancel.
+#include "FolderEdit.h"
+#include "LayoutChecks.h"
+#include "ModalAnswer.h"
+#include "OptionsForm.h"
+#include "SettingsStore.h"
+#include "SkinManager.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kFirst = QStringLiteral("MacOS (internal)");
+const QString kDark = QStringLiteral("Graphite (internal)");
+} // namespace
+
+class tst_OptionsForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void opensWithCurrentState();
+    void typingMissingFolderLeavesInternalSkins();
+    void confirmWithEmptySkinAppliesFirstInternal();
+    void confirmChosenFolderSkin();
+    void cancelChangesNothing_data();
+    void cancelChangesNothing();
+    void browseButtonSetsFolder();
+
+private:
+    std::unique_ptr<TfrmOptions> open();
+    template <typename T> T* child(const char* name)
+    {
+        T* found = m_dialog->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SkinManager> m_skins;
+    std::unique_ptr<SettingsStore> m_store;
+    QString m_skinFolder;
+    std::unique_ptr<TfrmOptions> m_dialog;
+};
+
+void tst_OptionsForm::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_skinFolder = m_dir->filePath(QStringLiteral("skins"));
+    for (const char* skin : {"Beta", "Alpha", ".old"}) {
+        const QString folder = m_skinFolder + QLatin1Char('/') + QLatin1String(skin);
+        QVERIFY(QDir().mkpath(folder));
+        QFile sheet(folder + QStringLiteral("/skin.qss"));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write(QByteArray("QWidget { color: #345; } /* ") + skin + " */");
+    }
+    m_skins = std::make_unique<SkinManager>();
+    m_skins->setActive(true);
+    m_skins->setSkinFolder(m_skinFolder);
+    m_skins->setSkinName(QStringLiteral("Beta"));
+    m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("qvx.xml")));
+}
+
+void tst_OptionsForm::cleanup()
+{
+    m_dialog.reset();
+    qApp->setStyleSheet({});
+}
+
+std::unique_ptr<TfrmOptions> tst_OptionsForm::open()
+{
+    auto dialog = std::make_unique<TfrmOptions>(*m_skins, *m_store, m_skinFolder);
+    dialog->show();
+    return dialog;
+}
+
+void tst_OptionsForm::opensWithCurrentState()
+{
+    m_dialog = open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    QCOMPARE(child<FolderEdit>("edSkinFolder")->text(), m_skinFolder);
+    auto* skins = child<QComboBox>("cbSkins");
+    QStringList items;
+    for (int i = 0; i < skins->count(); ++i)
+        items << skins->itemText(i);
+    const QStringList folderSkins{QStringLiteral("Alpha"), QStringLiteral("Beta")};
+    QCOMPARE(items, SkinManager::internalSkinNames() + folderSkins);
+    QCOMPARE(skins->currentText(), QStringLiteral("Beta"));
+
+    const auto* group = child<QGroupBox>("gbOptions");
+    const auto* ok = child<QPushButton>("btnOK");
+    const auto* cancel = child<QPushButton>("btnCancel");
+    QCOMPARE(m_dialog->width(), group->x() + group->width() + 8);
+    QCOMPARE(m_dialog->height(), ok->y() + ok->height() + 8);
+    QCOMPARE(ok->x(), (m_dialog->width() - (2 * ok->width() + 8)) / 2);
+    QCOMPARE(cancel->x(), ok->x() + ok->width() + 8);
+    QCOMPARE(cancel->y(), ok->y());
+    verifyFixedAndTidy(*m_dialog);
+    for (const char* action : {"actOK", "actCancel"})
+        QVERIFY(m_dialog->findChild<QObject*>(QStringLiteral("ActionList1"))->findChild<QAction*>(action));
+}
+
+void tst_OptionsForm::typingMissingFolderLeavesInternalSkins()
+{
+    for (const QString& inUse : {QStringLiteral("Beta"), kDark}) {
+        m_skins->setSkinName(inUse);
+        m_dialog = open();
+        auto* edit = child<FolderEdit>("edSkinFolder")->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("/nowhere"));
+        QCOMPARE(m_skins->skinFolder(), m_skinFolder + QStringLiteral("/nowhere"));
+        auto* skins = child<QComboBox>("cbSkins");
+        QCOMPARE(skins->count(), SkinManager::internalSkinNames().size());
+        QCOMPARE(skins->currentText(), inUse == kDark ? kDark : QString());
+        // The skin in use is not reloaded by a change of folder.
+        QCOMPARE(m_skins->skinName(), inUse);
+    }
+}
+
+void tst_OptionsForm::confirmWithEmptySkinAppliesFirstInternal()
+{
+    m_dialog = open();
+    const QString missing = m_dir->filePath(QStringLiteral("missing"));
+    child<FolderEdit>("edSkinFolder")->setText(missing);
+    QCOMPARE(child<QComboBox>("cbSkins")->currentText(), QString());
+    QTest::mouseClick(child<QPushButton>("btnOK"), Qt::LeftButton);
+
+    QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QVERIFY(!m_dialog->isVisible());
+    QVERIFY(m_store->contains(QStringLiteral("SelectedSkin")));
+    QCOMPARE(m_store->readText(QStringLiteral("SelectedSkin"), QStringLiteral("unset")), QString());
+    QCOMPARE(m_store->readText(QStringLiteral("SkinFolder3.6")), missing);
+    QCOMPARE(m_skinFolder, missing);
+    QCOMPARE(m_skins->skinName(), kFirst);
+    QCOMPARE(m_skins->skinFolder(), missing);
+    QFile first(QStringLiteral(":/qvx/skins/macos.qss"));
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(qApp->styleSheet(), QString::fromUtf8(first.readAll()));
+}
+
+void tst_OptionsForm::confirmChosenFolderSkin()
+{
+    m_dialog = open();
+    auto* skins = child<QComboBox>("cbSkins");
+    skins->setCurrentIndex(skins->findText(QStringLiteral("Alpha")));
+    child<QAction>("actOK")->trigger();
+    QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(m_skins->skinName(), QStringLiteral("Alpha"));
+    QCOMPARE(m_store->readText(QStringLiteral("SelectedSkin")), QStringLiteral("Alpha"));
+    QCOMPARE(m_store->readText(QStringLiteral("SkinFolder3.6")), m_skinFolder);
+}
+
+void tst_OptionsForm::cancelChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("button") << "button";
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
+void tst_OptionsForm::cancelChangesNothing()
+{
+    QFETCH(QString, how);
+    const QString sheetBefore = qApp->styleSheet();
+    const QString folderBefore = m_skinFolder;
+    m_dialog = open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    child<FolderEdit>("edSkinFolder")->setText(elsewhere);
+    auto* skins = child<QComboBox>("cbSkins");
+    skins->setCurrentIndex(skins->findText(kDark));
+    if (how == QLatin1String("button"))
+        QTest::mouseClick(child<QPushButton>("btnCancel"), Qt::LeftButton);
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    else
+        m_dialog->close();
+
+    QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+    QVERIFY(!m_dialog->isVisible());
+    QVERIFY(!m_store->contains(QStringLiteral("SelectedSkin")));
+    QVERIFY(!m_store->contains(QStringLiteral("SkinFolder3.6")));
+    QCOMPARE(m_skinFolder, folderBefore);
+    QCOMPARE(m_skins->skinName(), QStringLiteral("Beta"));
+    QCOMPARE(m_skins->skinFolder(), folderBefore);
+    QCOMPARE(qApp->styleSheet(), sheetBefore);
+}
+
+void tst_OptionsForm::browseButtonSetsFolder()
+{
+    m_dialog = open();
+    const QString chosen = m_dir->filePath(QStringLiteral("chosen"));
+    QVERIFY(QDir().mkpath(chosen + QStringLiteral("/Gamma")));
+    bool answered = false;
+    answerWhenShown<QFileDialog>(QStringLiteral("FolderPicker"), [&](QFileDialog* picker) {
+        QCOMPARE(picker->directory().absolutePath(), QDir(m_skinFolder).absolutePath());
+        picker->setDirectory(chosen);
+        picker->selectFile(chosen);
+        static_cast<QDialog*>(picker)->accept();
+        answered = true;
+    });
+    child<FolderEdit>("edSkinFolder")->browseButton()->click();
+    QVERIFY(answered);
+    QCOMPARE(QDir(child<FolderEdit>("edSkinFolder")->text()), QDir(chosen));
+    QVERIFY(child<QComboBox>("cbSkins")->findText(QStringLiteral("Gamma")) >= 0);
+}
+
+QTEST_MAIN(tst_OptionsForm)
+#include "tst_OptionsForm.moc"

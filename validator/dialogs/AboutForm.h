@@ -1,0 +1,35 @@
+// The about dialog: what the program is, its version, its maker and three web addresses.
+#pragma once
+
+#include <QDialog>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class WebLabel;
+
+class TfrmAbout : public QDialog
+{
+    Q_OBJECT
+public:
+    // versionText is shown exactly as given (empty when the program carries no version).
+    explicit TfrmAbout(const QString& versionText, QWidget* parent = nullptr);
+
+private:
+    void FormCreate();
+    void actCloseExecute();
+
+    QString m_versionText;
+    QLabel* lblDescription;
+    QLabel* lVersion;
+    QLabel* lblFreeware;
+    QLabel* lblHomeURL;
+    QLabel* lblSupportURL;
+    QLabel* lblUpdatesURL;
+    WebLabel* lHomeURL;
+    WebLabel* lSupportURL;
+    WebLabel* lUpdatesURL;
+    QPushButton* btnClose;
+    QObject* ActionList1;
+    QAction* actClose;
+};

@@ -1,0 +1,33 @@
+// The licence agreement, shown on every start until the user has agreed. The dialog's result
+// tells whether the user agreed; recording the answer is the caller's.
+#pragma once
+
+#include <QDialog>
+
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+
+class TfrmEULA : public QDialog
+{
+    Q_OBJECT
+public:
+    // Shows "licence.txt" from programDir. A file that cannot be read goes to the error reporter
+    // and the dialog opens with an empty text.
+    explicit TfrmEULA(const QString& programDir, QWidget* parent = nullptr);
+
+    static inline const QString kLicenceFileName = QStringLiteral("licence.txt");
+
+private:
+    void FormCreate();
+    void actAgreeExecute();
+    void actDisagreeExecute();
+
+    QString m_programDir;
+    QPlainTextEdit* mmEULA;
+    QPushButton* btnAgree;
+    QPushButton* btnDisagree;
+    QObject* ActionList1;
+    QAction* actAgree;
+    QAction* actDisagree;
+};

@@ -1,0 +1,109 @@
+#include "OptionsForm.h"
+
+#include "DialogLayout.h"
+#include "FolderEdit.h"
+#include "SettingsStore.h"
+#include "SkinManager.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+
+TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skinFolder, QWidget* parent)
+    : QDialog(parent), m_skins(skins), m_store(store), m_skinFolder(skinFolder),
+      m_initialManagerFolder(skins.skinFolder()), gbOptions(new QGroupBox(tr("Appearance"), this)),
+      sLabel1(new QLabel(tr("Skin &folder:"), gbOptions)), sLabel2(new QLabel(tr("&Skin:"), gbOptions)),
+      edSkinFolder(new FolderEdit(gbOptions)), cbSkins(new QComboBox(gbOptions)),
+      btnOK(new QPushButton(tr("OK"), this)), btnCancel(new QPushButton(tr("Cancel"), this)),
+      ActionList1(new QObject(this)), actOK(new QAction(tr("OK"), ActionList1)),
+      actCancel(new QAction(tr("Cancel"), ActionList1))
+{
+    setObjectName(QStringLiteral("frmOptions"));
+    setWindowTitle(tr("Preferences"));
+    gbOptions->setObjectName(QStringLiteral("gbOptions"));
+    sLabel1->setObjectName(QStringLiteral("sLabel1"));
+    sLabel2->setObjectName(QStringLiteral("sLabel2"));
+    edSkinFolder->setObjectName(QStringLiteral("edSkinFolder"));
+    cbSkins->setObjectName(QStringLiteral("cbSkins"));
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    actOK->setObjectName(QStringLiteral("actOK"));
+    actCancel->setObjectName(QStringLiteral("actCancel"));
+
+    sLabel1->setBuddy(edSkinFolder);
+    sLabel2->setBuddy(cbSkins);
+    cbSkins->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    btnOK->setDefault(true);
+
+    auto* grid = new QGridLayout(gbOptions);
+    grid->addWidget(sLabel1, 0, 0);
+    grid->addWidget(edSkinFolder, 1, 0);
+    grid->addWidget(sLabel2, 2, 0);
+    grid->addWidget(cbSkins, 3, 0);
+
+    connect(btnOK, &QPushButton::clicked, actOK, &QAction::trigger);
+    connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
+    connect(actOK, &QAction::triggered, this, &TfrmOptions::actOKExecute);
+    connect(actCancel, &QAction::triggered, this, &TfrmOptions::actCancelExecute);
+    connect(edSkinFolder, &FolderEdit::textChanged, this, &TfrmOptions::edSkinFolderChange);
+
+    FormCreate();
+}
+
+void TfrmOptions::FormCreate()
+{
+    using namespace DialogLayout;
+    ensurePolished();
+    const QSize groupSize = gbOptions->sizeHint();
+    gbOptions->setGeometry(kMargin, kMargin, std::max(groupSize.width(), 400), groupSize.height());
+    matchButtons(*btnOK, *btnCancel);
+    const int buttonsTop = gbOptions->y() + gbOptions->height() + kMargin;
+    btnOK->move(btnOK->x(), buttonsTop);
+    btnCancel->move(btnCancel->x(), buttonsTop);
+    const int clientWidth = gbOptions->x() + gbOptions->width() + kMargin;
+    const int clientHeight = btnOK->y() + btnOK->height() + kMargin;
+    centrePair(*btnOK, *btnCancel, clientWidth);
+    fixClientSize(*this, clientWidth, clientHeight);
+
+    edSkinFolder->setText(m_skinFolder);
+    fillSkins();
+}
+
+void TfrmOptions::fillSkins()
+{
+    cbSkins->clear();
+    cbSkins->addItems(m_skins.skinNames());
+    cbSkins->setCurrentIndex(
+        cbSkins->findText(m_skins.skinName(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TfrmOptions::edSkinFolderChange()
+{
+    m_skins.setSkinFolder(edSkinFolder->text());
+    fillSkins();
+}
+
+void TfrmOptions::actOKExecute()
+{
+    m_skins.setSkinName(cbSkins->currentText());
+    m_skinFolder = edSkinFolder->text();
+    m_store.writeText(QStringLiteral("SkinFolder3.6"), edSkinFolder->text());
+    m_store.writeText(QStringLiteral("SelectedSkin"), cbSkins->currentText());
+    accept();
+}
+
+void TfrmOptions::actCancelExecute()
+{
+    reject();
+}
+
+void TfrmOptions::reject()
+{
+    m_skins.setSkinFolder(m_initialManagerFolder);
+    QDialog::reject();
+}

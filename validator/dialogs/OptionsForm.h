@@ -1,0 +1,50 @@
+// The options dialog: the skin folder and the skin. Confirming applies the skin to every window,
+// records both settings and updates the program's skin folder; cancelling changes nothing.
+#pragma once
+
+#include <QDialog>
+
+class FolderEdit;
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class SettingsStore;
+class SkinManager;
+
+class TfrmOptions : public QDialog
+{
+    Q_OBJECT
+public:
+    // skinFolder is the program-wide skin folder: shown at start, replaced on confirmation.
+    TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skinFolder, QWidget* parent = nullptr);
+
+    // Also the close box and Escape: nothing is kept.
+    void reject() override;
+
+private:
+    void FormCreate();
+    void edSkinFolderChange();
+    void actOKExecute();
+    void actCancelExecute();
+    void fillSkins();
+
+    SkinManager& m_skins;
+    SettingsStore& m_store;
+    QString& m_skinFolder;
+    // The skin manager's folder when the dialog opened; the folder field changes it as the user
+    // types, so cancelling puts it back.
+    QString m_initialManagerFolder;
+
+    QGroupBox* gbOptions;
+    QLabel* sLabel1;
+    QLabel* sLabel2;
+    FolderEdit* edSkinFolder;
+    QComboBox* cbSkins;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+    QObject* ActionList1;
+    QAction* actOK;
+    QAction* actCancel;
+};
