@@ -1,0 +1,35 @@
+#include "DefaultUpdateEnvironment.h"
+
+#include "PathRules.h"
+#include "PeVersionReader.h"
+#include "WrenliftVersion.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString readExeFileVersion(const QString& exePath)
+{
+    return QString::fromStdString(readPeFileVersion(PathRules::toFileSystemPath(exePath)));
+}
+
+UpdateEnvironment defaultUpdateEnvironment()
+{
+    UpdateEnvironment env;
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    env.desktopFolder = QDir::toNativeSeparators(desktop);
+    env.programPath = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    env.updateHost = QStringLiteral(WRENLIFT_UPDATE_HOST);
+    if (PathRules::windowsPaths()) {
+        env.readExeVersion = readExeFileVersion;
+    } else {
+        const QString self = QFileInfo(env.programPath).canonicalFilePath();
+        env.readExeVersion = [self](const QString& exePath) {
+            if (!self.isEmpty() && QFileInfo(exePath).canonicalFilePath() == self)
+                return QStringLiteral(WRENLIFT_VERSION_TEXT);
+            return readExeFileVersion(exePath);
+        };
+    }
+    return env;
+}
