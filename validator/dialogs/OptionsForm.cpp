@@ -2,6 +2,7 @@
 
 #include "DialogLayout.h"
 #include "FolderEdit.h"
+#include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "SkinManager.h"
 
@@ -92,8 +93,8 @@ void TfrmOptions::actOKExecute()
 {
     m_skins.setSkinName(cbSkins->currentText());
     m_skinFolder = edSkinFolder->text();
-    m_store.writeText(QStringLiteral("SkinFolder3.6"), edSkinFolder->text());
-    m_store.writeText(QStringLiteral("SelectedSkin"), cbSkins->currentText());
+    m_store.writeText(SettingsKeys::kSkinFolder, edSkinFolder->text());
+    m_store.writeText(SettingsKeys::kSelectedSkin, cbSkins->currentText());
     accept();
 }
 

@@ -1,4 +1,5 @@
 // Skin listing, fallbacks and the confinement of folder skins, with real skin folders.
+#include "SettingsKeys.h"
 #include "SkinManager.h"
 #include "SkinSheet.h"
 
@@ -50,6 +51,7 @@ void tst_SkinManager::internalSkins()
     const QStringList names = SkinManager::internalSkinNames();
     QCOMPARE(names.size(), 3);
     QCOMPARE(names.first(), kFirst);
+    QCOMPARE(SettingsKeys::kDefaultSkin, kFirst);
     for (const QString& name : names)
         QVERIFY2(name.endsWith(QStringLiteral(" (internal)")), qPrintable(name));
     QVERIFY(!internalSheet(QStringLiteral(":/qvx/skins/macos.qss")).isEmpty());

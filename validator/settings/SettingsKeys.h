@@ -1,0 +1,18 @@
+// The validator's setting keys and the defaults that go with them, in one place.
+#pragma once
+
+#include <QString>
+
+namespace SettingsKeys {
+
+inline const QString kSelectedFolder = QStringLiteral("SelectedFolder");
+inline const QString kSkinFolder = QStringLiteral("SkinFolder3.6");
+inline const QString kSelectedSkin = QStringLiteral("SelectedSkin");
+inline const QString kAcceptEULA = QStringLiteral("AcceptEULA");
+
+// The skin applied when "SelectedSkin" is missing or empty.
+inline const QString kDefaultSkin = QStringLiteral("MacOS (internal)");
+// The sub-folder of the program's folder used when "SkinFolder3.6" is missing or empty.
+inline const QString kDefaultSkinSubFolder = QStringLiteral("skins");
+
+} // namespace SettingsKeys
