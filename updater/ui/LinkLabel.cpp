@@ -7,20 +7,6 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent
     setTextFormat(Qt::PlainText);
 }
 
-void LinkLabel::setLinkLook(bool underlined)
-{
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::blue);
-    setPalette(pal);
-    QFont f = font();
-    f.setUnderline(underlined);
-    setFont(f);
-    if (underlined)
-        setCursor(Qt::PointingHandCursor);
-    else
-        unsetCursor();
-}
-
 void LinkLabel::mousePressEvent(QMouseEvent* event)
 {
     m_pressed = event->button() == Qt::LeftButton;

@@ -1,5 +1,5 @@
-// A label that can stand for a link: it keeps a link target and reports clicks, and draws itself
-// blue, underlined and with a hand cursor when asked to look like a link.
+// A label that can stand for a link: it keeps a link target and reports clicks; what a click does is
+// the owner's choice.
 #pragma once
 
 #include <QLabel>
@@ -12,9 +12,6 @@ public:
 
     QString linkTarget() const { return m_linkTarget; }
     void setLinkTarget(const QString& target) { m_linkTarget = target; }
-
-    // Blue text; with `underlined`, also the underline and the hand cursor of a web link.
-    void setLinkLook(bool underlined);
 
 signals:
     void clicked();

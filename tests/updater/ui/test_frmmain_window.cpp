@@ -1,0 +1,172 @@
+// The updater window without the network: its pages and controls, the parameters as the window shows
+// them, the wizard's states and keys, and the ways out through ShutDownWizard.
+#include "WindowFixture.h"
+#include "WizardControl.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+// Whether the widget, drawn as it is, shows any pixel of this colour.
+bool drawnIn(QWidget* widget, const QColor& color)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).rgb() == color.rgb())
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+class TestFrmMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowAndPages()
+    {
+        WindowFixture f({QStringLiteral("-VERSION:1.0")});
+        TfrmMain& w = f.window();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Wrenlift"));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QCOMPARE(f.activePage(), QStringLiteral("wzWelcome"));
+
+        const auto* wizard = f.child<WizardControl>("Wizard");
+        QStringList names;
+        QStringList titles;
+        for (const WizardPage* page : wizard->pages()) {
+            names << page->objectName();
+            titles << page->title();
+        }
+        QCOMPARE(names, QStringList({"wzWelcome", "wzRetrieve", "wzError", "wzDownload"}));
+        QCOMPARE(titles, QStringList({"Welcome", "Checking for update", "Update failed or aborted",
+                                      "Downloading update"}));
+        QCOMPARE(wizard->pages().at(2)->subtitle(),
+                 QStringLiteral("Wrenlift is unable to complete the update. Click finish to exit."));
+
+        // A sample of the fixed places and looks.
+        QCOMPARE(f.child<QLabel>("lblParams")->geometry(), QRect(32, 164, 513, 205));
+        QCOMPARE(f.child<QLabel>("lblUpdateError")->geometry(), QRect(32, 87, 561, 258));
+        QCOMPARE(f.child<QProgressBar>("pbXML")->geometry(), QRect(32, 164, 568, 17));
+        QCOMPARE(f.child<QProgressBar>("pbDownload")->geometry(), QRect(32, 180, 568, 17));
+        QCOMPARE(f.child<QFrame>("pnlUpdateInfo")->geometry(), QRect(32, 213, 568, 93));
+        QCOMPARE(f.child<QLabel>("lblWebSite")->pos(), QPoint(96, 80));
+        QCOMPARE(f.child<QLabel>("lblUpdateAvailable")->pos(), QPoint(128, 362));
+        QVERIFY(drawnIn(f.child<QLabel>("lblAleadyUpdated"), Qt::red));
+        QVERIFY(drawnIn(f.child<QLabel>("lblUpdateAvailable"), QColor(0, 0, 0x80)));
+        QVERIFY(drawnIn(f.child<QLabel>("lblURLWC"), Qt::blue));
+        QVERIFY(drawnIn(f.child<QLabel>("lblDownloadURL"), Qt::blue));
+        QVERIFY(!drawnIn(f.child<QLabel>("lblProgramNameWC"), Qt::blue));
+        QVERIFY(f.child<QLabel>("lblExecuteDL")->font().underline());
+        QCOMPARE(f.child<QLabel>("lblExecuteDL")->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(f.child<QLabel>("lblProgramNameWC")->font().bold());
+        for (const char* hidden : {"pnlUpdateInfo", "ImageReady", "lblAleadyUpdated", "lblUpdateAvailable",
+                                   "lblCompleteDL", "lblExecuteDL"})
+            QVERIFY2(f.child<QWidget>(hidden)->isHidden(), hidden);
+        QCOMPARE(f.text("lblProgressDL"), QStringLiteral("Download progress"));
+        QCOMPARE(f.text("lblProgramName"), QStringLiteral("N/A"));
+    }
+
+    void parametersReachTheWelcomePage()
+    {
+        QTemporaryDir dir;
+        const QString store = dir.path() + QStringLiteral("/downloads/new");
+        const QString options = dir.path() + QStringLiteral("/opts.txt");
+        QFile file(options);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("-NAME:\"Demo App\"\r\n; a comment\n-URL:https://pad.example.org/demo.xml");
+        file.close();
+
+        const QStringList args{"-version:2.1", "-OPTIONS:" + options, "-STORE:" + store, "-help"};
+        WindowFixture f(args);
+        QCOMPARE(f.activePage(), QStringLiteral("wzWelcome"));
+        QCOMPARE(f.buttons(), QStringLiteral("Next Cancel"));
+        QCOMPARE(f.text("lblParams"),
+                 QStringList({"-version:2.1", "-OPTIONS:" + options, "", "-NAME:\"Demo App\"", "; a comment",
+                              "-URL:https://pad.example.org/demo.xml", "-STORE:" + store, "-help"})
+                     .join(QStringLiteral("\r\n")));
+        QCOMPARE(f.text("lblProgramNameWC"), QStringLiteral("Demo App"));
+        QCOMPARE(f.text("lblInstalledVersionWC"), QStringLiteral("2.1"));
+        QCOMPARE(f.text("lblInstalledVersionCheck"), QStringLiteral("2.1"));
+        // An address that carries its scheme is shown as given.
+        QCOMPARE(f.text("lblURLWC"), QStringLiteral("https://pad.example.org/demo.xml"));
+        QCOMPARE(f.text("lblURLCheck"), QStringLiteral("https://pad.example.org/demo.xml"));
+        QVERIFY(QFileInfo(store).isDir());
+        QCOMPARE(f.window().globalVars().StoreFolder, store + QLatin1Char('/'));
+    }
+
+    void withoutNameOrSchemeOnTheWelcomePage()
+    {
+        WindowFixture f({"-VERSION:3.0", "-URL:example.org/pad.xml"});
+        QCOMPARE(f.text("lblProgramNameWC"), QStringLiteral("Unknown"));
+        QCOMPARE(f.text("lblURLWC"), QStringLiteral("http://example.org/pad.xml"));
+        QCOMPARE(f.window().globalVars().StoreFolder, f.folder() + QStringLiteral("Desktop/"));
+    }
+
+    void selfCheckWithoutArguments()
+    {
+        WindowFixture f({}, QStringLiteral("updates.example.test"));
+        QCOMPARE(f.activePage(), QStringLiteral("wzWelcome"));
+        QVERIFY(f.text("lblParams")
+                    .startsWith(QStringLiteral(
+                        "No parameters provided. Wrenlift will check for an update of itself.\r\n\r\n")));
+        QCOMPARE(f.text("lblProgramNameWC"), QStringLiteral("Wrenlift"));
+        QCOMPARE(f.text("lblInstalledVersionWC"), QStringLiteral("1.0.0.8"));
+        QCOMPARE(f.text("lblURLWC"), QStringLiteral("http://updates.example.test/xml/wrenlift.xml"));
+    }
+
+    void parameterFailures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("welcomeFilled");
+        const QString missing = QStringLiteral("/nonexistent/none.txt");
+        QTest::newRow("no version") << QStringList{"-help"} << "Version is not available." << false;
+        QTest::newRow("missing options file, version given")
+            << QStringList{"-OPTIONS:" + missing, "-VERSION:1.0"} << "File " + missing + " not found."
+            << true;
+        QTest::newRow("missing options file, no version")
+            << QStringList{"-OPTIONS:" + missing} << "Version is not available." << false;
+        // A file that exists but cannot be read.
+        QTest::newRow("unreadable options file") << QStringList{"-VERSION:1.0", "-OPTIONS:/proc/self/mem"}
+                                                 << "Error reading options from /proc/self/mem." << true;
+    }
+    void parameterFailures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QFETCH(bool, welcomeFilled);
+        WindowFixture f(arguments);
+        QCOMPARE(f.activePage(), QStringLiteral("wzError"));
+        QCOMPARE(f.text("lblUpdateError"), message);
+        QCOMPARE(f.buttons(), QStringLiteral("Finish"));
+        QCOMPARE(f.text("lblInstalledVersionWC") != QStringLiteral("N/A"), welcomeFilled);
+
+        QTest::keyClick(&f.window(), Qt::Key_Escape); // no Cancel on this page
+        QCOMPARE(f.quits(), 0);
+        QTest::keyClick(&f.window(), Qt::Key_Return); // Finish is the default button
+        QCOMPARE(f.quits(), 1);
+    }
+
+    void cancelAndEscapeEndTheProgram()
+    {
+        WindowFixture f({"-VERSION:1.0"});
+        QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+        QCOMPARE(f.child<WizardControl>("Wizard")->defaultButton(), f.child<QPushButton>("btnNext"));
+        QTest::keyClick(&f.window(), Qt::Key_Escape);
+        QCOMPARE(f.quits(), 1);
+        QCOMPARE(f.activePage(), QStringLiteral("wzWelcome")); // nothing to abort
+        f.press("btnCancel");
+        QCOMPARE(f.quits(), 2);
+    }
+};
+
+QTEST_MAIN(TestFrmMainWindow)
+#include "test_frmmain_window.moc"
