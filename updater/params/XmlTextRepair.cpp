@@ -125,8 +125,9 @@ std::optional<QString> decode(const QByteArray& bytes, QString& unknownEncoding)
     };
     for (const Mark& mark : marks) {
         if (bytes.startsWith(mark.bytes)) {
-            const auto text = decodeWith(QStringDecoder(mark.encoding), bytes.mid(mark.skip));
-            return text ? std::optional(withoutDeclaration(*text)) : std::nullopt;
+            // The mark settles the encoding; a broken sequence becomes a replacement character.
+            QStringDecoder decoder(mark.encoding);
+            return withoutDeclaration(decoder.decode(bytes.mid(mark.skip)));
         }
     }
 

@@ -177,10 +177,7 @@ void tst_PadReader::read_data()
                .bytes()
         << full;
     QTest::newRow("first Program_Info without a version")
-        << Pad()
-               .with(&Pad::before, "\n", "\n")
-               .bytes()
-               .replace("<Program_Info>", "<Program_Info></Program_Info><Program_Info>")
+        << Pad().bytes().replace("<Program_Info>", "<Program_Info></Program_Info><Program_Info>")
         << "error: The update information file gives no program version";
     QTest::newRow("names compare with case") << Pad().bytes().replace("Program_Info>", "PROGRAM_INFO>")
                                              << "error: The update information file gives no program version";
@@ -211,6 +208,9 @@ void tst_PadReader::read_data()
         QTest::newRow("UTF-16 with byte-order mark")
             << utf16 << QString(full).replace("Acme Backup", "\u20AC");
     }
+    QTest::newRow("UTF-8 mark with a broken sequence")
+        << "\xEF\xBB\xBF" + Pad().with(&Pad::programInfo, ">Acme Backup<", ">M\xFCller<").bytes()
+        << QString(full).replace("Acme Backup", "M\uFFFDller");
     QTest::newRow("unknown encoding")
         << Pad().with(&Pad::declaration, "UTF-8", "x-no-such-charset").bytes()
         << "error: The update information file uses an unknown character encoding (x-no-such-charset).";
