@@ -5,7 +5,6 @@
 #include "WrenliftVersion.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -25,8 +24,6 @@ int main(int argc, char* argv[])
 
     UpdateEnvironment environment = defaultUpdateEnvironment();
     environment.desktopFolder = UpdaterPlatform::desktopFolder();
-    environment.programPath = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    environment.updateHost = QStringLiteral(WRENLIFT_UPDATE_HOST);
 
     TfrmMain frmMain(&network, UpdaterPlatform::commandLineArguments(), std::move(environment));
     frmMain.show();
