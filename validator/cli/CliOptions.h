@@ -1,0 +1,35 @@
+// The command line of qvx-cli: [options] FOLDER.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvx::cli {
+
+struct CliOptions
+{
+    enum class Action
+    {
+        Scan,
+        Help,
+        Version,
+        UsageError,
+    };
+
+    Action action = Action::UsageError;
+    std::filesystem::path folder;                      // as given: shown and exported as typed
+    std::optional<std::filesystem::path> exportFolder; // --export FOLDER
+    bool quiet = false;
+    std::string error; // for UsageError: what was wrong, one line
+};
+
+// Reads the arguments after the program's name. --help and --version win over everything else,
+// errors included, as people expect of them.
+CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments);
+
+// The text printed by --help.
+std::string HelpText();
+
+} // namespace qvx::cli

@@ -1,0 +1,35 @@
+// What the command-line validator needs of its console and process, one implementation per
+// platform: native arguments, terminal detection, path output and the Ctrl+C stop request.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qvx::cli {
+
+// Sets up the standard streams (UTF-8 console output on Windows). Call once, first.
+void PrepareConsole();
+
+// The program's arguments after its own name, in the system's native path encoding, so that
+// any folder name the system accepts can be given.
+std::vector<std::filesystem::path> NativeArguments(int argc, char** argv);
+
+// True when standard error is an interactive terminal (where a live progress line belongs).
+bool StandardErrorIsTerminal();
+// Width of the terminal behind standard error in characters; 80 when it cannot be told.
+int StandardErrorColumns();
+
+// The path as bytes for the console: the native bytes on POSIX, UTF-8 on Windows.
+std::string DisplayText(const std::filesystem::path& path);
+
+// Writes the path and a line end to standard output and flushes at once, so that a reader at
+// the other end of a pipe sees every failure as it is found.
+void WritePathLine(const std::filesystem::path& path);
+
+// From now on Ctrl+C (and a termination request) only raises the stop request, which
+// StopSignalled() reads; a second Ctrl+C ends the program the usual way.
+void InstallStopHandler();
+bool StopSignalled();
+
+} // namespace qvx::cli

@@ -1,0 +1,48 @@
+// The window's scan figures as console text.
+#include "ConsoleFigures.h"
+
+#include "ScanFigures.h"
+
+namespace qvx::cli {
+
+namespace {
+
+std::string filesText(const ScanState& state)
+{
+    return std::to_string(state.FilesProcessed) + " / " + std::to_string(state.FilesTotal);
+}
+
+} // namespace
+
+void ConsoleFigures::refresh(const ScanState& state, std::uint32_t elapsedMs)
+{
+    m_kbProcessed = BytesToKBytes(state.BytesProcessed) + " / " + BytesToKBytes(state.BytesTotal);
+    RunningFigures figures = ComputeRunningFigures(elapsedMs, state.BytesProcessed, state.BytesTotal);
+    m_timeRunning = std::move(figures.timeRunning);
+    if (figures.readSpeed)
+        m_readSpeed = std::move(*figures.readSpeed);
+    if (figures.timeRemaining)
+        m_timeRemaining = std::move(*figures.timeRemaining);
+}
+
+std::string ConsoleFigures::progressLine(const ScanState& state) const
+{
+    return std::to_string(PercentDone(state.BytesProcessed, state.BytesTotal)) + "% | " + filesText(state) +
+           " files | " + m_kbProcessed + " | " + m_readSpeed + " | " + m_timeRunning + " running | " +
+           m_timeRemaining + " left";
+}
+
+std::string ConsoleFigures::countingLine(std::int64_t foldersFound, const ScanState& state)
+{
+    return "Counting: " + std::to_string(foldersFound) + " folders, " + std::to_string(state.FilesTotal) +
+           " files found";
+}
+
+std::string ConsoleFigures::summaryLine(const ScanState& state, bool stopped) const
+{
+    return std::string(stopped ? "Scan stopped: " : "Scan complete: ") + filesText(state) + " files, " +
+           m_kbProcessed + ", " + m_readSpeed + ", " + m_timeRunning +
+           ", failures: " + std::to_string(state.FailureCount);
+}
+
+} // namespace qvx::cli
