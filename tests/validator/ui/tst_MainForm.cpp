@@ -1,0 +1,508 @@
+// The validator's main window end to end: scans of real trees, Stop, close and Escape from inside
+// a running scan, the two views and their size rules, messages, readme and locate.
+#include "InformationForm.h"
+#include "MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingPlatform : public DesktopPlatform
+{
+public:
+    void showInFileManager(const QString& file) override { shown << file; }
+    void openTextFile(const QString& file) override { opened << file; }
+    QStringList shown;
+    QStringList opened;
+};
+
+void writeFile(const QString& path, qint64 size)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    const std::string data(static_cast<std::size_t>(size), 'x');
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+void symlinkTo(const QString& target, const QString& link)
+{
+    fs::create_symlink(target.toStdString(), link.toStdString());
+}
+
+// Runs act on the next modal window once it is up (it runs inside that window's own loop).
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->deleteLater();
+            poll->stop();
+            act(modal);
+        }
+    });
+    poll->start(5);
+}
+
+// Answers the next ShowPopup with its close button and keeps its text.
+void answerPopup(QString* text)
+{
+    whenModal([text](QWidget* modal) {
+        auto* popup = qobject_cast<TfrmInformation*>(modal);
+        if (!popup) { // not the message dialog: close it so that the test fails instead of hanging
+            *text = QStringLiteral("<%1>").arg(modal->metaObject()->className());
+            modal->close();
+            return;
+        }
+        *text = popup->lText->text();
+        popup->btnClose->click();
+    });
+}
+
+struct Window
+{
+    Window()
+    {
+        auto platform = std::make_unique<RecordingPlatform>();
+        desktop = platform.get();
+        w.setDesktopPlatform(std::move(platform));
+    }
+    template <typename T = QWidget> T* get(const char* name)
+    {
+        T* child = w.findChild<T*>(QLatin1String(name));
+        if (!child)
+            qFatal("no child %s", name);
+        return child;
+    }
+    QString text(const char* label) { return get<QLabel>(label)->text(); }
+    QAction* action(const char* name) { return get<QAction>(name); }
+    void scan(const QString& folder)
+    {
+        get<QLineEdit>("edDir")->setText(folder);
+        action("actScan")->trigger(); // the whole scan runs inside this call
+    }
+    QStringList log()
+    {
+        QStringList lines;
+        auto* list = get<QListWidget>("lbLog");
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+    // Runs act from the scan's own event handling, the first time the gauge moves.
+    void onFirstGaugeMove(std::function<void()> act)
+    {
+        auto* gauge = get<QProgressBar>("pbAll");
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection =
+            QObject::connect(gauge, &QProgressBar::valueChanged, gauge, [connection, act](int value) {
+                if (value > 0) {
+                    QObject::disconnect(*connection);
+                    QTimer::singleShot(0, act);
+                }
+            });
+    }
+    void verifyIdle()
+    {
+        QCOMPARE(get<QPushButton>("btnScan")->text(), QStringLiteral("&Start"));
+        QVERIFY(get<QPushButton>("btnExit")->isEnabled());
+        QVERIFY(get<QGroupBox>("gbOptions")->isEnabled());
+        QVERIFY(!get<QTimer>("Timer")->isActive());
+        QCOMPARE(get<QProgressBar>("pbAll")->value(), 0);
+    }
+
+    TfrmMain w;
+    RecordingPlatform* desktop = nullptr;
+};
+
+int bottomOf(const QWidget* widget)
+{
+    return widget->y() + widget->height();
+}
+
+} // namespace
+
+class tst_MainForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString makeFolder(const QString& name)
+    {
+        const QString path = m_dir.filePath(name);
+        fs::create_directories(path.toStdString());
+        return path;
+    }
+
+    // root: a.bin(512) b.bin(16385) empty  sub/c.bin(1000)  sub/deeper/  loop -> . (folder link)
+    //       fifo  "bad name, 1" -> missing (fails to open)  mem -> /proc/self/mem (fails to read)
+    QString makeFailingTree(const QString& name)
+    {
+        const QString root = makeFolder(name);
+        makeFolder(name + "/sub/deeper");
+        writeFile(root + "/a.bin", 512);
+        writeFile(root + "/b.bin", 16385);
+        writeFile(root + "/empty", 0);
+        writeFile(root + "/sub/c.bin", 1000);
+        symlinkTo(".", root + "/loop");
+        symlinkTo("missing", root + "/bad name, 1");
+        symlinkTo("/proc/self/mem", root + "/mem");
+        mkfifo((root + "/fifo").toLocal8Bit().constData(), 0600);
+        return root;
+    }
+
+    // Several folders of files of four blocks each, and one file that fails to open.
+    QString makeReadingTree(const QString& name)
+    {
+        const QString root = makeFolder(name);
+        for (int folder = 0; folder < 3; ++folder) {
+            const QString sub = makeFolder(QStringLiteral("%1/f%2").arg(name).arg(folder));
+            for (int file = 0; file < 4; ++file)
+                writeFile(QStringLiteral("%1/%2.bin").arg(sub).arg(file), 4 * 16384);
+        }
+        symlinkTo("missing", root + "/dangling");
+        return root;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+    void startsIdleInTheCompactView()
+    {
+        Window win;
+        QCOMPARE(win.w.windowTitle(), QStringLiteral("Quorvex"));
+        win.verifyIdle();
+        QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("0 / 0"));
+        QCOMPARE(win.text("lCurrentFile"), QStringLiteral("N/A"));
+        for (const char* name : {"File1", "Help1", "pmLog"})
+            QVERIFY(win.w.findChild<QMenu*>(name));
+        for (const char* name :
+             {"Preferences1", "Exit1", "About1", "Versionhistory1", "Viewreadmetxt1", "N1", "N2",
+              "Findtarget1", "Exportlogtotextfile1", "actExportLog", "actPreferences", "actAbout"})
+            QVERIFY2(win.w.findChild<QAction*>(name), name);
+        for (int i = 1; i <= 9; ++i)
+            QVERIFY(win.w.findChild<QLabel*>(QStringLiteral("sLabel%1").arg(i)));
+        QVERIFY(win.w.findChild<QToolButton*>("btnBrowseFolder"));
+        QVERIFY(win.w.findChild<QObject*>("BrowseForFolder"));
+        // Commands whose dialogs live elsewhere are harmless here.
+        for (const char* name : {"actPreferences", "actAbout", "actExportLog"})
+            win.action(name)->trigger();
+    }
+
+    void scanWithFailuresShowsFiguresAndOpensTheLog()
+    {
+        const QString root = makeFailingTree("failing");
+        Window win;
+        win.w.show();
+        win.scan(root + "/"); // typed with a trailing separator: never doubled
+
+        win.verifyIdle();
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("5 / 6")); // the dangling link never opened
+        QCOMPARE(win.text("lFailures"), QStringLiteral("2"));
+        QCOMPARE(win.text("lKBProcessed"), QStringLiteral("17 KB / 17 KB")); // 17897 bytes
+        QCOMPARE(win.text("lScanning"), QStringLiteral("2 folders"));        // the folder link is not one
+        QCOMPARE(win.text("lCurrentFile"), QStringLiteral("N/A"));
+        QCOMPARE(win.text("lTimeRemaining"), QStringLiteral("00:00:00"));
+        QStringList log = win.log();
+        log.sort();
+        QCOMPARE(log, (QStringList{root + "/bad name, 1", root + "/mem"}));
+        QCOMPARE(win.w.scanState().FailureCount, 2);
+
+        QVERIFY(win.get<QGroupBox>("gbLog")->isVisible()); // opened by itself
+        QCOMPARE(win.get<QPushButton>("btnDetails")->text(), win.action("actLess")->text());
+
+        // Locate: nothing without a selected line, the exact path with one.
+        win.action("actLocateExplorer")->trigger();
+        QVERIFY(win.desktop->shown.isEmpty());
+        auto* list = win.get<QListWidget>("lbLog");
+        const int blankRow = win.log().indexOf(root + "/bad name, 1");
+        list->setCurrentRow(blankRow);
+        win.get<QAction>("Findtarget1")->trigger();
+        QCOMPARE(win.desktop->shown, QStringList{root + "/bad name, 1"});
+
+        // A second scan starts from nothing.
+        fs::remove((root + "/bad name, 1").toStdString());
+        fs::remove((root + "/mem").toStdString());
+        win.scan(root);
+        QVERIFY(win.log().isEmpty());
+        QCOMPARE(win.text("lFailures"), QStringLiteral("0"));
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("4 / 4"));
+        QCOMPARE(win.w.scanState().FailureCount, 0);
+        win.verifyIdle();
+    }
+
+    void scanOfAnEmptyFolder()
+    {
+        Window win;
+        win.scan(makeFolder("nothing"));
+        QCOMPARE(win.text("lScanning"), QStringLiteral("0 folders"));
+        QCOMPARE(win.text("lKBProcessed"), QStringLiteral("0 KB / 0 KB"));
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("0 / 0"));
+        QCOMPARE(win.text("lReadSpeed"), QStringLiteral("0 KB/s"));
+        QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());
+        win.verifyIdle();
+    }
+
+    void invalidFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("missing") << m_dir.filePath("no-such-folder");
+        QTest::newRow("a file") << m_dir.filePath("plain-file");
+    }
+    void invalidFolderIsRefused()
+    {
+        QFETCH(QString, folder);
+        writeFile(m_dir.filePath("plain-file"), 3);
+        Window win;
+        win.w.show();
+        QString message;
+        answerPopup(&message);
+        win.scan(folder);
+        QCOMPARE(message, QStringLiteral("Selected folder is invalid or does not exist."));
+        QCOMPARE(win.w.focusWidget(), win.get("edDir"));
+        QCOMPARE(win.text("lScanning"), QStringLiteral("N/A")); // nothing started
+        win.verifyIdle();
+    }
+
+    void stopDuringEnumerationReadsNothing()
+    {
+        const QString root = makeReadingTree("stop-enumerating");
+        Window win;
+        win.w.setPumpInterval({});
+        win.w.show();
+        // Runs at the first handling of events, right after the first directory entry.
+        QTimer::singleShot(0, win.get<QPushButton>("btnScan"), &QPushButton::click);
+        win.scan(root);
+
+        win.verifyIdle();
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("0 / 0"));
+        QCOMPARE(win.text("lCurrentFile"), QStringLiteral("N/A"));
+        QCOMPARE(win.text("lKBProcessed"), QStringLiteral("0 KB / 0 KB"));
+        QVERIFY(!win.text("lScanning").endsWith(QStringLiteral(" folders")));
+        QCOMPARE(win.w.scanState().BytesProcessed, 0);
+        QVERIFY(win.w.scanState().FolderList.size() < 4);
+    }
+
+    void stopDuringReadingEndsAfterTheCurrentBlock()
+    {
+        const QString root = makeReadingTree("stop-reading");
+        Window win;
+        win.w.setPumpInterval({});
+        win.w.show();
+        win.onFirstGaugeMove([&win] { win.get<QPushButton>("btnScan")->click(); });
+        win.scan(root);
+
+        win.verifyIdle();
+        const qvx::ScanState& state = win.w.scanState();
+        QCOMPARE(state.BytesProcessed, 16384);
+        QCOMPARE(state.FilesProcessed, 1);
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("1 / 13"));
+        QVERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin"))); // left as it was
+        QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());                   // never opened by a Stop
+    }
+
+    void closeDuringAScanStopsItAndKeepsTheWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close box") << "close";
+        QTest::newRow("Exit menu item") << "Exit1";
+        QTest::newRow("Escape in the log list") << "Escape";
+    }
+    void closeDuringAScanStopsItAndKeepsTheWindow()
+    {
+        QFETCH(QString, how);
+        const QString root = makeReadingTree("close-" + how);
+        Window win;
+        win.w.setPumpInterval({});
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        win.onFirstGaugeMove([&win, how] {
+            if (how == "close")
+                win.w.close();
+            else if (how == "Exit1")
+                win.action("Exit1")->trigger();
+            else
+                QTest::keyClick(win.get("lbLog"), Qt::Key_Escape);
+        });
+        win.scan(root);
+
+        QVERIFY(win.w.isVisible());
+        win.verifyIdle();
+        QCOMPARE(win.w.scanState().FilesProcessed, 1);
+        // Idle now: the same request closes the window.
+        if (how == "Escape")
+            QTest::keyClick(win.get("edDir"), Qt::Key_Escape);
+        else
+            win.w.close();
+        QVERIFY(!win.w.isVisible());
+    }
+
+    void compactViewGeometryAndLimits()
+    {
+        Window win;
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        auto* options = win.get("gbOptions");
+        auto* progress = win.get("gbProgress");
+        auto* scan = win.get("btnScan");
+        auto* exit = win.get("btnExit");
+        auto* details = win.get("btnDetails");
+        auto* edit = win.get("edDir");
+        auto* browse = win.get("btnBrowseFolder");
+        const auto verifyCompact = [&] {
+            const int width = win.w.width();
+            QCOMPARE(win.w.minimumWidth(), 450);
+            QCOMPARE(win.w.maximumWidth(), QWIDGETSIZE_MAX);
+            QCOMPARE(win.w.minimumHeight(), win.w.height());
+            QCOMPARE(win.w.maximumHeight(), win.w.height());
+            QCOMPARE(options->geometry(), QRect(8, 8, width - 16, options->height()));
+            QCOMPARE(progress->y(), bottomOf(options) + 8);
+            QCOMPARE(progress->width(), options->width());
+            QCOMPARE(scan->y(), bottomOf(progress) + 8);
+            QCOMPARE(win.w.centralWidget()->height(), bottomOf(scan) + 8);
+            QCOMPARE(scan->x(), (width - (3 * scan->width() + 16)) / 2);
+            QCOMPARE(exit->x(), scan->x() + scan->width() + 8);
+            QCOMPARE(details->x(), exit->x() + exit->width() + 8);
+            QCOMPARE(exit->y(), scan->y());
+            QCOMPARE(details->y(), scan->y());
+            QCOMPARE(browse->y(), 36);
+            QCOMPARE(browse->x(), options->width() - browse->width() - 11);
+            QCOMPARE(edit->x() + edit->width(), browse->x());
+        };
+        verifyCompact();
+        const int compactHeight = win.w.height();
+
+        win.w.resize(801, compactHeight + 100); // the height cannot change
+        QCOMPARE(win.w.size(), QSize(801, compactHeight));
+        verifyCompact();
+        win.w.resize(300, compactHeight);
+        QCOMPARE(win.w.width(), 450);
+        verifyCompact();
+
+        // Detailed view.
+        auto* log = win.get("gbLog");
+        auto* list = win.get("lbLog");
+        const int clientBefore = win.w.centralWidget()->height();
+        win.action("actMore")->trigger();
+        QCOMPARE(win.get<QPushButton>("btnDetails")->text(), win.action("actLess")->text());
+        QVERIFY(log->isVisible());
+        QCOMPARE(win.w.minimumSize(), QSize(450, 550));
+        QCOMPARE(win.w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QVERIFY(win.w.height() >= 550);
+        const auto verifyDetailed = [&] {
+            const int client = win.w.centralWidget()->height();
+            QCOMPARE(scan->y(), client - scan->height() - 8);
+            QCOMPARE(log->geometry(), QRect(8, bottomOf(progress) + 8, progress->width(), log->height()));
+            QCOMPARE(bottomOf(log) + 8, scan->y());
+            QCOMPARE(bottomOf(list), log->height() - 8);
+            QCOMPARE(list->x() + list->width(), log->width() - 8);
+        };
+        verifyDetailed();
+        QVERIFY(win.w.centralWidget()->height() >= clientBefore + 128);
+
+        win.w.resize(700, 800);
+        QCOMPARE(win.w.size(), QSize(700, 800));
+        verifyDetailed();
+        win.w.resize(300, 300); // at least 450 by 550
+        QCOMPARE(win.w.size(), QSize(450, 550));
+        verifyDetailed();
+
+        // Detailed again (as when a scan with failures ends there): 128 more pixels.
+        const int client = win.w.centralWidget()->height();
+        win.action("actMore")->trigger();
+        QCOMPARE(win.w.centralWidget()->height(), client + 128);
+        verifyDetailed();
+
+        // Back to compact.
+        win.get<QPushButton>("btnDetails")->click();
+        QVERIFY(log->isHidden());
+        QCOMPARE(win.get<QPushButton>("btnDetails")->text(), win.action("actMore")->text());
+        QCOMPARE(win.w.height(), compactHeight);
+        verifyCompact();
+    }
+
+    void textsBesideTheProgram()
+    {
+        const QString folder = makeFolder("program");
+        writeFile(folder + "/readme.txt", 10);
+        Window win;
+        win.w.setProgramFolder(folder);
+        win.get<QAction>("Viewreadmetxt1")->trigger();
+        QCOMPARE(win.desktop->opened, QStringList{folder + "/readme.txt"});
+
+        QString message;
+        answerPopup(&message);
+        win.get<QAction>("Versionhistory1")->trigger();
+        QCOMPARE(message, QStringLiteral("File \"changelog.txt\" not found."));
+
+        fs::remove((folder + "/readme.txt").toStdString());
+        answerPopup(&message);
+        win.action("actViewReadme")->trigger();
+        QCOMPARE(message, QStringLiteral("File \"readme.txt\" not found."));
+        QCOMPARE(win.desktop->opened.size(), 1); // nothing more started
+    }
+
+    void popupIsFixedInSize()
+    {
+        TfrmInformation popup;
+        const QSize size = popup.size();
+        QCOMPARE(popup.minimumSize(), size);
+        QCOMPARE(popup.maximumSize(), size);
+        QCOMPARE(size.width(), popup.btnClose->x() + popup.btnClose->width() + 8);
+        QCOMPARE(size.height(), popup.btnClose->y() + popup.btnClose->height() + 8);
+        popup.lText->setText(QString(500, QLatin1Char('w')));
+        QCOMPARE(popup.size(), size);
+    }
+
+    void browseButtonPicksAFolder()
+    {
+        const QString chosen = makeFolder("chosen");
+        Window win;
+        win.w.show();
+        auto* edit = win.get<QLineEdit>("edDir");
+        edit->setText(QStringLiteral("typed"));
+
+        whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        win.get<QToolButton>("btnBrowseFolder")->click();
+        QCOMPARE(edit->text(), QStringLiteral("typed"));
+
+        whenModal([chosen](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        win.get<QToolButton>("btnBrowseFolder")->click();
+        QCOMPARE(edit->text(), chosen);
+    }
+};
+
+QTEST_MAIN(tst_MainForm)
+#include "tst_MainForm.moc"

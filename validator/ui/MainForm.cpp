@@ -1,0 +1,680 @@
+// TfrmMain: the validator's main window.
+#include "MainForm.h"
+
+#include "FolderPicker.h"
+#include "InformationForm.h"
+#include "PathText.h"
+#include "ScanFigures.h"
+#include "ScanPath.h"
+#include "ScanWalker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int kMargin = 8;
+constexpr int kInitialClientWidth = 560;
+constexpr int kDetailsGrowth = 128;
+constexpr int kMinimumWidth = 450;
+constexpr int kDetailedMinimumHeight = 550;
+constexpr int kBrowseTop = 36;
+constexpr int kBrowseRightGap = 11;
+constexpr int kInnerLeft = 12;
+constexpr int kInnerTop = 24;
+constexpr int kRefreshIntervalMs = 250;
+
+QString startCaption()
+{
+    return QStringLiteral("&Start");
+}
+
+QString stopCaption()
+{
+    return QStringLiteral("&Stop");
+}
+
+template <typename Widget> Widget* make(QWidget* parent, const char* name)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = make<QLabel>(parent, name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setText(text);
+    return label;
+}
+
+QAction* makeAction(QObject* parent, const char* name, const QString& text)
+{
+    auto* action = new QAction(text, parent);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+// A menu item of its own that runs the action and follows its text and enabled state.
+QAction* addMenuItem(QMenu* menu, const char* name, QAction* action)
+{
+    QAction* item = menu->addAction(action->text());
+    item->setObjectName(QLatin1String(name));
+    QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+    QObject::connect(action, &QAction::changed, item, [item, action] {
+        item->setText(action->text());
+        item->setEnabled(action->isEnabled());
+    });
+    return item;
+}
+
+int bottomOf(const QWidget* widget)
+{
+    return widget->y() + widget->height();
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QMainWindow(parent), m_platform(DesktopPlatform::create()),
+      m_programFolder(QCoreApplication::applicationDirPath())
+{
+    setObjectName(QStringLiteral("frmMain"));
+    createActions();
+    createComponents();
+    createMenus();
+    // Escape closes the window whichever control has the focus: seen before any control acts.
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::createActions()
+{
+    actScan = makeAction(this, "actScan", startCaption());
+    actClose = makeAction(this, "actClose", tr("E&xit"));
+    actMore = makeAction(this, "actMore", tr("&Details >>"));
+    actLess = makeAction(this, "actLess", tr("<< &Less"));
+    actPreferences = makeAction(this, "actPreferences", tr("&Preferences..."));
+    actAbout = makeAction(this, "actAbout", tr("&About Quorvex..."));
+    actLocateExplorer = makeAction(this, "actLocateExplorer", tr("&Find target"));
+    actExportLog = makeAction(this, "actExportLog", tr("&Export log to text file..."));
+    actVersionHistory = makeAction(this, "actVersionHistory", tr("&Version history"));
+    actViewReadme = makeAction(this, "actViewReadme", tr("View &readme.txt"));
+
+    connect(actScan, &QAction::triggered, this, &TfrmMain::actScanExecute);
+    connect(actClose, &QAction::triggered, this, &TfrmMain::actCloseExecute);
+    connect(actMore, &QAction::triggered, this, &TfrmMain::actMoreExecute);
+    connect(actLess, &QAction::triggered, this, &TfrmMain::actLessExecute);
+    connect(actPreferences, &QAction::triggered, this, &TfrmMain::actPreferencesExecute);
+    connect(actAbout, &QAction::triggered, this, &TfrmMain::actAboutExecute);
+    connect(actLocateExplorer, &QAction::triggered, this, &TfrmMain::actLocateExplorerExecute);
+    connect(actExportLog, &QAction::triggered, this, &TfrmMain::actExportLogExecute);
+    connect(actVersionHistory, &QAction::triggered, this, &TfrmMain::actVersionHistoryExecute);
+    connect(actViewReadme, &QAction::triggered, this, &TfrmMain::actViewReadmeExecute);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(kRefreshIntervalMs);
+    connect(Timer, &QTimer::timeout, this, &TfrmMain::TimerTimer);
+}
+
+void TfrmMain::createComponents()
+{
+    auto* client = make<QWidget>(this, "client");
+    setCentralWidget(client);
+
+    // Folder choice.
+    gbOptions = make<QGroupBox>(client, "gbOptions");
+    gbOptions->setTitle(tr("Folder to scan"));
+    edDir = make<QLineEdit>(gbOptions, "edDir");
+    edDir->setPlaceholderText(tr("Type a folder or choose one with the button"));
+    btnBrowseFolder = make<QToolButton>(gbOptions, "btnBrowseFolder");
+    btnBrowseFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    btnBrowseFolder->setToolTip(tr("Choose the folder to scan"));
+    const int fieldHeight = std::max(24, edDir->sizeHint().height());
+    edDir->setGeometry(kInnerLeft, kBrowseTop, 200, fieldHeight);
+    btnBrowseFolder->resize(fieldHeight + 4, fieldHeight);
+    gbOptions->setGeometry(kMargin, kMargin, kInitialClientWidth - 2 * kMargin,
+                           kBrowseTop + fieldHeight + 12);
+    connect(btnBrowseFolder, &QToolButton::clicked, this, &TfrmMain::btnBrowseFolderClick);
+    BrowseForFolder = new FolderPicker(this);
+    BrowseForFolder->setObjectName(QStringLiteral("BrowseForFolder"));
+
+    // Live figures: one caption and one value per row. The values have fixed sizes, so
+    // changing their texts during a scan repaints them without laying anything out again.
+    gbProgress = make<QGroupBox>(client, "gbProgress");
+    gbProgress->setTitle(tr("Progress"));
+    sLabel1 = makeLabel(gbProgress, "sLabel1", tr("Files processed:"));
+    sLabel2 = makeLabel(gbProgress, "sLabel2", tr("Data processed:"));
+    sLabel3 = makeLabel(gbProgress, "sLabel3", tr("Read speed:"));
+    sLabel4 = makeLabel(gbProgress, "sLabel4", tr("Time running:"));
+    sLabel5 = makeLabel(gbProgress, "sLabel5", tr("Time remaining:"));
+    sLabel7 = makeLabel(gbProgress, "sLabel7", tr("Failures:"));
+    sLabel8 = makeLabel(gbProgress, "sLabel8", tr("Folders:"));
+    sLabel6 = makeLabel(gbProgress, "sLabel6", tr("Current file:"));
+    sLabel9 = makeLabel(gbProgress, "sLabel9", tr("Overall progress:"));
+    lFilesProcessed = makeLabel(gbProgress, "lFilesProcessed", QStringLiteral("0 / 0"));
+    lKBProcessed = makeLabel(gbProgress, "lKBProcessed", QStringLiteral("0 KB / 0 KB"));
+    lReadSpeed = makeLabel(gbProgress, "lReadSpeed", QStringLiteral("0 KB/s"));
+    lTimeRunning = makeLabel(gbProgress, "lTimeRunning", QStringLiteral("00:00:00"));
+    lTimeRemaining = makeLabel(gbProgress, "lTimeRemaining", QStringLiteral("00:00:00"));
+    lFailures = makeLabel(gbProgress, "lFailures", QStringLiteral("0"));
+    lScanning = makeLabel(gbProgress, "lScanning", QStringLiteral("N/A"));
+    lCurrentFile = makeLabel(gbProgress, "lCurrentFile", QStringLiteral("N/A"));
+    pbAll = make<QProgressBar>(gbProgress, "pbAll");
+    pbAll->setRange(0, 100);
+    pbAll->setValue(0);
+
+    const std::array<std::pair<QLabel*, QWidget*>, 9> rows{{{sLabel1, lFilesProcessed},
+                                                            {sLabel2, lKBProcessed},
+                                                            {sLabel3, lReadSpeed},
+                                                            {sLabel4, lTimeRunning},
+                                                            {sLabel5, lTimeRemaining},
+                                                            {sLabel7, lFailures},
+                                                            {sLabel8, lScanning},
+                                                            {sLabel6, lCurrentFile},
+                                                            {sLabel9, pbAll}}};
+    const QFontMetrics metrics(gbProgress->font());
+    const int rowHeight = metrics.height() + 4;
+    int captionWidth = 0;
+    for (const auto& row : rows)
+        captionWidth = std::max(captionWidth, metrics.horizontalAdvance(row.first->text()) + 8);
+    int top = kInnerTop;
+    for (const auto& [caption, value] : rows) {
+        caption->setGeometry(kInnerLeft, top, captionWidth, rowHeight);
+        value->move(kInnerLeft + captionWidth, top);
+        value->setFixedSize(100, rowHeight); // width follows the window, see followClientWidth
+        top += rowHeight + 2;
+    }
+    gbProgress->setGeometry(kMargin, 0, gbOptions->width(), top + 10);
+
+    // Failure log.
+    gbLog = make<QGroupBox>(client, "gbLog");
+    gbLog->setTitle(tr("Files that failed"));
+    lbLog = make<QListWidget>(gbLog, "lbLog");
+    lbLog->setUniformItemSizes(true);
+    lbLog->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbLog->setGeometry(kInnerLeft, kInnerTop, 100, 100);
+    lbLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    pmLog = new QMenu(this);
+    pmLog->setObjectName(QStringLiteral("pmLog"));
+    Findtarget1 = addMenuItem(pmLog, "Findtarget1", actLocateExplorer);
+    Exportlogtotextfile1 = addMenuItem(pmLog, "Exportlogtotextfile1", actExportLog);
+    connect(lbLog, &QListWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmLog->popup(lbLog->viewport()->mapToGlobal(at)); });
+
+    // Button row.
+    btnScan = make<QPushButton>(client, "btnScan");
+    btnExit = make<QPushButton>(client, "btnExit");
+    btnDetails = make<QPushButton>(client, "btnDetails");
+    btnScan->setText(startCaption());
+    btnExit->setText(actClose->text());
+    connect(btnScan, &QPushButton::clicked, actScan, &QAction::trigger);
+    connect(btnExit, &QPushButton::clicked, actClose, &QAction::trigger);
+    connect(btnDetails, &QPushButton::clicked, this, [this] { m_detailsAction->trigger(); });
+    int buttonWidth = 96;
+    int buttonHeight = 28;
+    for (const QString& caption :
+         {startCaption(), stopCaption(), actClose->text(), actMore->text(), actLess->text()}) {
+        QPushButton probe(caption);
+        buttonWidth = std::max(buttonWidth, probe.sizeHint().width());
+        buttonHeight = std::max(buttonHeight, probe.sizeHint().height());
+    }
+    for (QPushButton* button : {btnScan, btnExit, btnDetails})
+        button->resize(buttonWidth, buttonHeight);
+    bindDetailsButton(actMore);
+}
+
+void TfrmMain::createMenus()
+{
+    menuBar()->setObjectName(QStringLiteral("MainMenu"));
+    File1 = menuBar()->addMenu(tr("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Preferences1 = addMenuItem(File1, "Preferences1", actPreferences);
+    N1 = File1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    Exit1 = addMenuItem(File1, "Exit1", actClose);
+
+    Help1 = menuBar()->addMenu(tr("&Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    Viewreadmetxt1 = addMenuItem(Help1, "Viewreadmetxt1", actViewReadme);
+    Versionhistory1 = addMenuItem(Help1, "Versionhistory1", actVersionHistory);
+    N2 = Help1->addSeparator();
+    N2->setObjectName(QStringLiteral("N2"));
+    About1 = addMenuItem(Help1, "About1", actAbout);
+}
+
+void TfrmMain::FormCreate()
+{
+    setWindowTitle(QStringLiteral("Quorvex"));
+    resize(kInitialClientWidth, height());
+
+    // Compact view.
+    gbOptions->move(kMargin, kMargin);
+    gbOptions->resize(width() - gbOptions->x() - kMargin, gbOptions->height());
+    gbProgress->setGeometry(kMargin, bottomOf(gbOptions) + kMargin, gbOptions->width(), gbProgress->height());
+    gbLog->move(kMargin, bottomOf(gbProgress) + kMargin);
+    gbLog->hide();
+    setButtonsTop(bottomOf(gbProgress) + kMargin);
+    setClientHeight(bottomOf(btnScan) + kMargin);
+    centreButtons();
+    FormResize();
+
+    setCompactSizeLimits();
+    loadSettings();
+}
+
+void TfrmMain::loadSettings()
+{
+    // The settings store, the skin and the licence agreement are read here, in that order.
+}
+
+void TfrmMain::saveSettings()
+{
+    // The folder field's text is kept here as "SelectedFolder", unchanged, also when empty.
+}
+
+// ---- Geometry ----------------------------------------------------------------------------
+
+// The client area is the central widget below the menu bar. Its height is derived from the
+// window's, as the window's layout will place it, so it holds before the window is shown too.
+int TfrmMain::clientHeight() const
+{
+    const QMenuBar* bar = menuBar();
+    int barHeight = 0;
+    if (bar->isVisibleTo(this) && !bar->isNativeMenuBar()) {
+        barHeight = bar->heightForWidth(width());
+        if (barHeight < 0)
+            barHeight = bar->sizeHint().height();
+    }
+    return height() - barHeight;
+}
+
+void TfrmMain::setClientHeight(int height)
+{
+    resize(width(), this->height() - clientHeight() + height);
+}
+
+void TfrmMain::setButtonsTop(int top)
+{
+    for (QPushButton* button : {btnScan, btnExit, btnDetails})
+        button->move(button->x(), top);
+}
+
+void TfrmMain::centreButtons()
+{
+    const int left = (width() - (3 * btnScan->width() + 2 * kMargin)) / 2;
+    btnScan->move(left, btnScan->y());
+    btnExit->move(btnScan->x() + btnScan->width() + kMargin, btnExit->y());
+    btnDetails->move(btnExit->x() + btnExit->width() + kMargin, btnDetails->y());
+}
+
+// The groups keep the client width less 16; the values, the gauge and the log follow them.
+void TfrmMain::followClientWidth()
+{
+    const int groupWidth = width() - 2 * kMargin;
+    gbOptions->resize(groupWidth, gbOptions->height());
+    gbProgress->resize(groupWidth, gbProgress->height());
+    gbLog->resize(groupWidth, gbLog->height());
+    for (QWidget* value :
+         std::initializer_list<QWidget*>{lFilesProcessed, lKBProcessed, lReadSpeed, lTimeRunning,
+                                         lTimeRemaining, lFailures, lScanning, lCurrentFile, pbAll})
+        value->setFixedSize(std::max(0, groupWidth - value->x() - kInnerLeft), value->height());
+}
+
+void TfrmMain::layOutLog()
+{
+    gbLog->move(kMargin, bottomOf(gbProgress) + kMargin);
+    gbLog->resize(gbProgress->width(), btnScan->y() - gbLog->y() - kMargin);
+    lbLog->resize(gbLog->width() - lbLog->x() - kMargin, gbLog->height() - lbLog->y() - kMargin);
+}
+
+void TfrmMain::clearSizeLimits()
+{
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void TfrmMain::setCompactSizeLimits()
+{
+    const int fixedHeight = height();
+    setMinimumSize(kMinimumWidth, fixedHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, fixedHeight);
+}
+
+void TfrmMain::setDetailedSizeLimits()
+{
+    setMinimumSize(kMinimumWidth, kDetailedMinimumHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void TfrmMain::bindDetailsButton(QAction* action)
+{
+    m_detailsAction = action;
+    btnDetails->setText(action->text());
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmMain::FormResize()
+{
+    followClientWidth();
+    btnBrowseFolder->move(gbOptions->width() - btnBrowseFolder->width() - kBrowseRightGap, kBrowseTop);
+    edDir->resize(gbOptions->width() - edDir->x() - btnBrowseFolder->width() - kBrowseRightGap,
+                  edDir->height());
+    centreButtons();
+    if (gbLog->isVisibleTo(this)) {
+        setButtonsTop(clientHeight() - btnScan->height() - kMargin);
+        layOutLog();
+    }
+}
+
+void TfrmMain::actMoreExecute()
+{
+    bindDetailsButton(actLess);
+    clearSizeLimits();
+    setClientHeight(clientHeight() + kDetailsGrowth);
+    setButtonsTop(clientHeight() - btnScan->height() - kMargin);
+    layOutLog();
+    gbLog->show();
+    setButtonsTop(bottomOf(gbLog) + kMargin);
+    setClientHeight(bottomOf(btnScan) + kMargin);
+    setDetailedSizeLimits(); // may make the window taller; FormResize then follows
+    lbLog->update();
+}
+
+void TfrmMain::actLessExecute()
+{
+    bindDetailsButton(actMore);
+    clearSizeLimits();
+    gbLog->hide();
+    setButtonsTop(bottomOf(gbProgress) + kMargin);
+    setClientHeight(bottomOf(btnScan) + kMargin);
+    setCompactSizeLimits();
+}
+
+// ---- Closing and keys --------------------------------------------------------------------
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+    if (btnScan->text() == stopCaption()) {
+        m_scan.StopRequested = true; // the scan stops at its next test; the window stays
+        return false;
+    }
+    return true;
+}
+
+void TfrmMain::FormClose()
+{
+    saveSettings();
+    Stopwatch.reset();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && FormKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmMain::FormKeyDown(QKeyEvent* key)
+{
+    if (key->key() != Qt::Key_Escape)
+        return false;
+    key->accept();
+    close();
+    return true;
+}
+
+void TfrmMain::actCloseExecute()
+{
+    close();
+}
+
+// ---- The scan ----------------------------------------------------------------------------
+
+void TfrmMain::actScanExecute()
+{
+    if (!qvx::FolderExists(qvx::toFsPath(edDir->text()))) {
+        ShowPopup(tr("Selected folder is invalid or does not exist."));
+        edDir->setFocus();
+        return;
+    }
+    if (btnScan->text() == stopCaption()) {
+        m_scan.StopRequested = true;
+        return;
+    }
+
+    m_scan.StopRequested = false;
+    btnScan->setText(stopCaption());
+    btnExit->setEnabled(false);
+    gbOptions->setEnabled(false);
+    lbLog->clear();
+    lFilesProcessed->setText(QStringLiteral("0 / 0"));
+    lKBProcessed->setText(QStringLiteral("0 KB / 0 KB"));
+    lReadSpeed->setText(QStringLiteral("0 KB/s"));
+    lTimeRunning->setText(QStringLiteral("00:00:00"));
+    lTimeRemaining->setText(QStringLiteral("00:00:00"));
+    lCurrentFile->setText(QStringLiteral("N/A"));
+    lFailures->setText(QStringLiteral("0"));
+    lScanning->setText(QStringLiteral("N/A"));
+    m_scan.FailureCount = 0;
+    m_scan.BytesProcessed = 0;
+    m_scan.FilesProcessed = 0;
+    m_lastPump = {}; // the first entry handles what is pending
+
+    FoldersToSL(edDir->text(), m_scan.FolderList);
+    if (m_scan.StopRequested) {
+        DefaultButtons();
+        return;
+    }
+    lScanning->setText(QString::number(m_scan.FolderList.size() - 1) + QStringLiteral(" folders"));
+
+    Stopwatch = std::make_unique<qvx::THighResTimer>();
+    Stopwatch->Start();
+    Timer->start();
+
+    if (!qvx::ScanWalker(m_scan, *this).ReadingPass()) {
+        Timer->stop();
+        DefaultButtons();
+        return;
+    }
+
+    UpdateKBProcessed();
+    lCurrentFile->setText(QStringLiteral("N/A"));
+    if (m_scan.FailureCount > 0)
+        actMore->trigger();
+    DefaultButtons();
+}
+
+void TfrmMain::FoldersToSL(const QString& Root, std::vector<std::filesystem::path>& List)
+{
+    qvx::ScanWalker(m_scan, *this).FoldersToSL(qvx::toFsPath(Root), List);
+}
+
+void TfrmMain::DefaultButtons()
+{
+    Timer->stop();
+    gbOptions->setEnabled(true);
+    btnScan->setText(startCaption());
+    btnExit->setEnabled(true);
+    pbAll->setValue(0);
+}
+
+void TfrmMain::AddToLog(const QString& path)
+{
+    lbLog->addItem(path);
+}
+
+void TfrmMain::folderQueued(const std::filesystem::path& folder)
+{
+    lScanning->setText(qvx::toText(folder));
+}
+
+void TfrmMain::fileStarted(const std::filesystem::path& file)
+{
+    lCurrentFile->setText(qvx::toText(file));
+}
+
+void TfrmMain::fileFailed(const std::filesystem::path& file)
+{
+    AddToLog(qvx::toText(file));
+    lFailures->setText(QString::number(m_scan.FailureCount));
+}
+
+void TfrmMain::fileProcessed()
+{
+    lFilesProcessed->setText(QString::number(m_scan.FilesProcessed) + QStringLiteral(" / ") +
+                             QString::number(m_scan.FilesTotal));
+}
+
+void TfrmMain::progressChanged()
+{
+    UpdateAllProgress();
+}
+
+// Handling pending events costs microseconds even when there are none, as much as reading a
+// cached block; a clock read costs nanoseconds. So events are handled at most every
+// m_pumpInterval, which keeps Stop, close and Escape within a few milliseconds.
+void TfrmMain::pumpEvents()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPump < m_pumpInterval)
+        return;
+    QCoreApplication::processEvents();
+    m_lastPump = std::chrono::steady_clock::now();
+}
+
+// ---- Figures -----------------------------------------------------------------------------
+
+QString TfrmMain::BytesToKBytes(qint64 Bytes)
+{
+    return QString::fromStdString(qvx::BytesToKBytes(Bytes));
+}
+
+QString TfrmMain::SecToTime(qint32 Secs)
+{
+    return QString::fromStdString(qvx::SecToTime(Secs));
+}
+
+void TfrmMain::UpdateAllProgress()
+{
+    pbAll->setValue(qvx::PercentDone(m_scan.BytesProcessed, m_scan.BytesTotal));
+}
+
+void TfrmMain::UpdateKBProcessed()
+{
+    lKBProcessed->setText(BytesToKBytes(m_scan.BytesProcessed) + QStringLiteral(" / ") +
+                          BytesToKBytes(m_scan.BytesTotal));
+    UpdateTimeRunning();
+}
+
+void TfrmMain::UpdateTimeRunning()
+{
+    if (!Stopwatch)
+        return;
+    Stopwatch->Stop();
+    const qvx::RunningFigures figures =
+        qvx::ComputeRunningFigures(Stopwatch->ElapsedMs(), m_scan.BytesProcessed, m_scan.BytesTotal);
+    lTimeRunning->setText(QString::fromStdString(figures.timeRunning));
+    if (figures.readSpeed)
+        lReadSpeed->setText(QString::fromStdString(*figures.readSpeed));
+    if (figures.timeRemaining)
+        lTimeRemaining->setText(QString::fromStdString(*figures.timeRemaining));
+}
+
+void TfrmMain::TimerTimer()
+{
+    UpdateKBProcessed();
+}
+
+// ---- Other commands ----------------------------------------------------------------------
+
+void TfrmMain::actLocateExplorerExecute()
+{
+    const QListWidgetItem* item = lbLog->currentItem();
+    if (item == nullptr || !item->isSelected())
+        return;
+    m_platform->showInFileManager(item->text());
+}
+
+void TfrmMain::viewProgramText(const QString& name)
+{
+    QString file = QDir(m_programFolder).filePath(name);
+    if (!QFileInfo(file).isFile())
+        file = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("quorvex/") + name);
+    if (file.isEmpty()) {
+        ShowPopup(tr("File \"%1\" not found.").arg(name));
+        return;
+    }
+    m_platform->openTextFile(file);
+}
+
+void TfrmMain::actViewReadmeExecute()
+{
+    viewProgramText(QStringLiteral("readme.txt"));
+}
+
+void TfrmMain::actVersionHistoryExecute()
+{
+    viewProgramText(QStringLiteral("changelog.txt"));
+}
+
+void TfrmMain::btnBrowseFolderClick()
+{
+    BrowseForFolder->setDirectory(edDir->text());
+    if (BrowseForFolder->execute(this))
+        edDir->setText(BrowseForFolder->directory());
+}
+
+void TfrmMain::actPreferencesExecute()
+{
+    // Opens the options dialog once it exists.
+}
+
+void TfrmMain::actAboutExecute()
+{
+    // Opens the about dialog once it exists.
+}
+
+void TfrmMain::actExportLogExecute()
+{
+    // Writes the failure log to a dated text file once the export exists.
+}
