@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdio>
 #include <io.h>
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h> // needs windows.h first
+// clang-format on
 
 namespace qvx::cli {
 
