@@ -1,0 +1,66 @@
+# Desktop integration and the Debian package: desktop entries and icons for both programs, and CPack's
+# DEB generator over everything that `cmake --install` lays out.
+if(QVX_CORES_ONLY)
+  return() # no programs to integrate or package
+endif()
+
+include(GNUInstallDirs)
+
+# Desktop entries, the file managers' "Validate with Quorvex" entry on folders, and icons in the
+# hicolor theme under the entries' reverse-domain names.
+if(UNIX AND NOT APPLE)
+  set(qvx_desktop ${PROJECT_SOURCE_DIR}/assets/desktop)
+  set(qvx_icon_sizes 32 48 64 128 256)
+  if(QVX_BUILD_VALIDATOR)
+    install(FILES ${qvx_desktop}/org.example.quorvex.Quorvex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    # Dolphin's service menus; other file managers offer the entry through its MimeType.
+    install(FILES ${qvx_desktop}/quorvex-servicemenu.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
+      RENAME org.example.quorvex.Quorvex.validate.desktop)
+    foreach(size ${qvx_icon_sizes})
+      install(FILES ${PROJECT_SOURCE_DIR}/assets/validator/icons/quorvex-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME org.example.quorvex.Quorvex.png)
+    endforeach()
+    install(FILES ${PROJECT_SOURCE_DIR}/assets/validator/icons/quorvex.svg
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME org.example.quorvex.Quorvex.svg)
+  endif()
+  if(QVX_BUILD_UPDATER)
+    install(FILES ${qvx_desktop}/org.example.quorvex.Wrenlift.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    # The updater's own artwork, with the two sizes that only the desktop needs.
+    foreach(size ${qvx_icon_sizes})
+      set(icon ${PROJECT_SOURCE_DIR}/assets/updater/wrenlift-${size}.png)
+      if(NOT EXISTS ${icon})
+        set(icon ${qvx_desktop}/icons/wrenlift-${size}.png)
+      endif()
+      install(FILES ${icon}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME org.example.quorvex.Wrenlift.png)
+    endforeach()
+    install(FILES ${PROJECT_SOURCE_DIR}/assets/updater/wrenlift.svg
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME org.example.quorvex.Wrenlift.svg)
+  endif()
+endif()
+
+# The Debian package: `cpack -G DEB` in the build folder writes quorvex_<version>_<arch>.deb.
+set(CPACK_PACKAGE_NAME quorvex)
+set(CPACK_PACKAGE_VENDOR "${QVX_MAKER_NAME}")
+set(CPACK_PACKAGE_VERSION ${QVX_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "File validator (Quorvex) and update wizard (Wrenlift)")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Quorvex reads every file of a folder tree from the first to the last byte and lists every file that
+cannot be opened or read; qvx-cli does the same on the command line. Wrenlift fetches an application's
+PAD file, compares versions, downloads the installer with live progress and runs it on request.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${QVX_HOME_URL}")
+set(CPACK_PACKAGE_CONTACT "${QVX_MAKER_NAME} <quorvex@example.org>")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/assets/validator/licence.txt)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from dpkg-shlibdeps; the Qt plug-ins loaded at run time (platforms, TLS) ship in the
+# same Qt packages, and the session's platform integration is the desktop's own.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "desktop-file-utils")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+include(CPack)
