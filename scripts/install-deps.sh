@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config googletest
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   openssl fonts-dejavu-core
 )

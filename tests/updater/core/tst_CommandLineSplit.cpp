@@ -1,65 +1,54 @@
 // Splitting of raw Windows command lines into the updater's arguments.
 #include "CommandLineSplit.h"
 
-#include <QStringList>
-#include <QTest>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
-class tst_CommandLineSplit : public QObject
+namespace {
+
+using namespace std::string_view_literals;
+
+struct Case
 {
-    Q_OBJECT
-
-private slots:
-    void split_data();
-    void split();
+    const char* label;
+    std::string_view line;
+    std::vector<std::string> arguments;
 };
 
-void tst_CommandLineSplit::split_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QStringList>("arguments");
+const Case cases[] = {
+    {"program only", "Wrenlift.exe", {}},
+    {"empty line", "", {}},
+    {"quoted program path with blanks", "\"C:\\Program Files\\Wrenlift.exe\" -VERSION:1.0", {"-VERSION:1.0"}},
+    {"blanks collapse", "w   -a    -b  ", {"-a", "-b"}},
+    {"control characters separate", "w\t-a\r\n-b\x01-c\x1F-d", {"-a", "-b", "-c", "-d"}},
+    {"quoted run keeps blanks", "w -STORE:\"C:\\My Downloads\\New\"", {"-STORE:C:\\My Downloads\\New"}},
+    {"argument quoted as a whole", "w \"-VERSION:2.1\"", {"-VERSION:2.1"}},
+    {"quotes in the middle", "w -NAME:My\" \"App x", {"-NAME:My App", "x"}},
+    {"unclosed quote runs to the end", "w -NAME:\"My App -VERSION:1", {"-NAME:My App -VERSION:1"}},
+    {"backslash before quote stays and quote closes",
+     "w \"-STORE:C:\\dir\\\" -VERSION:1",
+     {"-STORE:C:\\dir\\", "-VERSION:1"}},
+    {"pair of quotes at start is skipped", "w \"\"-VERSION:1 \"\" -NAME:x", {"-VERSION:1", "-NAME:x"}},
+    {"pairs and blanks at start are skipped", "w \"\" \"\"\"\" -a", {"-a"}},
+    {"empty quotes inside an argument", "w ab\"\"cd", {"abcd"}},
+    {"lone quote at the end ends the line", "w -a \"", {"-a"}},
+    {"quoted blank is an argument", "w \" \" -a", {" ", "-a"}},
+    {"pair then quoted run", "w \"\"\"x y\"", {"x y"}},
+    {"UTF-8 is no separator",
+     "w -NAME:Gr\xC3\xB6\xC3\x9F"
+     "e",
+     {"-NAME:Gr\xC3\xB6\xC3\x9F"
+      "e"}},
+    {"line ends at NUL", "w -a\0 -b"sv, {"-a"}},
+};
 
-    QTest::newRow("program only") << QByteArray("Wrenlift.exe") << QStringList{};
-    QTest::newRow("empty line") << QByteArray("") << QStringList{};
-    QTest::newRow("quoted program path with blanks")
-        << QByteArray("\"C:\\Program Files\\Wrenlift.exe\" -VERSION:1.0") << QStringList{"-VERSION:1.0"};
-    QTest::newRow("blanks collapse") << QByteArray("w   -a    -b  ") << QStringList{"-a", "-b"};
-    QTest::newRow("control characters separate")
-        << QByteArray("w\t-a\r\n-b\x01-c\x1F-d") << QStringList{"-a", "-b", "-c", "-d"};
-    QTest::newRow("quoted run keeps blanks")
-        << QByteArray("w -STORE:\"C:\\My Downloads\\New\"") << QStringList{"-STORE:C:\\My Downloads\\New"};
-    QTest::newRow("argument quoted as a whole")
-        << QByteArray("w \"-VERSION:2.1\"") << QStringList{"-VERSION:2.1"};
-    QTest::newRow("quotes in the middle")
-        << QByteArray("w -NAME:My\" \"App x") << QStringList{"-NAME:My App", "x"};
-    QTest::newRow("unclosed quote runs to the end")
-        << QByteArray("w -NAME:\"My App -VERSION:1") << QStringList{"-NAME:My App -VERSION:1"};
-    QTest::newRow("backslash before quote stays and quote closes")
-        << QByteArray("w \"-STORE:C:\\dir\\\" -VERSION:1") << QStringList{"-STORE:C:\\dir\\", "-VERSION:1"};
-    QTest::newRow("pair of quotes at start is skipped")
-        << QByteArray("w \"\"-VERSION:1 \"\" -NAME:x") << QStringList{"-VERSION:1", "-NAME:x"};
-    QTest::newRow("pairs and blanks at start are skipped")
-        << QByteArray("w \"\" \"\"\"\" -a") << QStringList{"-a"};
-    QTest::newRow("empty quotes inside an argument") << QByteArray("w ab\"\"cd") << QStringList{"abcd"};
-    QTest::newRow("lone quote at the end ends the line") << QByteArray("w -a \"") << QStringList{"-a"};
-    QTest::newRow("quoted blank is an argument") << QByteArray("w \" \" -a") << QStringList{" ", "-a"};
-    QTest::newRow("pair then quoted run") << QByteArray("w \"\"\"x y\"") << QStringList{"x y"};
-    QTest::newRow("UTF-8 is no separator") << QByteArray("w -NAME:Gr\xC3\xB6\xC3\x9F"
-                                                         "e")
-                                           << QStringList{QString::fromUtf8("-NAME:Größe")};
-    QTest::newRow("line ends at NUL") << QByteArray("w -a\0 -b", 8) << QStringList{"-a"};
+TEST(CommandLineSplit, splitsByTheUpdatersRules)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(splitCommandLineArguments(c.line), c.arguments);
+    }
 }
 
-void tst_CommandLineSplit::split()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QStringList, arguments);
-
-    QStringList actual;
-    for (const std::string& argument :
-         splitCommandLineArguments(std::string_view(line.constData(), line.size())))
-        actual << QString::fromStdString(argument);
-    QCOMPARE(actual, arguments);
-}
-
-QTEST_APPLESS_MAIN(tst_CommandLineSplit)
-#include "tst_CommandLineSplit.moc"
+} // namespace

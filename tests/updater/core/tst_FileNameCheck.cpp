@@ -1,74 +1,71 @@
 // Which installer names from a PAD file may be used as a file name inside the store folder.
 #include "FileNameCheck.h"
 
-#include <QTest>
+#include <gtest/gtest.h>
+#include <string>
 
-class tst_FileNameCheck : public QObject
+namespace {
+
+struct Case
 {
-    Q_OBJECT
-
-private slots:
-    void check_data();
-    void check();
+    const char* label;
+    std::string name;
+    bool plain;
 };
 
-void tst_FileNameCheck::check_data()
+const Case cases[] = {
+    {"installer", "setup-1.2.exe", true},
+    {"no extension", "installer", true},
+    {"blanks inside", "My App Setup.msi", true},
+    {"leading dot", ".hidden", true},
+    {"dots inside", "app..v2.zip", true},
+    {"UTF-8",
+     "Gr\xC3\xB6\xC3\x9F"
+     "e.exe",
+     true},
+    {"device-like but longer", "CONSOLE.exe", true},
+    {"COM10", "COM10.txt", true},
+    {"255 bytes", std::string(251, 'a') + ".exe", true},
+
+    {"empty", "", false},
+    {"256 bytes", std::string(252, 'a') + ".exe", false},
+    {"dot", ".", false},
+    {"dot dot", "..", false},
+    {"backslash climb", "..\\evil.exe", false},
+    {"slash climb", "../evil.exe", false},
+    {"absolute unix", "/etc/x", false},
+    {"sub folder", "sub/setup.exe", false},
+    {"drive", "C:setup.exe", false},
+    {"drive root", "C:\\setup.exe", false},
+    {"UNC", "\\\\server\\share\\setup.exe", false},
+    {"stream", "setup.exe:Zone.Identifier", false},
+    {"newline", "setup\n.exe", false},
+    {"tab", "setup\t.exe", false},
+    {"DEL", "setup\x7F.exe", false},
+    {"wildcard", "setup*.exe", false},
+    {"question mark", "setup?.exe", false},
+    {"quote", "\"setup.exe\"", false},
+    {"angle and pipe", "a<b>|c.exe", false},
+    {"trailing dot", "setup.exe.", false},
+    {"trailing blank", "setup.exe ", false},
+    {"CON", "CON", false},
+    {"con with extension", "con.exe", false},
+    {"nul with two extensions", "Nul.tar.gz", false},
+    {"device with blank before dot", "AUX .txt", false},
+    {"PRN", "prn.msi", false},
+    {"COM1", "COM1", false},
+    {"com9 with extension", "com9.exe", false},
+    {"LPT1", "lpt1.exe", false},
+    {"LPT superscript", "LPT\xC2\xB9.exe", false},
+    {"CONOUT$", "conout$", false},
+};
+
+TEST(FileNameCheck, acceptsOnlyPlainNames)
 {
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<bool>("plain");
-
-    QTest::newRow("installer") << QByteArray("setup-1.2.exe") << true;
-    QTest::newRow("no extension") << QByteArray("installer") << true;
-    QTest::newRow("blanks inside") << QByteArray("My App Setup.msi") << true;
-    QTest::newRow("leading dot") << QByteArray(".hidden") << true;
-    QTest::newRow("dots inside") << QByteArray("app..v2.zip") << true;
-    QTest::newRow("UTF-8") << QByteArray("Gr\xC3\xB6\xC3\x9F"
-                                         "e.exe")
-                           << true;
-    QTest::newRow("device-like but longer") << QByteArray("CONSOLE.exe") << true;
-    QTest::newRow("COM10") << QByteArray("COM10.txt") << true;
-    QTest::newRow("255 bytes") << QByteArray(251, 'a').append(".exe") << true;
-
-    QTest::newRow("empty") << QByteArray("") << false;
-    QTest::newRow("256 bytes") << QByteArray(252, 'a').append(".exe") << false;
-    QTest::newRow("dot") << QByteArray(".") << false;
-    QTest::newRow("dot dot") << QByteArray("..") << false;
-    QTest::newRow("backslash climb") << QByteArray("..\\evil.exe") << false;
-    QTest::newRow("slash climb") << QByteArray("../evil.exe") << false;
-    QTest::newRow("absolute unix") << QByteArray("/etc/x") << false;
-    QTest::newRow("sub folder") << QByteArray("sub/setup.exe") << false;
-    QTest::newRow("drive") << QByteArray("C:setup.exe") << false;
-    QTest::newRow("drive root") << QByteArray("C:\\setup.exe") << false;
-    QTest::newRow("UNC") << QByteArray("\\\\server\\share\\setup.exe") << false;
-    QTest::newRow("stream") << QByteArray("setup.exe:Zone.Identifier") << false;
-    QTest::newRow("newline") << QByteArray("setup\n.exe") << false;
-    QTest::newRow("tab") << QByteArray("setup\t.exe") << false;
-    QTest::newRow("DEL") << QByteArray("setup\x7F.exe") << false;
-    QTest::newRow("wildcard") << QByteArray("setup*.exe") << false;
-    QTest::newRow("question mark") << QByteArray("setup?.exe") << false;
-    QTest::newRow("quote") << QByteArray("\"setup.exe\"") << false;
-    QTest::newRow("angle and pipe") << QByteArray("a<b>|c.exe") << false;
-    QTest::newRow("trailing dot") << QByteArray("setup.exe.") << false;
-    QTest::newRow("trailing blank") << QByteArray("setup.exe ") << false;
-    QTest::newRow("CON") << QByteArray("CON") << false;
-    QTest::newRow("con with extension") << QByteArray("con.exe") << false;
-    QTest::newRow("nul with two extensions") << QByteArray("Nul.tar.gz") << false;
-    QTest::newRow("device with blank before dot") << QByteArray("AUX .txt") << false;
-    QTest::newRow("PRN") << QByteArray("prn.msi") << false;
-    QTest::newRow("COM1") << QByteArray("COM1") << false;
-    QTest::newRow("com9 with extension") << QByteArray("com9.exe") << false;
-    QTest::newRow("LPT1") << QByteArray("lpt1.exe") << false;
-    QTest::newRow("LPT superscript") << QByteArray("LPT\xC2\xB9.exe") << false;
-    QTest::newRow("CONOUT$") << QByteArray("conout$") << false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(isPlainFileName(c.name), c.plain);
+    }
 }
 
-void tst_FileNameCheck::check()
-{
-    QFETCH(QByteArray, name);
-    QFETCH(bool, plain);
-
-    QCOMPARE(isPlainFileName(std::string_view(name.constData(), name.size())), plain);
-}
-
-QTEST_APPLESS_MAIN(tst_FileNameCheck)
-#include "tst_FileNameCheck.moc"
+} // namespace

@@ -1,58 +1,52 @@
 // Version ordering of the update check, run by run, as a table.
 #include "VersionCompare.h"
 
-#include <QTest>
-#include <string>
+#include <gtest/gtest.h>
 
-class tst_VersionCompare : public QObject
+namespace {
+
+struct Case
 {
-    Q_OBJECT
-
-private slots:
-    void compare_data();
-    void compare();
+    const char* label;
+    std::string_view offered;
+    std::string_view installed;
+    int order;
 };
 
-void tst_VersionCompare::compare_data()
-{
-    QTest::addColumn<QByteArray>("offered");
-    QTest::addColumn<QByteArray>("installed");
-    QTest::addColumn<int>("order");
+constexpr Case cases[] = {
+    {"last part higher", "1.0.0.9", "1.0.0.8", 1},
+    {"equal is current", "1.0.0.8", "1.0.0.8", 0},
+    {"1.10 after 1.9", "1.10", "1.9", 1},
+    {"2.0 before 10.0", "2.0", "10.0", -1},
+    {"more parts", "1.0.1", "1.0", 1},
+    {"1.0 before 1.0.0", "1.0", "1.0.0", -1},
+    {"lower case after capital", "1.0b", "1.0B", 1},
+    {"installed with trailing blank", "1.0", "1.0 ", -1},
+    {"leading zeros ignored", "1.01", "1.1", 0},
+    {"zero run and zeros", "1.000", "1.0", 0},
+    {"numbers past 64 bits", "1.100000000000000000000000", "1.99999999999999999999999", 1},
+    {"text run compares bytes", "1.0 beta", "1.0 alpha", 1},
+    {"text run, prefix is less", "1.0-rc", "1.0-rc.1", -1},
+    {"digit against text run by bytes", "1.0a", "1.0.1", 1},
+    {"bytes unsigned", "1.\xC3\xA9", "1.z", 1},
+    {"empty before anything", "", "0", -1},
+    {"both empty", "", "", 0},
+    {"something over empty", "1", "", 1},
+};
 
-    QTest::newRow("last part higher") << QByteArray("1.0.0.9") << QByteArray("1.0.0.8") << 1;
-    QTest::newRow("equal is current") << QByteArray("1.0.0.8") << QByteArray("1.0.0.8") << 0;
-    QTest::newRow("1.10 after 1.9") << QByteArray("1.10") << QByteArray("1.9") << 1;
-    QTest::newRow("2.0 before 10.0") << QByteArray("2.0") << QByteArray("10.0") << -1;
-    QTest::newRow("more parts") << QByteArray("1.0.1") << QByteArray("1.0") << 1;
-    QTest::newRow("1.0 before 1.0.0") << QByteArray("1.0") << QByteArray("1.0.0") << -1;
-    QTest::newRow("lower case after capital") << QByteArray("1.0b") << QByteArray("1.0B") << 1;
-    QTest::newRow("installed with trailing blank") << QByteArray("1.0") << QByteArray("1.0 ") << -1;
-    QTest::newRow("leading zeros ignored") << QByteArray("1.01") << QByteArray("1.1") << 0;
-    QTest::newRow("zero run and zeros") << QByteArray("1.000") << QByteArray("1.0") << 0;
-    QTest::newRow("numbers past 64 bits")
-        << QByteArray("1.100000000000000000000000") << QByteArray("1.99999999999999999999999") << 1;
-    QTest::newRow("text run compares bytes") << QByteArray("1.0 beta") << QByteArray("1.0 alpha") << 1;
-    QTest::newRow("text run, prefix is less") << QByteArray("1.0-rc") << QByteArray("1.0-rc.1") << -1;
-    QTest::newRow("digit against text run by bytes") << QByteArray("1.0a") << QByteArray("1.0.1") << 1;
-    QTest::newRow("bytes unsigned") << QByteArray("1.\xC3\xA9") << QByteArray("1.z") << 1;
-    QTest::newRow("empty before anything") << QByteArray("") << QByteArray("0") << -1;
-    QTest::newRow("both empty") << QByteArray("") << QByteArray("") << 0;
-    QTest::newRow("something over empty") << QByteArray("1") << QByteArray("") << 1;
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
 }
 
-void tst_VersionCompare::compare()
+TEST(VersionCompare, ordersRunByRun)
 {
-    QFETCH(QByteArray, offered);
-    QFETCH(QByteArray, installed);
-    QFETCH(int, order);
-
-    const std::string a = offered.toStdString();
-    const std::string b = installed.toStdString();
-    const auto sign = [](int value) { return (value > 0) - (value < 0); };
-    QCOMPARE(sign(compareVersions(a, b)), order);
-    QCOMPARE(sign(compareVersions(b, a)), -order);
-    QCOMPARE(isUpdateAvailable(a, b), order > 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(sign(compareVersions(c.offered, c.installed)), c.order);
+        EXPECT_EQ(sign(compareVersions(c.installed, c.offered)), -c.order);
+        EXPECT_EQ(isUpdateAvailable(c.offered, c.installed), c.order > 0);
+    }
 }
 
-QTEST_APPLESS_MAIN(tst_VersionCompare)
-#include "tst_VersionCompare.moc"
+} // namespace
