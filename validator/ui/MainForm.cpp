@@ -1,16 +1,26 @@
 // TfrmMain: the validator's main window.
 #include "MainForm.h"
 
+#include "AboutForm.h"
+#include "EULAForm.h"
+#include "ErrorReporter.h"
+#include "FailureLogExport.h"
 #include "FolderPicker.h"
 #include "InformationForm.h"
+#include "OptionsForm.h"
 #include "PathText.h"
+#include "QvxVersion.h"
 #include "ScanFigures.h"
 #include "ScanPath.h"
 #include "ScanWalker.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+#include "SkinManager.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -95,17 +105,26 @@ int bottomOf(const QWidget* widget)
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent)
-    : QMainWindow(parent), m_platform(DesktopPlatform::create()),
-      m_programFolder(QCoreApplication::applicationDirPath())
+TfrmMain::TfrmMain(SettingsStore& store, const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent), rsApplication(store), rspApplication(store), smApplication(new SkinManager(this)),
+      m_platform(DesktopPlatform::create()),
+      m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
 {
     setObjectName(QStringLiteral("frmMain"));
+    smApplication->setObjectName(QStringLiteral("smApplication"));
     createActions();
     createComponents();
     createMenus();
     // Escape closes the window whichever control has the focus: seen before any control acts.
     qApp->installEventFilter(this);
-    FormCreate();
+    // The window is created also when a step fails; the steps before the failure hold.
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        ErrorReporter::report(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ErrorReporter::report(tr("An unknown error occurred."));
+    }
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -268,6 +287,7 @@ void TfrmMain::createMenus()
 
 void TfrmMain::FormCreate()
 {
+    smApplication->setActive(true);
     setWindowTitle(QStringLiteral("Quorvex"));
     resize(kInitialClientWidth, height());
 
@@ -283,17 +303,41 @@ void TfrmMain::FormCreate()
     FormResize();
 
     setCompactSizeLimits();
+    rspApplication.restore(*this); // within the limits just set
     loadSettings();
 }
 
 void TfrmMain::loadSettings()
 {
-    // The settings store, the skin and the licence agreement are read here, in that order.
+    using namespace SettingsKeys;
+    SkinFolder = rsApplication.readText(kSkinFolder);
+    if (SkinFolder.isEmpty())
+        SkinFolder = QDir::toNativeSeparators(QDir(m_programFolder).filePath(kDefaultSkinSubFolder));
+    edDir->setText(rsApplication.readText(kSelectedFolder));
+    EULAAccepted = rsApplication.readBool(kAcceptEULA);
+    smApplication->setSkinFolder(SkinFolder);
+    const QString skin = rsApplication.readText(kSelectedSkin);
+    smApplication->setSkinName(skin.isEmpty() ? kDefaultSkin : skin);
+    if (!EULAAccepted)
+        askForLicence();
+}
+
+// Shown before the main window, in the skin just applied.
+void TfrmMain::askForLicence()
+{
+    TfrmEULA frmEULA(m_programFolder);
+    if (frmEULA.exec() != QDialog::Accepted) {
+        m_licenceRefused = true;
+        return;
+    }
+    EULAAccepted = true;
+    rsApplication.writeBool(SettingsKeys::kAcceptEULA, true);
 }
 
 void TfrmMain::saveSettings()
 {
-    // The folder field's text is kept here as "SelectedFolder", unchanged, also when empty.
+    rsApplication.writeText(SettingsKeys::kSelectedFolder, edDir->text());
+    rspApplication.save(*this);
 }
 
 // ---- Geometry ----------------------------------------------------------------------------
@@ -529,6 +573,11 @@ void TfrmMain::FoldersToSL(const QString& Root, std::vector<std::filesystem::pat
     qvx::ScanWalker(m_scan, *this).FoldersToSL(qvx::toFsPath(Root), List);
 }
 
+void TfrmMain::ReadAFile(const std::filesystem::path& file)
+{
+    qvx::ScanWalker(m_scan, *this).ReadAFile(file);
+}
+
 void TfrmMain::DefaultButtons()
 {
     Timer->stop();
@@ -541,6 +590,11 @@ void TfrmMain::DefaultButtons()
 void TfrmMain::AddToLog(const QString& path)
 {
     lbLog->addItem(path);
+}
+
+void TfrmMain::ShowPopup(const QString& message)
+{
+    ::ShowPopup(message);
 }
 
 void TfrmMain::folderQueued(const std::filesystem::path& folder)
@@ -664,17 +718,35 @@ void TfrmMain::btnBrowseFolderClick()
         edDir->setText(BrowseForFolder->directory());
 }
 
+// The dialogs have no owner and live only while they are shown.
 void TfrmMain::actPreferencesExecute()
 {
-    // Opens the options dialog once it exists.
+    TfrmOptions frmOptions(*smApplication, rsApplication, SkinFolder);
+    frmOptions.exec();
 }
 
 void TfrmMain::actAboutExecute()
 {
-    // Opens the about dialog once it exists.
+    TfrmAbout frmAbout(QStringLiteral(QVX_VERSION_TEXT));
+    frmAbout.exec();
 }
 
+// The picker opens at the folder it held last: the previous export's or the folder field's.
 void TfrmMain::actExportLogExecute()
 {
-    // Writes the failure log to a dated text file once the export exists.
+    if (lbLog->count() == 0) {
+        ShowPopup(tr("Nothing to export."));
+        return;
+    }
+    if (!BrowseForFolder->execute(this))
+        return;
+    QStringList lines;
+    lines.reserve(lbLog->count());
+    for (int row = 0; row < lbLog->count(); ++row)
+        lines << lbLog->item(row)->text();
+    const FailureLogExport::Result result =
+        FailureLogExport::write(BrowseForFolder->directory(), edDir->text(), m_scan.FailureCount, lines,
+                                QDateTime::currentDateTime());
+    if (!result.ok)
+        ShowPopup(tr("Unable to save log file."));
 }

@@ -1,10 +1,12 @@
 // TfrmMain: the validator's main window. It holds the folder to scan, runs the scan on the GUI
 // thread (the scan core calls back after every entry and block), shows the live figures and the
-// failure log, and switches between the compact and the detailed view.
+// failure log, switches between the compact and the detailed view, and reads and keeps the
+// settings: folder, skin, licence agreement and its own position.
 #pragma once
 
 #include "DesktopPlatform.h"
 #include "HRTimer.h"
+#include "PropertySaver.h"
 #include "ScanObserver.h"
 #include "ScanState.h"
 
@@ -23,6 +25,8 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class SettingsStore;
+class SkinManager;
 
 // Components carry their published names (also their objectName); other members use m_.
 class TfrmMain : public QMainWindow, private qvx::ScanObserver
@@ -30,8 +34,15 @@ class TfrmMain : public QMainWindow, private qvx::ScanObserver
     Q_OBJECT
 
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // The store is loaded and outlives the window. programFolder holds the texts, the licence and
+    // the default skin folder; empty means the executable's folder. On a first run the licence is
+    // asked for before this returns.
+    explicit TfrmMain(SettingsStore& store, const QString& programFolder = {}, QWidget* parent = nullptr);
     ~TfrmMain() override;
+
+    // The user disagreed with the licence while the window was being created: the program ends
+    // without showing the window and without writing the settings.
+    bool licenceRefused() const { return m_licenceRefused; }
 
     static QString BytesToKBytes(qint64 Bytes);
     static QString SecToTime(qint32 Secs);
@@ -40,6 +51,8 @@ public:
     void DefaultButtons();
     // Appends one line to the failure log; nothing else (no scrolling, no selection).
     void AddToLog(const QString& path);
+    // Shows the message in the message dialog and returns when the user has closed it.
+    void ShowPopup(const QString& message);
 
     // The counters of the current or last scan (the log export reads FailureCount).
     const qvx::ScanState& scanState() const { return m_scan; }
@@ -68,6 +81,7 @@ private:
 
     // Start-up and shut-down steps of the settings (folder field, skins, licence).
     void loadSettings();
+    void askForLicence();
     void saveSettings();
 
     void actScanExecute();
@@ -84,6 +98,7 @@ private:
     void TimerTimer();
 
     void FoldersToSL(const QString& Root, std::vector<std::filesystem::path>& List);
+    void ReadAFile(const std::filesystem::path& file);
     void UpdateAllProgress();
     void UpdateKBProcessed();
     void UpdateTimeRunning();
@@ -109,6 +124,15 @@ private:
     void bindDetailsButton(QAction* action);
 
     void viewProgramText(const QString& name);
+
+    // Settings store (its XML file included) and property saver.
+    SettingsStore& rsApplication;
+    PropertySaver rspApplication;
+    SkinManager* smApplication;
+    // The skin folder in use and whether the licence has been agreed to, shared with the dialogs.
+    QString SkinFolder;
+    bool EULAAccepted = false;
+    bool m_licenceRefused = false;
 
     qvx::ScanState m_scan;
     std::unique_ptr<qvx::THighResTimer> Stopwatch;

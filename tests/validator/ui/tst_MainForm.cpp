@@ -1,10 +1,19 @@
 // The validator's main window end to end: scans of real trees, Stop, close and Escape from inside
-// a running scan, the two views and their size rules, messages, readme and locate.
+// a running scan, the two views and their size rules, messages, readme and locate, the options and
+// about dialogs, and the failure log export.
+#include "AboutForm.h"
+#include "FolderEdit.h"
 #include "InformationForm.h"
 #include "MainForm.h"
+#include "OptionsForm.h"
+#include "SkinManager.h"
+#include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -37,50 +47,15 @@ public:
     QStringList opened;
 };
 
-void writeFile(const QString& path, qint64 size)
-{
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    const std::string data(static_cast<std::size_t>(size), 'x');
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
 void symlinkTo(const QString& target, const QString& link)
 {
     fs::create_symlink(target.toStdString(), link.toStdString());
 }
 
-// Runs act on the next modal window once it is up (it runs inside that window's own loop).
-void whenModal(std::function<void(QWidget*)> act)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            poll->stop();
-            act(modal);
-        }
-    });
-    poll->start(5);
-}
-
-// Answers the next ShowPopup with its close button and keeps its text.
-void answerPopup(QString* text)
-{
-    whenModal([text](QWidget* modal) {
-        auto* popup = qobject_cast<TfrmInformation*>(modal);
-        if (!popup) { // not the message dialog: close it so that the test fails instead of hanging
-            *text = QStringLiteral("<%1>").arg(modal->metaObject()->className());
-            modal->close();
-            return;
-        }
-        *text = popup->lText->text();
-        popup->btnClose->click();
-    });
-}
-
 struct Window
 {
-    Window()
+    explicit Window(const QString& programFolder = QCoreApplication::applicationDirPath())
+        : w(store, programFolder)
     {
         auto platform = std::make_unique<RecordingPlatform>();
         desktop = platform.get();
@@ -130,6 +105,8 @@ struct Window
         QCOMPARE(get<QProgressBar>("pbAll")->value(), 0);
     }
 
+    QTemporaryDir settingsDir;
+    SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
     TfrmMain w;
     RecordingPlatform* desktop = nullptr;
 };
@@ -137,6 +114,32 @@ struct Window
 int bottomOf(const QWidget* widget)
 {
     return widget->y() + widget->height();
+}
+
+// Chooses folder in the folder picker (a QFileDialog) and confirms it.
+void pickFolder(QWidget* modal, const QString& folder)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY2(dialog, modal->metaObject()->className());
+    dialog->selectFile(folder);
+    QMetaObject::invokeMethod(dialog, "accept");
+}
+
+// The background colour of the widget as it is drawn now, taken clear of its text.
+QColor backgroundColour(QWidget* widget)
+{
+    return widget->grab().toImage().pixelColor(3, 3);
+}
+
+// In the options dialog: sets the skin folder, picks the skin and answers with the given button.
+void answerOptions(const QString& folder, const QString& skin, const char* button)
+{
+    whenShown<TfrmOptions>([folder, skin, button](TfrmOptions* dialog) {
+        dialog->findChild<FolderEdit*>(QStringLiteral("edSkinFolder"))->setText(folder);
+        auto* skins = dialog->findChild<QComboBox*>(QStringLiteral("cbSkins"));
+        skins->setCurrentIndex(skins->findText(skin));
+        dialog->findChild<QPushButton*>(QLatin1String(button))->click();
+    });
 }
 
 } // namespace
@@ -147,6 +150,15 @@ class tst_MainForm : public QObject
 
 private:
     QTemporaryDir m_dir;
+
+    // A skin folder with one folder skin, "Red", that paints every push button red.
+    QString makeRedSkinFolder(const QString& name)
+    {
+        const QString folder = makeFolder(name);
+        makeFolder(name + "/Red");
+        writeText(folder + "/Red/skin.qss", "QPushButton { background: rgb(200, 0, 0); border: none; }");
+        return folder;
+    }
 
     QString makeFolder(const QString& name)
     {
@@ -210,9 +222,6 @@ private slots:
             QVERIFY(win.w.findChild<QLabel*>(QStringLiteral("sLabel%1").arg(i)));
         QVERIFY(win.w.findChild<QToolButton*>("btnBrowseFolder"));
         QVERIFY(win.w.findChild<QObject*>("BrowseForFolder"));
-        // Commands whose dialogs live elsewhere are harmless here.
-        for (const char* name : {"actPreferences", "actAbout", "actExportLog"})
-            win.action(name)->trigger();
     }
 
     void scanWithFailuresShowsFiguresAndOpensTheLog()
@@ -501,6 +510,157 @@ private slots:
         });
         win.get<QToolButton>("btnBrowseFolder")->click();
         QCOMPARE(edit->text(), chosen);
+    }
+
+    void preferencesConfirmedDressesEveryWindowAtOnce()
+    {
+        const QString skins = makeRedSkinFolder("skins-confirmed");
+        Window win;
+        win.w.show();
+        QWidget other; // another window of the program
+        auto* otherButton = new QPushButton(QStringLiteral("Other"), &other);
+        otherButton->resize(80, 30);
+        other.show();
+        const QColor red(200, 0, 0);
+        QVERIFY(backgroundColour(win.get("btnScan")) != red);
+
+        answerOptions(skins, QStringLiteral("Red"), "btnOK");
+        win.get<QAction>("Preferences1")->trigger();
+        QCOMPARE(backgroundColour(win.get("btnScan")), red);
+        QCOMPARE(backgroundColour(otherButton), red);
+        QCOMPARE(win.get<SkinManager>("smApplication")->skinName(), QStringLiteral("Red"));
+        QCOMPARE(win.store.readText(SettingsKeys::kSelectedSkin), QStringLiteral("Red"));
+        QCOMPARE(win.store.readText(SettingsKeys::kSkinFolder), skins);
+
+        // The dialog opens again on the folder and the skin now in use.
+        QString folderShown;
+        QString skinShown;
+        whenShown<TfrmOptions>([&](TfrmOptions* dialog) {
+            folderShown = dialog->findChild<FolderEdit*>(QStringLiteral("edSkinFolder"))->text();
+            skinShown = dialog->findChild<QComboBox*>(QStringLiteral("cbSkins"))->currentText();
+            dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        });
+        win.action("actPreferences")->trigger();
+        QCOMPARE(folderShown, skins);
+        QCOMPARE(skinShown, QStringLiteral("Red"));
+    }
+
+    void preferencesCancelledChangesNothing()
+    {
+        const QString skins = makeRedSkinFolder("skins-cancelled");
+        Window win;
+        win.w.show();
+        auto* manager = win.get<SkinManager>("smApplication");
+        const QString sheet = qApp->styleSheet();
+        const QString skin = manager->skinName();
+        const QString folder = manager->skinFolder();
+        const QColor before = backgroundColour(win.get("btnScan"));
+
+        answerOptions(skins, QStringLiteral("Red"), "btnCancel");
+        win.get<QAction>("Preferences1")->trigger();
+        QCOMPARE(qApp->styleSheet(), sheet);
+        QCOMPARE(manager->skinName(), skin);
+        QCOMPARE(manager->skinFolder(), folder);
+        QCOMPARE(backgroundColour(win.get("btnScan")), before);
+        QVERIFY(!win.store.contains(SettingsKeys::kSelectedSkin));
+        QVERIFY(!win.store.contains(SettingsKeys::kSkinFolder));
+    }
+
+    void aboutShowsTheVersion()
+    {
+        Window win;
+        QString version;
+        whenShown<TfrmAbout>([&version](TfrmAbout* dialog) {
+            version = dialog->findChild<QLabel*>(QStringLiteral("lVersion"))->text();
+            dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+        });
+        win.get<QAction>("About1")->trigger();
+        QCOMPARE(version, QStringLiteral("1.5.0.25"));
+    }
+
+    void exportWritesTheLogIntoTheChosenFolder()
+    {
+        const QString root = makeFailingTree("export-scan");
+        const QString target = makeFolder(QStringLiteral("Exporte \u00e4\u00f6 \u65e5"));
+        Window win;
+        win.w.show();
+        win.scan(root);
+        const QStringList log = win.log();
+        QCOMPARE(log.size(), 2);
+
+        auto scope = std::make_unique<QObject>(); // ends the wait for a message that should not come
+        QString message;
+        whenModal([&](QWidget* modal) {
+            pickFolder(modal, target);
+            answerPopup(&message, scope.get());
+        });
+        const auto name = [](const QDateTime& at) {
+            return QStringLiteral("Quorvex Log %1.txt").arg(at.toString(QStringLiteral("yyyyMMddHHmm")));
+        };
+        const QString earliest = name(QDateTime::currentDateTime());
+        win.get<QAction>("Exportlogtotextfile1")->trigger();
+        const QString latest = name(QDateTime::currentDateTime());
+        scope.reset();
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+
+        const QStringList files = QDir(target).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first() == earliest || files.first() == latest, qPrintable(files.first()));
+        QFile file(QDir(target).filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY(content.endsWith("\r\n"));
+        QStringList lines = QString::fromUtf8(content).split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        QCOMPARE(lines.size(), 7);
+        QVERIFY(lines[0].startsWith(QStringLiteral("Quorvex log as at ")));
+        QCOMPARE(lines.mid(1, 4), (QStringList{QString(), QStringLiteral("Folder scanned : ") + root,
+                                               QStringLiteral("Failures       : 2"), QString()}));
+        QCOMPARE(lines.mid(5), log);
+
+        // The picker opens where it was left; cancelling writes and shows nothing.
+        QString openedAt;
+        scope = std::make_unique<QObject>();
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            openedAt = dialog ? dialog->directory().absolutePath() : QString();
+            modal->close();
+            answerPopup(&message, scope.get());
+        });
+        win.get<QAction>("Exportlogtotextfile1")->trigger();
+        scope.reset();
+        QCOMPARE(openedAt, target);
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QCOMPARE(QDir(target).entryList(QDir::Files).size(), 1);
+    }
+
+    void exportOfAnEmptyLog()
+    {
+        Window win;
+        QString message;
+        answerPopup(&message);
+        win.get<QAction>("Exportlogtotextfile1")->trigger();
+        QCOMPARE(message, QStringLiteral("Nothing to export."));
+    }
+
+    void exportThatCannotBeWritten()
+    {
+        const QString root = makeFailingTree("export-blocked-scan");
+        const QString blocked = makeFolder("export-blocked");
+        Window win;
+        win.w.show();
+        win.scan(root);
+        QString message;
+        // The folder is chosen, then turns into a file before the export writes into it.
+        whenModal([&](QWidget* modal) {
+            pickFolder(modal, blocked);
+            fs::remove(blocked.toStdString());
+            writeFile(blocked, 1);
+            answerPopup(&message);
+        });
+        win.action("actExportLog")->trigger();
+        QCOMPARE(message, QStringLiteral("Unable to save log file."));
+        QVERIFY(QFileInfo(blocked).isFile());
     }
 };
 

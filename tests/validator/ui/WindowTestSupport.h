@@ -1,0 +1,90 @@
+// Helpers shared by the validator's window tests: real files, a settings store in a temporary
+// folder, and modal windows answered from inside their own event loop.
+#pragma once
+
+#include "InformationForm.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+inline void writeFile(const QString& path, qint64 size)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    const std::string data(static_cast<std::size_t>(size), 'x');
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+inline void writeText(const QString& path, const QByteArray& text)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out.write(text.constData(), text.size());
+}
+
+// A store in settingsFile in which the licence has been agreed to, as after the first start.
+inline SettingsStore agreedStore(const QString& settingsFile)
+{
+    SettingsStore store(settingsFile);
+    store.writeBool(SettingsKeys::kAcceptEULA, true);
+    return store;
+}
+
+// The waits below end with their context object: a test gives one of its own to a wait that may
+// never be answered, so that it cannot outlive the test.
+
+// Runs act once, on the first visible top-level window of type T (from inside its event loop when
+// it is modal).
+template <typename T = QWidget> void whenShown(std::function<void(T*)> act, QObject* context = qApp)
+{
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<T*>(widget);
+            if (window && window->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                act(window);
+                return;
+            }
+        }
+    });
+    poll->start(5);
+}
+
+// Runs act on the next modal window once it is up.
+inline void whenModal(std::function<void(QWidget*)> act, QObject* context = qApp)
+{
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(modal);
+        }
+    });
+    poll->start(5);
+}
+
+// Answers the next ShowPopup with its close button and keeps its text.
+inline void answerPopup(QString* text, QObject* context = qApp)
+{
+    whenModal(
+        [text](QWidget* modal) {
+            auto* popup = qobject_cast<TfrmInformation*>(modal);
+            if (!popup) { // not the message dialog: close it so that the test fails instead of hanging
+                *text = QStringLiteral("<%1>").arg(QString::fromLatin1(modal->metaObject()->className()));
+                modal->close();
+                return;
+            }
+            *text = popup->lText->text();
+            popup->btnClose->click();
+        },
+        context);
+}

@@ -1,0 +1,209 @@
+// The validator's start and end as a user meets them: the licence on a first start, the settings of
+// the last run on the next one, and the defaults for empty stored values.
+#include "EULAForm.h"
+#include "ErrorReporter.h"
+#include "FolderEdit.h"
+#include "MainForm.h"
+#include "OptionsForm.h"
+#include "SkinManager.h"
+#include "ValidatorStart.h"
+#include "WindowTestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+bool mainWindowVisible()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TfrmMain*>(widget) && widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
+QString internalSheet(const QString& resource)
+{
+    QFile file(resource);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class tst_ValidatorStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void firstStartAsksForTheLicence_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<bool>("licencePresent");
+        QTest::newRow("agree") << true << true;
+        QTest::newRow("disagree") << false << true;
+        QTest::newRow("licence.txt missing, agree") << true << false;
+    }
+    void firstStartAsksForTheLicence()
+    {
+        QFETCH(bool, agree);
+        QFETCH(bool, licencePresent);
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(program));
+        if (licencePresent)
+            writeText(program + "/licence.txt", "Our licence.\n");
+        const QString settingsFile = dir.filePath(QStringLiteral("config/qvx.xml"));
+
+        QStringList seen; // the windows in the order they came up
+        QString errorText;
+        QString licenceText;
+        QObject scope;
+        whenShown<ErrorReportDialog>(
+            [&](ErrorReportDialog* dialog) {
+                seen << QStringLiteral("error");
+                errorText = dialog->text();
+                dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+            },
+            &scope);
+        whenShown<TfrmEULA>([&](TfrmEULA* dialog) {
+            seen << (mainWindowVisible() ? QStringLiteral("licence after main") : QStringLiteral("licence"));
+            licenceText = dialog->findChild<QPlainTextEdit*>(QStringLiteral("mmEULA"))->toPlainText();
+            dialog
+                ->findChild<QPushButton*>(agree ? QStringLiteral("btnAgree") : QStringLiteral("btnDisagree"))
+                ->click();
+        });
+        whenShown<TfrmMain>(
+            [&](TfrmMain* window) {
+                seen << QStringLiteral("main");
+                window->close();
+            },
+            &scope);
+
+        SettingsStore store(settingsFile);
+        QCOMPARE(ValidatorStart::run(store, program), 0);
+
+        QStringList expected{QStringLiteral("licence")};
+        if (!licencePresent)
+            expected.prepend(QStringLiteral("error"));
+        if (agree)
+            expected << QStringLiteral("main");
+        QCOMPARE(seen, expected);
+        QCOMPARE(licenceText, licencePresent ? QStringLiteral("Our licence.\n") : QString());
+        if (!licencePresent)
+            QVERIFY2(errorText.contains(QStringLiteral("licence.txt")), qPrintable(errorText));
+        if (!agree) {
+            QVERIFY(!QFileInfo::exists(settingsFile)); // nothing written
+            return;
+        }
+        SettingsStore written(settingsFile);
+        QCOMPARE(written.load(), SettingsStore::LoadResult::Loaded);
+        QVERIFY(written.readBool(SettingsKeys::kAcceptEULA));
+    }
+
+    void settingsComeBackOnTheNextStart()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("program"));
+        const QString data = dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(program + "/skins/Plain"));
+        QVERIFY(QDir().mkpath(data));
+        writeText(program + "/skins/Plain/skin.qss", "QWidget { color: rgb(1, 2, 3); }");
+        const QString settingsFile = dir.filePath(QStringLiteral("qvx.xml"));
+        QVERIFY(agreedStore(settingsFile).save());
+
+        // First run: a folder, a place and a skin chosen, then closed.
+        whenShown<TfrmMain>([&](TfrmMain* window) {
+            window->findChild<QLineEdit*>(QStringLiteral("edDir"))->setText(data);
+            window->move(120, 90);
+            window->resize(640, window->height());
+            whenShown<TfrmOptions>([](TfrmOptions* options) {
+                auto* skins = options->findChild<QComboBox*>(QStringLiteral("cbSkins"));
+                skins->setCurrentIndex(skins->findText(QStringLiteral("Plain")));
+                options->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+            });
+            window->findChild<QAction*>(QStringLiteral("Preferences1"))->trigger();
+            window->close();
+        });
+        SettingsStore first(settingsFile);
+        QCOMPARE(ValidatorStart::run(first, program), 0);
+
+        // Next run: all of it back, and no licence asked for.
+        qApp->setStyleSheet({});
+        QObject scope;
+        bool licenceAsked = false;
+        whenShown<TfrmEULA>(
+            [&](TfrmEULA* dialog) {
+                licenceAsked = true;
+                dialog->findChild<QPushButton*>(QStringLiteral("btnAgree"))->click();
+            },
+            &scope);
+        QString folder;
+        QString skin;
+        QPoint position;
+        int width = 0;
+        whenShown<TfrmMain>([&](TfrmMain* window) {
+            folder = window->findChild<QLineEdit*>(QStringLiteral("edDir"))->text();
+            skin = window->findChild<SkinManager*>(QStringLiteral("smApplication"))->skinName();
+            position = window->pos();
+            width = window->width();
+            window->close();
+        });
+        SettingsStore second(settingsFile);
+        QCOMPARE(ValidatorStart::run(second, program), 0);
+        QVERIFY(!licenceAsked);
+        QCOMPARE(folder, data);
+        QCOMPARE(skin, QStringLiteral("Plain"));
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("rgb(1, 2, 3)")));
+        QCOMPARE(position, QPoint(120, 90));
+        QCOMPARE(width, 640);
+    }
+
+    void emptyStoredValuesTakeTheDefaults()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(program));
+        SettingsStore store = agreedStore(dir.filePath(QStringLiteral("qvx.xml")));
+        store.writeText(SettingsKeys::kSelectedSkin, {});
+        store.writeText(SettingsKeys::kSkinFolder, {});
+        SkinManager earlier; // another skin in use before
+        earlier.setActive(true);
+        earlier.setSkinName(QStringLiteral("Graphite (internal)"));
+
+        TfrmMain window(store, program);
+        auto* skins = window.findChild<SkinManager*>(QStringLiteral("smApplication"));
+        QCOMPARE(skins->skinName(), QStringLiteral("MacOS (internal)"));
+        QCOMPARE(qApp->styleSheet(), internalSheet(QStringLiteral(":/qvx/skins/macos.qss")));
+        const QString defaultFolder = QDir::toNativeSeparators(program + QStringLiteral("/skins"));
+        QCOMPARE(skins->skinFolder(), defaultFolder);
+
+        QString folderShown;
+        whenShown<TfrmOptions>([&](TfrmOptions* options) {
+            folderShown = options->findChild<FolderEdit*>(QStringLiteral("edSkinFolder"))->text();
+            options->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        });
+        window.findChild<QAction*>(QStringLiteral("actPreferences"))->trigger();
+        QCOMPARE(folderShown, defaultFolder);
+        QCOMPARE(store.readText(SettingsKeys::kSkinFolder), QString()); // no default written back
+
+        // An empty folder field is kept as it is when the window closes.
+        window.show();
+        window.close();
+        QVERIFY(store.contains(SettingsKeys::kSelectedFolder));
+        QCOMPARE(store.readText(SettingsKeys::kSelectedFolder), QString());
+    }
+};
+
+QTEST_MAIN(tst_ValidatorStart)
+#include "tst_ValidatorStart.moc"
