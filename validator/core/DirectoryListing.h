@@ -16,18 +16,27 @@ enum class EntryKind
     Special,    // FIFO, socket or device: never opened, never counted
 };
 
+// What a listing must tell of each entry. Where sizes cost a system call per file (POSIX), the
+// reading pass, which needs only the kinds, saves it.
+enum class ListingDetail
+{
+    KindsAndSizes,
+    KindsOnly,
+};
+
 struct DirectoryEntry
 {
     std::filesystem::path::string_type name;
     EntryKind kind = EntryKind::Dots;
-    std::int64_t size = 0; // bytes; meaningful for EntryKind::File only
+    std::int64_t size = 0; // bytes; meaningful for EntryKind::File listed with sizes only
 };
 
 class DirectoryListing
 {
 public:
     // Opens the listing; isOpen() tells whether that worked (no access, gone, path too long...).
-    explicit DirectoryListing(const std::filesystem::path& folder);
+    explicit DirectoryListing(const std::filesystem::path& folder,
+                              ListingDetail detail = ListingDetail::KindsAndSizes);
     ~DirectoryListing();
     DirectoryListing(const DirectoryListing&) = delete;
     DirectoryListing& operator=(const DirectoryListing&) = delete;

@@ -11,6 +11,7 @@ namespace qvx {
 struct DirectoryListing::Impl
 {
     DIR* dir = nullptr;
+    ListingDetail detail = ListingDetail::KindsAndSizes;
 };
 
 namespace {
@@ -45,9 +46,15 @@ void classifyLink(int folderFd, const char* name, DirectoryEntry& entry)
         entry.kind = EntryKind::File;
 }
 
-void classify(int folderFd, const dirent& d, DirectoryEntry& entry)
+void classify(int folderFd, const dirent& d, ListingDetail detail, DirectoryEntry& entry)
 {
     switch (d.d_type) {
+    case DT_REG:
+        if (detail == ListingDetail::KindsOnly) {
+            entry.kind = EntryKind::File;
+            return;
+        }
+        break;
     case DT_DIR:
         entry.kind = EntryKind::Folder;
         return;
@@ -79,10 +86,10 @@ void classify(int folderFd, const dirent& d, DirectoryEntry& entry)
 
 } // namespace
 
-DirectoryListing::DirectoryListing(const std::filesystem::path& folder)
+DirectoryListing::DirectoryListing(const std::filesystem::path& folder, ListingDetail detail)
 {
     if (DIR* dir = opendir(folder.c_str()))
-        m_impl = std::make_unique<Impl>(Impl{dir});
+        m_impl = std::make_unique<Impl>(Impl{dir, detail});
 }
 
 DirectoryListing::~DirectoryListing()
@@ -103,7 +110,7 @@ bool DirectoryListing::next(DirectoryEntry& entry)
     if (isDots(d->d_name))
         entry.kind = EntryKind::Dots;
     else
-        classify(dirfd(m_impl->dir), *d, entry);
+        classify(dirfd(m_impl->dir), *d, m_impl->detail, entry);
     return true;
 }
 

@@ -65,7 +65,8 @@ void classify(const std::wstring& folder, const WIN32_FIND_DATAW& data, Director
 
 } // namespace
 
-DirectoryListing::DirectoryListing(const std::filesystem::path& folder)
+// The find data carries the sizes at no cost, so the detail asked for changes nothing here.
+DirectoryListing::DirectoryListing(const std::filesystem::path& folder, ListingDetail)
 {
     auto impl = std::make_unique<Impl>();
     impl->folder = folder.native();

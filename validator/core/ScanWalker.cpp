@@ -53,7 +53,7 @@ bool ScanWalker::ReadingPass()
     // By index: the list is only read here, but handlers run inside pumpEvents.
     for (std::size_t i = 0; i < m_state.FolderList.size(); ++i) {
         const std::filesystem::path folder = m_state.FolderList[i];
-        DirectoryListing listing(folder);
+        DirectoryListing listing(folder, ListingDetail::KindsOnly); // sizes were counted already
         while (listing.next(entry)) {
             if (entry.kind != EntryKind::File)
                 continue;

@@ -257,6 +257,15 @@ private slots:
         QCOMPARE(seen["dangling"], std::make_pair(K::File, qint64(0)));
         QCOMPARE(seen["blockplus.bin"], std::make_pair(K::File, qint64(16385)));
 
+        // Without sizes (the reading pass) every entry still gets the same kind.
+        qvx::DirectoryListing kindsOnly(m_root, qvx::ListingDetail::KindsOnly);
+        std::size_t listed = 0;
+        while (kindsOnly.next(entry)) {
+            ++listed;
+            QCOMPARE(entry.kind, seen[entry.name].first);
+        }
+        QCOMPARE(listed, seen.size());
+
         qvx::DirectoryListing sub(m_root / "sub");
         std::map<std::string, qvx::EntryKind> subKinds;
         while (sub.next(entry))
