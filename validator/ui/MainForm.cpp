@@ -555,7 +555,9 @@ void TfrmMain::actScanExecute()
     Stopwatch->Start();
     Timer->start();
 
-    if (!qvx::ScanWalker(m_scan, *this).ReadingPass()) {
+    const bool completed = qvx::ScanWalker(m_scan, *this).ReadingPass();
+    showPendingFigures();
+    if (!completed) {
         Timer->stop();
         DefaultButtons();
         return;
@@ -576,6 +578,7 @@ void TfrmMain::FoldersToSL(const QString& Root, std::vector<std::filesystem::pat
 void TfrmMain::ReadAFile(const std::filesystem::path& file)
 {
     qvx::ScanWalker(m_scan, *this).ReadAFile(file);
+    showPendingFigures();
 }
 
 void TfrmMain::DefaultButtons()
@@ -602,9 +605,13 @@ void TfrmMain::folderQueued(const std::filesystem::path& folder)
     lScanning->setText(qvx::toText(folder));
 }
 
+// The current file and the file count change with every file, far more often than anyone can
+// read them. They are kept here and written to their labels right before pending events are
+// handled, which is the only time a handler can read a label or the window can be painted.
 void TfrmMain::fileStarted(const std::filesystem::path& file)
 {
-    lCurrentFile->setText(qvx::toText(file));
+    m_pendingFile.assign(file.native());
+    m_currentFilePending = true;
 }
 
 void TfrmMain::fileFailed(const std::filesystem::path& file)
@@ -615,8 +622,20 @@ void TfrmMain::fileFailed(const std::filesystem::path& file)
 
 void TfrmMain::fileProcessed()
 {
-    lFilesProcessed->setText(QString::number(m_scan.FilesProcessed) + QStringLiteral(" / ") +
-                             QString::number(m_scan.FilesTotal));
+    m_filesProcessedPending = true;
+}
+
+void TfrmMain::showPendingFigures()
+{
+    if (m_currentFilePending) {
+        m_currentFilePending = false;
+        lCurrentFile->setText(qvx::toText(std::filesystem::path(m_pendingFile)));
+    }
+    if (m_filesProcessedPending) {
+        m_filesProcessedPending = false;
+        lFilesProcessed->setText(QString::number(m_scan.FilesProcessed) + QStringLiteral(" / ") +
+                                 QString::number(m_scan.FilesTotal));
+    }
 }
 
 void TfrmMain::progressChanged()
@@ -632,6 +651,7 @@ void TfrmMain::pumpEvents()
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastPump < m_pumpInterval)
         return;
+    showPendingFigures();
     QCoreApplication::processEvents();
     m_lastPump = std::chrono::steady_clock::now();
 }
@@ -650,7 +670,15 @@ QString TfrmMain::SecToTime(qint32 Secs)
 
 void TfrmMain::UpdateAllProgress()
 {
-    pbAll->setValue(qvx::PercentDone(m_scan.BytesProcessed, m_scan.BytesTotal));
+    const int percent = qvx::PercentDone(m_scan.BytesProcessed, m_scan.BytesTotal);
+    if (percent == pbAll->value())
+        return;
+    // QProgressBar paints itself at once whenever its value moves visibly, each time flushing the
+    // window: a hundred extra paints a scan. Marked for painting instead, it is painted with the
+    // other figures when pending events are handled next, at most a pump interval later.
+    pbAll->setUpdatesEnabled(false);
+    pbAll->setValue(percent);
+    pbAll->setUpdatesEnabled(true);
 }
 
 void TfrmMain::UpdateKBProcessed()

@@ -110,6 +110,8 @@ private:
     void fileProcessed() override;
     void progressChanged() override;
     void pumpEvents() override;
+    // Writes the current file and the file count, when they changed, to their labels.
+    void showPendingFigures();
 
     // Geometry of the client area (below the menu bar) and the window's size limits.
     int clientHeight() const;
@@ -141,6 +143,10 @@ private:
     std::chrono::microseconds m_pumpInterval{std::chrono::milliseconds(4)};
     std::chrono::steady_clock::time_point m_lastPump;
     QAction* m_detailsAction = nullptr;
+    // Figures of the reading pass not yet on their labels (see showPendingFigures).
+    std::filesystem::path::string_type m_pendingFile;
+    bool m_currentFilePending = false;
+    bool m_filesProcessedPending = false;
 
     QGroupBox* gbOptions;
     QLineEdit* edDir;
