@@ -4,10 +4,11 @@
 # Builds a Release build in build-release, makes fixture trees in a temporary folder, times
 # the floor, qvx-cli, the window's scan and find|xargs cat side by side with hyperfine, and
 # prints each median, its ratio to the floor, and the peak memory of the two scans. The
-# report is also kept in build-release/bench-report.md.
+# window's program also reports its scan alone, without the start-up of Qt and of the window.
+# The report is also kept in build-release/bench-report.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=10 small_files=50000 large_mib=256
+runs=10 warmup=1 small_files=50000 large_mib=256
 usage="usage: bench/run.sh [--runs N] [--small-files N] [--large-mib M]"
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -38,10 +39,10 @@ warm() { find "$1" -type f -print0 | xargs -0 cat >/dev/null; }
 for tree in small large; do
   dir=$work/$tree
   warm "$dir"
-  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/$tree.json" \
+  hyperfine --style basic --warmup "$warmup" --runs "$runs" --export-json "$work/$tree.json" \
     -n floor "$bin/qvx-floor $dir" \
     -n qvx-cli "$bin/qvx-cli --quiet $dir" \
-    -n window "$bin/qvx-window-bench $dir" \
+    -n window "$bin/qvx-window-bench $dir >> $work/window-$tree.txt" \
     -n find-cat "find $dir -type f -print0 | xargs -0 cat > /dev/null"
 done
 
@@ -57,4 +58,4 @@ warm "$work/x4/small"
 } >"$work/memory.txt"
 
 echo
-python3 "$root/bench/report.py" "$work" "$small_files" "$large_mib" | tee "$build/bench-report.md"
+python3 "$root/bench/report.py" "$work" "$small_files" "$large_mib" "$warmup" | tee "$build/bench-report.md"

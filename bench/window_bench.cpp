@@ -1,12 +1,14 @@
 // qvx-window-bench FOLDER: the window's own scan, timed from outside. Creates TfrmMain as the
 // program does, types the folder, presses Start and ends when the scan is over. The benchmark
-// runs it on the offscreen platform.
+// runs it on the offscreen platform. It also prints how long the scan itself took, from the
+// press of Start to the return to idle, without the start-up of Qt and of the window.
 #include "MainForm.h"
 #include "SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -17,31 +19,24 @@ int main(int argc, char* argv[])
         std::fputs("usage: qvx-window-bench FOLDER\n", stderr);
         return 2;
     }
-    // The window reads and writes the user's settings: give it a configuration folder of its own,
-    // so that the benchmark leaves the user's untouched.
-    QTemporaryDir config;
-    if (!config.isValid() || !qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path())))
-        return 2;
-
     QApplication application(argc, argv);
-    // The licence is taken as accepted, so that no dialog waits for an answer. A portable
-    // settings file beside the program would be the user's own: leave it alone and stop.
-    SettingsStore settings(SettingsStore::defaultFilePath());
-    if (!settings.filePath().startsWith(config.path())) {
-        std::fputs("qvx-window-bench: settings file beside the program; not touched\n", stderr);
-        return 2;
-    }
-    settings.writeBool(QStringLiteral("AcceptEULA"), true);
-    if (!settings.save())
-        return 2;
-
     const QString folder = QFile::decodeName(argv[1]);
     if (!QDir(folder).exists()) {
         std::fputs("Selected folder is invalid or does not exist.\n", stderr);
         return 2;
     }
 
-    TfrmMain frmMain;
+    // Settings of the benchmark's own, in a temporary folder, so that the user's stay untouched;
+    // the licence counts as accepted, so that no dialog waits for an answer.
+    QTemporaryDir config;
+    if (!config.isValid())
+        return 2;
+    SettingsStore store(config.filePath(QStringLiteral("qvx.xml")));
+    store.writeBool(QStringLiteral("AcceptEULA"), true);
+
+    TfrmMain frmMain(store);
+    if (frmMain.licenceRefused())
+        return 2;
     frmMain.show();
     QCoreApplication::processEvents(); // shown and laid out, as when a user presses Start
 
@@ -50,11 +45,14 @@ int main(int argc, char* argv[])
     if (edDir == nullptr || actScan == nullptr)
         return 2;
     edDir->setText(folder);
+    QElapsedTimer scanTime;
+    scanTime.start();
     actScan->trigger(); // the whole scan runs inside this call
+    const double scanSeconds = static_cast<double>(scanTime.nsecsElapsed()) / 1e9;
 
     const qvx::ScanState& state = frmMain.scanState();
-    std::printf("%d of %d files, %lld of %lld bytes, %d failures\n", state.FilesProcessed, state.FilesTotal,
-                static_cast<long long>(state.BytesProcessed), static_cast<long long>(state.BytesTotal),
-                state.FailureCount);
+    std::printf("%d of %d files, %lld of %lld bytes, %d failures, scan %.6f s\n", state.FilesProcessed,
+                state.FilesTotal, static_cast<long long>(state.BytesProcessed),
+                static_cast<long long>(state.BytesTotal), state.FailureCount, scanSeconds);
     return 0;
 }
