@@ -9,6 +9,7 @@
 #include "InformationForm.h"
 #include "OptionsForm.h"
 #include "PathText.h"
+#include "ProgramFiles.h"
 #include "QvxVersion.h"
 #include "ScanFigures.h"
 #include "ScanPath.h"
@@ -32,7 +33,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -311,8 +311,13 @@ void TfrmMain::loadSettings()
 {
     using namespace SettingsKeys;
     SkinFolder = rsApplication.readText(kSkinFolder);
-    if (SkinFolder.isEmpty())
-        SkinFolder = QDir::toNativeSeparators(QDir(m_programFolder).filePath(kDefaultSkinSubFolder));
+    if (SkinFolder.isEmpty()) {
+        // An installed program keeps its skins in its data folder rather than beside itself.
+        SkinFolder = ProgramFiles::locate(m_programFolder, kDefaultSkinSubFolder, ProgramFiles::Kind::Folder);
+        if (SkinFolder.isEmpty())
+            SkinFolder = QDir(m_programFolder).filePath(kDefaultSkinSubFolder);
+        SkinFolder = QDir::toNativeSeparators(SkinFolder);
+    }
     edDir->setText(rsApplication.readText(kSelectedFolder));
     EULAAccepted = rsApplication.readBool(kAcceptEULA);
     smApplication->setSkinFolder(SkinFolder);
@@ -325,13 +330,20 @@ void TfrmMain::loadSettings()
 // Shown before the main window, in the skin just applied.
 void TfrmMain::askForLicence()
 {
-    TfrmEULA frmEULA(m_programFolder);
+    const QString licence = ProgramFiles::locate(m_programFolder, TfrmEULA::kLicenceFileName);
+    // Without a licence anywhere, the dialog reports the one missing beside the program.
+    TfrmEULA frmEULA(licence.isEmpty() ? m_programFolder : QFileInfo(licence).absolutePath());
     if (frmEULA.exec() != QDialog::Accepted) {
         m_licenceRefused = true;
         return;
     }
     EULAAccepted = true;
     rsApplication.writeBool(SettingsKeys::kAcceptEULA, true);
+}
+
+void TfrmMain::setStartFolder(const QString& folder)
+{
+    edDir->setText(folder);
 }
 
 void TfrmMain::saveSettings()
@@ -719,9 +731,7 @@ void TfrmMain::actLocateExplorerExecute()
 
 void TfrmMain::viewProgramText(const QString& name)
 {
-    QString file = QDir(m_programFolder).filePath(name);
-    if (!QFileInfo(file).isFile())
-        file = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("quorvex/") + name);
+    const QString file = ProgramFiles::locate(m_programFolder, name);
     if (file.isEmpty()) {
         ShowPopup(tr("File \"%1\" not found.").arg(name));
         return;

@@ -53,6 +53,9 @@ public:
     void AddToLog(const QString& path);
     // Shows the message in the message dialog and returns when the user has closed it.
     void ShowPopup(const QString& message);
+    // A folder named when the program was started: it takes the stored folder's place in the folder
+    // field. The scan is not started.
+    void setStartFolder(const QString& folder);
 
     // The counters of the current or last scan (the log export reads FailureCount).
     const qvx::ScanState& scanState() const { return m_scan; }

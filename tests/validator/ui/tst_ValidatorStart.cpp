@@ -203,6 +203,65 @@ private slots:
         QVERIFY(store.contains(SettingsKeys::kSelectedFolder));
         QCOMPARE(store.readText(SettingsKeys::kSelectedFolder), QString());
     }
+
+    // "qvx FOLDER": the folder takes the stored one's place, the scan waits for Start, and the folder
+    // is the one kept for the next start.
+    void folderFromTheCommandLineFillsTheField()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("program"));
+        const QString stored = dir.filePath(QStringLiteral("stored"));
+        const QString given = QDir::toNativeSeparators(dir.filePath(QStringLiteral("given")));
+        QVERIFY(QDir().mkpath(program));
+        QVERIFY(QDir().mkpath(given));
+        writeFile(given + QStringLiteral("/file.bin"), 100);
+        const QString settingsFile = dir.filePath(QStringLiteral("qvx.xml"));
+        SettingsStore agreed = agreedStore(settingsFile);
+        agreed.writeText(SettingsKeys::kSelectedFolder, stored);
+        QVERIFY(agreed.save());
+
+        QString shown;
+        QString scanCaption;
+        QString filesProcessed;
+        whenShown<TfrmMain>([&](TfrmMain* window) {
+            shown = window->findChild<QLineEdit*>(QStringLiteral("edDir"))->text();
+            scanCaption = window->findChild<QPushButton*>(QStringLiteral("btnScan"))->text();
+            filesProcessed = window->findChild<QLabel*>(QStringLiteral("lFilesProcessed"))->text();
+            window->close();
+        });
+        SettingsStore store(settingsFile);
+        QCOMPARE(ValidatorStart::run(store, program, given), 0);
+        QCOMPARE(shown, given);
+        QCOMPARE(scanCaption, QStringLiteral("&Start"));
+        QCOMPARE(filesProcessed, QStringLiteral("0 / 0"));
+
+        SettingsStore written(settingsFile);
+        QCOMPARE(written.load(), SettingsStore::LoadResult::Loaded);
+        QCOMPARE(written.readText(SettingsKeys::kSelectedFolder), given);
+    }
+
+    void startFolderFromArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        const QString here = QDir::currentPath();
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("empty") << QStringList{QString()} << QString();
+        QTest::newRow("absolute") << QStringList{QStringLiteral("/data/photos")}
+                                  << QDir::toNativeSeparators(QStringLiteral("/data/photos"));
+        QTest::newRow("trailing separator") << QStringList{QStringLiteral("/data/photos/")}
+                                            << QDir::toNativeSeparators(QStringLiteral("/data/photos"));
+        QTest::newRow("relative") << QStringList{QStringLiteral("photos/../music")}
+                                  << QDir::toNativeSeparators(here + QStringLiteral("/music"));
+        QTest::newRow("first of two") << QStringList{QStringLiteral("/a"), QStringLiteral("/b")}
+                                      << QDir::toNativeSeparators(QStringLiteral("/a"));
+    }
+    void startFolderFromArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QCOMPARE(ValidatorStart::startFolderFromArguments(arguments), expected);
+    }
 };
 
 QTEST_MAIN(tst_ValidatorStart)

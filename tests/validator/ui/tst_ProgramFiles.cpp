@@ -1,0 +1,80 @@
+// The validator's own files as an installed program finds them: beside the program first, then in
+// the data folder "quorvex" under the shared data folders (XDG_DATA_DIRS here), for the texts, the
+// licence and the folder skins.
+#include "EULAForm.h"
+#include "MainForm.h"
+#include "ProgramFiles.h"
+#include "SkinManager.h"
+#include "WindowTestSupport.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_ProgramFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_program; // the program's folder
+    QString m_data;    // <shared data folder>/quorvex
+
+private slots:
+    void initTestCase()
+    {
+        // The shared data folders are the test's own; the user's are never looked at.
+        const QString home = m_dir.filePath(QStringLiteral("home"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+        qputenv("XDG_DATA_DIRS",
+                QFile::encodeName(m_dir.filePath(QStringLiteral("nothing")) + QLatin1Char(':') +
+                                  m_dir.filePath(QStringLiteral("share"))));
+        m_program = m_dir.filePath(QStringLiteral("bin"));
+        m_data = m_dir.filePath(QStringLiteral("share/quorvex"));
+        QVERIFY(QDir().mkpath(m_program));
+        QVERIFY(QDir().mkpath(m_data + QStringLiteral("/skins/Installed")));
+        writeText(m_data + QStringLiteral("/readme.txt"), "installed readme");
+        writeText(m_data + QStringLiteral("/licence.txt"), "The installed licence.\n");
+        writeText(m_data + QStringLiteral("/skins/Installed/skin.qss"), "QWidget { color: rgb(4, 5, 6); }");
+    }
+
+    void besideTheProgramComesFirst()
+    {
+        using ProgramFiles::Kind;
+        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("readme.txt")),
+                 m_data + QStringLiteral("/readme.txt"));
+        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("skins"), Kind::Folder),
+                 m_data + QStringLiteral("/skins"));
+        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("changelog.txt")), QString());
+        // A file is not a folder, nor a folder a file.
+        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("readme.txt"), Kind::Folder), QString());
+        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("skins")), QString());
+
+        writeText(m_program + QStringLiteral("/readme.txt"), "portable readme");
+        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("readme.txt")),
+                 QDir(m_program).filePath(QStringLiteral("readme.txt")));
+        QVERIFY(QFile::remove(m_program + QStringLiteral("/readme.txt")));
+    }
+
+    // A first start of the installed program: the licence and the skins of the data folder.
+    void installedProgramFindsLicenceAndSkins()
+    {
+        SettingsStore store(m_dir.filePath(QStringLiteral("qvx.xml")));
+        store.writeText(SettingsKeys::kSelectedSkin, QStringLiteral("Installed"));
+        QString licenceText;
+        whenShown<TfrmEULA>([&](TfrmEULA* dialog) {
+            licenceText = dialog->findChild<QPlainTextEdit*>(QStringLiteral("mmEULA"))->toPlainText();
+            dialog->findChild<QPushButton*>(QStringLiteral("btnAgree"))->click();
+        });
+        TfrmMain window(store, m_program);
+        QCOMPARE(licenceText, QStringLiteral("The installed licence.\n"));
+        auto* skins = window.findChild<SkinManager*>(QStringLiteral("smApplication"));
+        QCOMPARE(skins->skinFolder(), QDir::toNativeSeparators(m_data + QStringLiteral("/skins")));
+        QCOMPARE(skins->skinName(), QStringLiteral("Installed"));
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("rgb(4, 5, 6)")));
+    }
+};
+
+QTEST_MAIN(tst_ProgramFiles)
+#include "tst_ProgramFiles.moc"
