@@ -39,6 +39,12 @@ if(UNIX AND NOT APPLE)
   endif()
 endif()
 
+# Debian keeps every package's licence as its copyright file.
+if(UNIX AND NOT APPLE)
+  install(FILES ${PROJECT_SOURCE_DIR}/assets/validator/licence.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvex
+    RENAME copyright)
+endif()
+
 # The Debian package: `cpack -G DEB` in the build folder writes quorvex_<version>_<arch>.deb.
 set(CPACK_PACKAGE_NAME quorvex)
 set(CPACK_PACKAGE_VENDOR "${QVX_MAKER_NAME}")
@@ -64,3 +70,7 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "desktop-file-utils")
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
 include(CPack)
+
+if(QVX_BUILD_TESTS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/packaging ${CMAKE_BINARY_DIR}/tests/packaging)
+endif()

@@ -3,9 +3,10 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-ShotServer::ShotServer(QObject* parent) : QObject(parent)
+ShotServer::ShotServer(quint16 preferredPort, QObject* parent) : QObject(parent)
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    if (!m_server.listen(QHostAddress::LocalHost, preferredPort))
+        m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             socket->setParent(this);

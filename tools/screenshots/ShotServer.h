@@ -22,7 +22,8 @@ public:
         qsizetype holdAfter = -1;
     };
 
-    explicit ShotServer(QObject* parent = nullptr);
+    // Listens on preferredPort, or on any free port when that one is taken.
+    explicit ShotServer(quint16 preferredPort, QObject* parent = nullptr);
 
     bool listening() const { return m_server.isListening(); }
     // "http://127.0.0.1:<port>" followed by path.

@@ -62,4 +62,22 @@ QString clippedTexts(QWidget* widget)
     return found.join(QLatin1Char('\n'));
 }
 
+QString tabOrder(QWidget* widget)
+{
+    QStringList names;
+    QWidget* first = nullptr;
+    for (QWidget* w = widget->nextInFocusChain(); w && w != widget; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled() ||
+            !widget->isAncestorOf(w))
+            continue;
+        if (w == first)
+            break;
+        if (!first)
+            first = w;
+        names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                            : w->objectName());
+    }
+    return names.join(QStringLiteral(" -> "));
+}
+
 } // namespace ShotTools

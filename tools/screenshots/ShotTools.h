@@ -19,4 +19,7 @@ bool save(QWidget* widget, const QString& folder, const QString& name);
 // ("objectName: text"), for the look-and-feel review.
 QString clippedTexts(QWidget* widget);
 
+// The widgets that Tab visits from the first focusable one, by objectName (or class name).
+QString tabOrder(QWidget* widget);
+
 } // namespace ShotTools

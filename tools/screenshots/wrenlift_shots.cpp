@@ -90,8 +90,10 @@ int main(int argc, char* argv[])
     const bool review = args.contains(QStringLiteral("--review"));
 
     QTemporaryDir work;
+    const QString store = QDir::temp().filePath(QStringLiteral("wrenlift-screenshots/Downloads"));
     qputenv("TMPDIR", QFile::encodeName(work.path())); // the temporary PAD file stays in here
-    ShotServer server;
+    // A fixed port and store folder keep the pictures the same from run to run.
+    ShotServer server(8765);
     const QString setupUrl = server.address(QStringLiteral("/download/demo-app-2.0-setup.exe"));
     server.answer(QStringLiteral("/demo-app.xml"), {200, "text/xml", padFile(setupUrl), -1});
     // The installer stops at 62% and keeps the connection open: the download page is caught mid-way.
@@ -100,7 +102,7 @@ int main(int argc, char* argv[])
 
     const QStringList update{QStringLiteral("-NAME:Demo App"), QStringLiteral("-VERSION:1.0"),
                              QStringLiteral("-URL:") + server.address(QStringLiteral("/demo-app.xml")),
-                             QStringLiteral("-STORE:") + work.path() + QStringLiteral("/store")};
+                             QStringLiteral("-STORE:") + store};
     bool ok = true;
     const auto shot = [&](Session& s, const QString& name) {
         ok = ShotTools::save(s.window.get(), output, name) && ok;
@@ -145,5 +147,6 @@ int main(int argc, char* argv[])
         Session s({}, work.path());
         shot(s, QStringLiteral("wrenlift-selfcheck"));
     }
+    QDir(QDir::temp().filePath(QStringLiteral("wrenlift-screenshots"))).removeRecursively();
     return ok ? 0 : 1;
 }

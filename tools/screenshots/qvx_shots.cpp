@@ -1,0 +1,227 @@
+// qvx-shots: pictures of the validator's window for the README: a scan under way and a finished
+// scan with its failure log in the detailed view. Usage: qvx-shots OUTPUT-FOLDER [--review];
+// --review pictures the main window and every dialog in every internal skin instead, and lists
+// texts that do not fit and each dialog's Tab order.
+#include "EULAForm.h"
+#include "ErrorReporter.h"
+#include "MainForm.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+#include "ShotTools.h"
+#include "SkinManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const fs::path& path, std::size_t size)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    const std::string block(size, '\x5a');
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
+// A small archive to read: photos, music and documents, with three files that cannot be read
+// (links to files that are gone).
+QString makeArchive(const QString& base)
+{
+    const fs::path root = fs::path(base.toStdString()) / "Archive";
+    for (int year = 2019; year <= 2024; ++year) {
+        for (int i = 1; i <= 12; ++i)
+            writeFile(root / "Photos" / std::to_string(year) /
+                          ("IMG_" + std::to_string(year * 100 + i) + ".jpg"),
+                      180 * 1024);
+    }
+    for (int i = 1; i <= 16; ++i)
+        writeFile(root / "Music" / "Live recordings" / ("Track " + std::to_string(i) + ".flac"), 420 * 1024);
+    for (const char* name : {"Tax return 2023.pdf", "Lease.pdf", "Notes.txt", "Budget.ods"})
+        writeFile(root / "Documents" / name, 60 * 1024);
+    fs::create_symlink(root / "Photos" / "2021" / "IMG_202113.jpg",
+                       root / "Photos" / "2021" / "IMG_202113 (copy).jpg");
+    fs::create_symlink(root / "Music" / "Track 17.flac",
+                       root / "Music" / "Live recordings" / "Track 17.flac");
+    fs::create_symlink(root / "Documents" / "Insurance.pdf", root / "Documents" / "Insurance.pdf.lnk");
+    return QDir::toNativeSeparators(QString::fromStdString(root.string()));
+}
+
+template <typename T> T* child(QWidget* window, const char* name)
+{
+    return window->findChild<T*>(QLatin1String(name));
+}
+
+// Runs act on the next modal dialog opened by open(), then closes it.
+void onModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        poll->deleteLater();
+        act(modal);
+        modal->close();
+    });
+    poll->start(5);
+    open();
+}
+
+class Shots
+{
+public:
+    Shots(QString output, bool review) : m_output(std::move(output)), m_review(review) {}
+
+    bool ok() const { return m_ok; }
+
+    void save(QWidget* widget, const QString& name)
+    {
+        m_ok = ShotTools::save(widget, m_output, name) && m_ok;
+        if (!m_review)
+            return;
+        QTextStream out(stdout);
+        const QString clipped = ShotTools::clippedTexts(widget);
+        if (!clipped.isEmpty())
+            out << name << " has texts that do not fit:\n" << clipped << '\n';
+        out << name << " Tab order: " << ShotTools::tabOrder(widget) << '\n';
+    }
+
+    void expect(bool reached, const char* what)
+    {
+        if (!reached)
+            QTextStream(stderr) << "qvx-shots: the window did not reach " << what << '\n';
+        m_ok = m_ok && reached;
+    }
+
+private:
+    QString m_output;
+    bool m_review;
+    bool m_ok = true;
+};
+
+// The scan under way: taken from inside the scan, which slows down a little per block so that the
+// figures that depend on time have been refreshed.
+void scanUnderWay(TfrmMain& window, const QString& folder, Shots& shots)
+{
+    child<QLineEdit>(&window, "edDir")->setText(folder);
+    window.setPumpInterval(std::chrono::microseconds(0));
+    bool taken = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+        QThread::usleep(1500);
+        const int percent = child<QProgressBar>(&window, "pbAll")->value();
+        if (taken || percent < 45 ||
+            child<QLabel>(&window, "lTimeRunning")->text() == QLatin1String("00:00:00"))
+            return;
+        taken = true;
+        shots.save(&window, QStringLiteral("qvx-scanning"));
+        child<QPushButton>(&window, "btnScan")->click(); // stops the scan
+    });
+    watch.start(0);
+    child<QAction>(&window, "actScan")->trigger(); // returns when the scan has ended
+    shots.expect(taken, "the middle of a scan");
+}
+
+// A whole scan, slowed down as above, that ends in the detailed view with its failure log.
+void scanWithFailures(TfrmMain& window, const QString& folder, Shots& shots, const QString& name)
+{
+    child<QLineEdit>(&window, "edDir")->setText(folder);
+    window.setPumpInterval(std::chrono::microseconds(0));
+    QTimer slow;
+    QObject::connect(&slow, &QTimer::timeout, &window, [] { QThread::usleep(1000); });
+    slow.start(0);
+    child<QAction>(&window, "actScan")->trigger();
+    slow.stop();
+    const bool detailed = child<QListWidget>(&window, "lbLog")->isVisible();
+    shots.expect(detailed && child<QListWidget>(&window, "lbLog")->count() == 3, "the failure log");
+    if (detailed)
+        child<QListWidget>(&window, "lbLog")->setCurrentRow(0);
+    shots.save(&window, name);
+}
+
+void review(TfrmMain& window, SkinManager& skins, const QString& archive, Shots& shots)
+{
+    for (const QString& skin : SkinManager::internalSkinNames()) {
+        skins.setSkinName(skin);
+        const QString prefix = QStringLiteral("qvx-") + skin.section(QLatin1Char(' '), 0, 0).toLower();
+        if (child<QListWidget>(&window, "lbLog")->isVisible())
+            child<QAction>(&window, "actLess")->trigger();
+        shots.save(&window, prefix + QStringLiteral("-main"));
+        scanWithFailures(window, archive, shots, prefix + QStringLiteral("-details"));
+        const auto dialog = [&](const char* action, const QString& name) {
+            onModal([&] { child<QAction>(&window, action)->trigger(); },
+                    [&](QWidget* modal) { shots.save(modal, prefix + name); });
+        };
+        dialog("actPreferences", QStringLiteral("-options"));
+        dialog("actAbout", QStringLiteral("-about"));
+        onModal([&] { window.ShowPopup(QStringLiteral("Folder \"/media/backup\" does not exist.")); },
+                [&](QWidget* modal) { shots.save(modal, prefix + QStringLiteral("-message")); });
+        onModal(
+            [&] {
+                TfrmEULA licence(QCoreApplication::applicationDirPath());
+                licence.exec();
+            },
+            [&](QWidget* modal) { shots.save(modal, prefix + QStringLiteral("-licence")); });
+        onModal(
+            [&] {
+                ErrorReporter::report(QStringLiteral("Access violation at address 0000 (a sample report)."));
+            },
+            [&](QWidget* modal) { shots.save(modal, prefix + QStringLiteral("-error")); });
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvex"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        QTextStream(stderr) << "usage: qvx-shots OUTPUT-FOLDER [--review]\n";
+        return 2;
+    }
+    const bool reviewing = args.contains(QStringLiteral("--review"));
+    Shots shots(args.at(1), reviewing);
+
+    QTemporaryDir work;
+    // The archive's path is shown in the pictures: the same on every run, so they change only when
+    // the window does.
+    const QString base = QDir::temp().filePath(QStringLiteral("quorvex-screenshots"));
+    QDir(base).removeRecursively();
+    const QString archive = makeArchive(base);
+    SettingsStore store(work.filePath(QStringLiteral("qvx.xml")));
+    store.writeBool(SettingsKeys::kAcceptEULA, true);
+    TfrmMain window(store, QCoreApplication::applicationDirPath());
+    window.show();
+    auto* skins = window.findChild<SkinManager*>(QStringLiteral("smApplication"));
+
+    if (reviewing) {
+        review(window, *skins, archive, shots);
+    } else {
+        scanUnderWay(window, archive, shots);
+        child<QAction>(&window, "actMore")->trigger();
+        scanWithFailures(window, archive, shots, QStringLiteral("qvx-failures"));
+    }
+    window.close();
+    QDir(base).removeRecursively();
+    return shots.ok() ? 0 : 1;
+}
