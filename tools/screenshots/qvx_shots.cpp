@@ -193,7 +193,6 @@ void review(TfrmMain& window, SkinManager& skins, const QString& archive, Shots&
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvex"));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
         QTextStream(stderr) << "usage: qvx-shots OUTPUT-FOLDER [--review]\n";

@@ -13,7 +13,8 @@ int main(int argc, char* argv[])
 {
     // Errors that escape an event handler reach the error reporter's dialog.
     GuardedApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvex"));
+    // No application display name: on X11 and Wayland it would be appended to every window title,
+    // and the titles already name the program ("Quorvex - Licence agreement").
     QApplication::setApplicationVersion(QStringLiteral(QVX_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral("org.example.quorvex.Quorvex"));
     QIcon icon;
