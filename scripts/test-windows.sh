@@ -2,13 +2,12 @@
 # Cross-builds the GUI-free cores and their tests for 64-bit Windows with mingw-w64 (no Qt needed) and
 # runs the tests under Wine. Installs the "windows" package group when it is missing. The build goes to
 # ./build-mingw (or $MINGW_BUILD_DIR); Wine's prefix lives inside it, never in the user's ~/.wine.
-# The validator core joins once its tests are on GoogleTest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MINGW_BUILD_DIR:-$root/build-mingw}
 "$root/scripts/install-deps.sh" windows
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQVX_CORES_ONLY=ON -DQVX_WERROR=ON -DQVX_BUILD_VALIDATOR=OFF "$@" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQVX_CORES_ONLY=ON -DQVX_WERROR=ON "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 cd "$build"
 # CTest itself creates the prefix and keeps Wine up between tests (tests wine_start and wine_stop).
