@@ -8,7 +8,9 @@
 #include "ScratchFolder.h"
 #include "Win32Path.h"
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -45,17 +47,22 @@ std::string unixPath(const fs::path& path)
     return result;
 }
 
-void runOnHost(std::wstring commandLine)
+// Starts a host program and waits until its effect shows: under Wine the process handle of a Unix
+// program may signal before that program is done.
+void runOnHost(std::wstring commandLine, const std::function<bool()>& done)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-        WaitForSingleObject(process.hProcess, 30000);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return;
+    WaitForSingleObject(process.hProcess, 30000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        SwitchToThread();
 }
 
 std::wstring wide(const std::string& text)
@@ -127,13 +134,14 @@ public:
     {
         if (!makeJunctionByWindows(link, target) && underWine()) {
             m_wineLink = unixPath(link.parent_path()) + "/" + link.filename().string();
-            runOnHost(L"Z:\\bin\\ln -s " + wide(unixPath(target)) + L" " + wide(m_wineLink));
+            runOnHost(L"Z:\\bin\\ln -s " + wide(unixPath(target)) + L" " + wide(m_wineLink),
+                      [this] { return exists(); });
         }
     }
     ~Junction()
     {
         if (!m_wineLink.empty())
-            runOnHost(L"Z:\\bin\\rm -f " + wide(m_wineLink));
+            runOnHost(L"Z:\\bin\\rm -f " + wide(m_wineLink), [this] { return !exists(); });
         else
             RemoveDirectoryW(m_link.c_str()); // the junction only, not the tree it leads to
     }
@@ -169,13 +177,14 @@ public:
             std::string devices = unixPath(L"C:\\"); // ".../dosdevices/c:/"
             devices.resize(devices.rfind("/c:"));
             m_wineLink = devices + "/" + static_cast<char>(std::tolower(m_drive[0])) + ":";
-            runOnHost(L"Z:\\bin\\ln -s " + wide(unixPath(folder)) + L" " + wide(m_wineLink));
+            runOnHost(L"Z:\\bin\\ln -s " + wide(unixPath(folder)) + L" " + wide(m_wineLink),
+                      [this] { return works(); });
         }
     }
     ~MappedDrive()
     {
         if (!m_wineLink.empty())
-            runOnHost(L"Z:\\bin\\rm -f " + wide(m_wineLink));
+            runOnHost(L"Z:\\bin\\rm -f " + wide(m_wineLink), [this] { return !works(); });
         else if (!m_drive.empty())
             DefineDosDeviceW(DDD_REMOVE_DEFINITION, m_drive.c_str(), nullptr);
     }
