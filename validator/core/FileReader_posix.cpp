@@ -8,12 +8,24 @@
 
 namespace qvx {
 
+namespace {
+
+// Files of this many blocks and more are read with the kernel's read-ahead for sequential reading.
+constexpr std::size_t SequentialHintBlocks = 8;
+
+void adviseSequential(int fd)
+{
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+} // namespace
+
 FileReader::~FileReader()
 {
     close();
 }
 
-bool FileReader::open(const std::filesystem::path& file)
+bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
 {
     close();
     // O_NONBLOCK: should a FIFO take a file's place after listing, opening it must not hang.
@@ -21,6 +33,11 @@ bool FileReader::open(const std::filesystem::path& file)
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
+    if (check == OpenCheck::Listed) {
+        m_handle = fd;
+        m_size = -1;
+        return true;
+    }
     struct stat info
     {
     };
@@ -30,8 +47,8 @@ bool FileReader::open(const std::filesystem::path& file)
     }
     m_handle = fd;
     m_size = info.st_size;
-    if (m_size >= static_cast<std::int64_t>(8 * BlockSize))
-        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (m_size >= static_cast<std::int64_t>(SequentialHintBlocks * BlockSize))
+        adviseSequential(fd);
     return true;
 }
 
@@ -52,6 +69,9 @@ std::int64_t FileReader::read(std::span<std::byte, BlockSize> block)
             break;
         filled += static_cast<std::size_t>(count);
     }
+    // Without the size, a file is known to be large once that much of it has been read.
+    if (m_size < 0 && filled == block.size() && ++m_fullBlocks == SequentialHintBlocks)
+        adviseSequential(fd);
     return static_cast<std::int64_t>(filled);
 }
 
@@ -62,6 +82,7 @@ bool FileReader::close()
     const int fd = static_cast<int>(m_handle);
     m_handle = -1;
     m_size = 0;
+    m_fullBlocks = 0;
     return ::close(fd) == 0;
 }
 

@@ -20,7 +20,9 @@ FileReader::~FileReader()
     close();
 }
 
-bool FileReader::open(const std::filesystem::path& file)
+// The size costs nothing extra here and CreateFileW refuses folders by itself: every check
+// opens alike.
+bool FileReader::open(const std::filesystem::path& file, OpenCheck)
 {
     close();
     const std::wstring path = ToWin32Path(file.native());

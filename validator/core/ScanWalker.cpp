@@ -59,7 +59,7 @@ bool ScanWalker::ReadingPass()
                 continue;
             const std::filesystem::path file = ReturnPath(folder, entry.name);
             m_observer.fileStarted(file);
-            ReadAFile(file);
+            readFile(file, OpenCheck::Listed); // the listing has just shown a regular file
             m_observer.progressChanged();
             if (m_state.StopRequested)
                 return false;
@@ -70,12 +70,19 @@ bool ScanWalker::ReadingPass()
 
 void ScanWalker::ReadAFile(const std::filesystem::path& file)
 {
+    readFile(file, OpenCheck::Verify);
+}
+
+void ScanWalker::readFile(const std::filesystem::path& file, OpenCheck check)
+{
     FileReader reader;
-    if (!reader.open(file)) {
+    if (!reader.open(file, check)) {
         recordFailure(file); // not counted as processed
         return;
     }
-    const bool notEmpty = reader.size() > 0;
+    // Only a file that is not empty refreshes the gauge per block. When the open did not take
+    // the size, the first block tells.
+    std::int64_t size = reader.size();
     std::array<std::byte, BlockSize> buffer; // one buffer per file, never initialised: only read into
     bool failed = false;
     for (;;) {
@@ -84,8 +91,10 @@ void ScanWalker::ReadAFile(const std::filesystem::path& file)
             failed = true; // the failed block adds nothing
             break;
         }
+        if (size < 0)
+            size = count;
         m_state.BytesProcessed += count;
-        if (notEmpty)
+        if (size > 0)
             m_observer.progressChanged();
         m_observer.pumpEvents();
         if (count != static_cast<std::int64_t>(BlockSize) || m_state.StopRequested)

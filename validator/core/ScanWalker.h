@@ -1,6 +1,7 @@
 // The two passes of a scan: count the tree breadth-first, then read every file in 16384-byte blocks.
 #pragma once
 
+#include "FileReader.h"
 #include "ScanObserver.h"
 #include "ScanState.h"
 
@@ -28,6 +29,7 @@ public:
     void ReadAFile(const std::filesystem::path& file);
 
 private:
+    void readFile(const std::filesystem::path& file, OpenCheck check);
     void recordFailure(const std::filesystem::path& file);
 
     ScanState& m_state;

@@ -81,7 +81,7 @@ TEST_F(ScanWalker, readsInBlocksOfFixedSize)
     constexpr Case cases[] = {
         {"empty: one read, no gauge refresh", 0, 1, 0},  {"one byte", 1, 1, 1},
         {"16384: full block then 0 bytes", 16384, 2, 2}, {"16385: full block then 1 byte", 16385, 2, 2},
-        {"three blocks and a bit", 3 * 16384 + 7, 4, 4},
+        {"three blocks and a bit", 3 * 16384 + 7, 4, 4}, {"nine blocks", 9 * 16384, 10, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -96,6 +96,24 @@ TEST_F(ScanWalker, readsInBlocksOfFixedSize)
         EXPECT_EQ(state.BytesProcessed, static_cast<std::int64_t>(c.size));
         EXPECT_EQ(state.FilesProcessed, 1);
         EXPECT_EQ(state.FailureCount, 0);
+
+        // The reading pass opens what its listing has just shown without taking the size again:
+        // the same reads and refreshes, and one refresh more after the file.
+        const fs::path folder = m_dir.path() / "sized";
+        fs::create_directories(folder);
+        fs::rename(file, folder / "sized.bin");
+        qvx::ScanState pass;
+        RecordingObserver passObserver;
+        qvx::ScanWalker walker(pass, passObserver);
+        walker.FoldersToSL(folder, pass.FolderList);
+        passObserver.pumps = 0;
+        EXPECT_TRUE(walker.ReadingPass());
+        EXPECT_EQ(passObserver.pumps, c.reads);
+        EXPECT_EQ(passObserver.progress, c.gaugeRefreshes + 1);
+        EXPECT_EQ(pass.BytesProcessed, static_cast<std::int64_t>(c.size));
+        EXPECT_EQ(pass.FilesProcessed, 1);
+        EXPECT_EQ(pass.FailureCount, 0);
+        fs::remove(folder / "sized.bin");
     }
 }
 
