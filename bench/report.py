@@ -2,14 +2,13 @@
 """Prints the benchmark's figures as Markdown: medians, ratios to the floor, peak memory.
 
 usage: report.py WORK SMALL_FILES LARGE_MIB WARMUP
-WORK holds hyperfine's small.json and large.json, window-small.txt and window-large.txt (one line
-per run of the window's program, ending in "scan SECONDS s"; the first WARMUP lines are warm-up
-runs) and memory.txt ("mem PROGRAM TREE KIB" lines).
+WORK holds hyperfine's small.json and large.json, window-small.txt and window-large.txt (the
+seconds of the window's scan, one line per run; the first WARMUP lines are warm-up runs) and
+memory.txt ("mem PROGRAM TREE KIB" lines).
 """
 import json
 import os
 import platform
-import re
 import statistics
 import sys
 
@@ -39,7 +38,7 @@ def machine():
 
 def scan_seconds(path, warmup):
     with open(path) as f:
-        times = [float(m.group(1)) for m in (re.search(r"scan ([0-9.]+) s", line) for line in f) if m]
+        times = [float(line) for line in f if line.strip()]
     return times[warmup:]
 
 

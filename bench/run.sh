@@ -39,11 +39,12 @@ warm() { find "$1" -type f -print0 | xargs -0 cat >/dev/null; }
 for tree in small large; do
   dir=$work/$tree
   warm "$dir"
-  hyperfine --style basic --warmup "$warmup" --runs "$runs" --export-json "$work/$tree.json" \
+  # No intermediate shell (-N): its start-up would only add noise; the pipeline brings its own.
+  hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --export-json "$work/$tree.json" \
     -n floor "$bin/qvx-floor $dir" \
     -n qvx-cli "$bin/qvx-cli --quiet $dir" \
-    -n window "$bin/qvx-window-bench $dir >> $work/window-$tree.txt" \
-    -n find-cat "find $dir -type f -print0 | xargs -0 cat > /dev/null"
+    -n window "$bin/qvx-window-bench $dir $work/window-$tree.txt" \
+    -n find-cat "sh -c 'find $dir -type f -print0 | xargs -0 cat > /dev/null'"
 done
 
 # Peak resident memory in KiB; each program runs once more on a warm tree.

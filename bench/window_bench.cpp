@@ -1,7 +1,8 @@
-// qvx-window-bench FOLDER: the window's own scan, timed from outside. Creates TfrmMain as the
+// qvx-window-bench FOLDER [TIMES]: the window's own scan, timed from outside. Creates TfrmMain as the
 // program does, types the folder, presses Start and ends when the scan is over. The benchmark
 // runs it on the offscreen platform. It also prints how long the scan itself took, from the
-// press of Start to the return to idle, without the start-up of Qt and of the window.
+// press of Start to the return to idle, without the start-up of Qt and of the window, and appends
+// that time to the file TIMES when one is named.
 #include "MainForm.h"
 #include "SettingsStore.h"
 
@@ -15,8 +16,8 @@
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fputs("usage: qvx-window-bench FOLDER\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: qvx-window-bench FOLDER [TIMES]\n", stderr);
         return 2;
     }
     QApplication application(argc, argv);
@@ -54,5 +55,11 @@ int main(int argc, char* argv[])
     std::printf("%d of %d files, %lld of %lld bytes, %d failures, scan %.6f s\n", state.FilesProcessed,
                 state.FilesTotal, static_cast<long long>(state.BytesProcessed),
                 static_cast<long long>(state.BytesTotal), state.FailureCount, scanSeconds);
+    if (argc == 3) {
+        QFile times(QFile::decodeName(argv[2]));
+        if (!times.open(QIODevice::Append | QIODevice::Text) ||
+            times.write(QByteArray::number(scanSeconds, 'f', 6) + '\n') < 0)
+            return 2;
+    }
     return 0;
 }
