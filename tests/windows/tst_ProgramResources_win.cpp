@@ -2,6 +2,7 @@
 // probe program linked with that program's own resource script. The version is read twice, by the
 // updater's PE reader and by Windows itself, and both must agree.
 #include "PeVersionReader.h"
+#include "WindowsTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -11,40 +12,20 @@
 
 namespace {
 
+using windows_test::besideThisProgram;
+
 struct Program
 {
     const char* probe; // beside the test program
     const char* fileVersion;
-    bool hasIconAndManifest;
+    bool windowed; // a window of its own, so its manifest also sets the DPI awareness
 };
 
 const Program programs[] = {
-    // qvx's resource script carries only its version so far: its icon and manifest come with its artwork.
-    {"qvx_resources.exe", QVX_VERSION, false},
+    {"qvx_resources.exe", QVX_VERSION, true},
+    {"qvx-cli_resources.exe", QVX_VERSION, false},
     {"wrenlift_resources.exe", WRENLIFT_VERSION, true},
 };
-
-std::filesystem::path besideThisProgram(const char* name)
-{
-    std::wstring self(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-        if (length < self.size()) {
-            self.resize(length);
-            break;
-        }
-        self.resize(self.size() * 2);
-    }
-    return std::filesystem::path(self).parent_path() / name;
-}
-
-std::string toUtf8(const wchar_t* text)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
-    return out;
-}
 
 // The "FileVersion" text as Windows' version API reads it, from the first translation listed.
 std::string fileVersionByWindows(const std::filesystem::path& file)
@@ -67,7 +48,7 @@ std::string fileVersionByWindows(const std::filesystem::path& file)
     wchar_t* text = nullptr;
     if (!VerQueryValueW(info.data(), key, reinterpret_cast<void**>(&text), &length))
         return "(no FileVersion)";
-    return toUtf8(text);
+    return windows_test::toUtf8(text);
 }
 
 // A program's resources, loaded as data only.
@@ -134,8 +115,6 @@ TEST(ProgramResources, versionIconAndManifest)
         EXPECT_EQ(readPeFileVersion(file), program.fileVersion);
         EXPECT_EQ(fileVersionByWindows(file), program.fileVersion);
 
-        if (!program.hasIconAndManifest)
-            continue;
         const ResourceImage image(file);
         ASSERT_TRUE(image.isLoaded());
         EXPECT_TRUE(image.hasIcon());
@@ -143,7 +122,7 @@ TEST(ProgramResources, versionIconAndManifest)
         EXPECT_TRUE(mentions(manifest, "level=\"asInvoker\"")) << manifest;
         EXPECT_TRUE(mentions(manifest, "<longPathAware")) << manifest;
         EXPECT_TRUE(mentions(manifest, ">true</longPathAware>")) << manifest;
-        EXPECT_TRUE(mentions(manifest, ">PerMonitorV2")) << manifest;
+        EXPECT_EQ(mentions(manifest, ">PerMonitorV2"), program.windowed) << manifest;
     }
 }
 

@@ -5,7 +5,7 @@
 #include "LinkLabel.h"
 #include "PadReader.h"
 #include "SizeText.h"
-#include "UpdaterPlatform.h"
+#include "UpdaterPlatformQt.h"
 #include "VersionCompare.h"
 #include "WizardControl.h"
 
@@ -433,7 +433,7 @@ void TfrmMain::wzWelcomeNextButtonClick(bool& Stop)
 QString TfrmMain::MakeTempFileName(const QString& extension)
 {
     const QString suffix = extension.startsWith(QLatin1Char('.')) ? extension : QLatin1Char('.') + extension;
-    const QString folder = UpdaterPlatform::tempFolder();
+    const QString folder = UpdaterPlatformQt::tempFolder();
     // The file is created here, exclusively, so that nothing planted under a guessed name in a shared
     // folder (a file or a link) is ever written through. A taken name is drawn again.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -606,7 +606,7 @@ void TfrmMain::HTTPSetupDone(const QString& contentType, qint64)
         return;
     }
     // As a browser does: the system then checks the file's origin and signature when it is opened.
-    UpdaterPlatform::markDownloadedFromInternet(m_vars.SetupFile, m_vars.DownloadURL);
+    UpdaterPlatformQt::markDownloadedFromInternet(m_vars.SetupFile, m_vars.DownloadURL);
 
     lblCompleteDL->show();
     setCaption(lblExecuteDL, m_vars.SetupFile);
@@ -616,7 +616,7 @@ void TfrmMain::HTTPSetupDone(const QString& contentType, qint64)
 
 void TfrmMain::lblExecuteDLClick()
 {
-    UpdaterPlatform::openWithDefaultHandler(m_vars.SetupFile, this);
+    UpdaterPlatformQt::openWithDefaultHandler(m_vars.SetupFile, this);
     ShutDownWizard();
 }
 

@@ -1,32 +1,36 @@
-// What the updater asks of the operating system, one implementation per platform
-// (UpdaterPlatform_unix.cpp, UpdaterPlatform_win.cpp, chosen by the build).
+// What the updater asks of the operating system, in standard C++ types so that the Windows side builds
+// and is tested without Qt. One implementation per platform (UpdaterPlatform_win.cpp on Win32,
+// UpdaterPlatform_unix.cpp), chosen by the build; the window reaches it through UpdaterPlatformQt.h.
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
-class QWidget;
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace UpdaterPlatform {
 
-// The user's Desktop folder with a trailing separator; "" when the system cannot say.
-QString desktopFolder();
+// The user's Desktop folder with a trailing separator; empty when the system cannot say.
+std::filesystem::path desktopFolder();
 
 // The user's folder for temporary files, with a trailing separator.
-QString tempFolder();
+std::filesystem::path tempFolder();
 
-// The program's arguments after its own path, split as the platform passes them.
-QStringList commandLineArguments();
+// The program's arguments after its own path, in UTF-8, split as the platform passes them (on Windows
+// from the raw command line, by the updater's own rules: splitCommandLineArguments).
+std::vector<std::string> commandLineArguments();
 
-// Hands a file to the desktop's default handler for its type, `owner` being the window that asks;
-// false when that was refused.
-bool openWithDefaultHandler(const QString& path, QWidget* owner);
+// Hands a file to the desktop's default handler for its type ("open"); `ownerWindow` is the native handle
+// of the window that asks (an HWND on Windows), or null. False when that was refused.
+bool openWithDefaultHandler(const std::filesystem::path& file, void* ownerWindow);
 
 // Marks a downloaded file as coming from the Internet, so that the system checks it before it runs
-// (Windows: the Zone.Identifier stream; elsewhere nothing). False when the mark could not be written.
-bool markDownloadedFromInternet(const QString& path, const QString& sourceUrl);
+// (Windows: the file's Zone.Identifier stream; elsewhere nothing). `sourceUrl` is UTF-8. False when the
+// mark could not be written; the file itself is left as it was.
+bool markDownloadedFromInternet(const std::filesystem::path& file, const std::string& sourceUrl);
 
-// The folder separator of the platform's paths as the updater writes them.
-QChar folderSeparator();
+#ifdef _WIN32
+// The text of that mark: the Internet zone and the address the file came from, as browsers write it.
+std::string zoneIdentifierText(const std::string& sourceUrl);
+#endif
 
 } // namespace UpdaterPlatform

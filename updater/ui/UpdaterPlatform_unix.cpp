@@ -1,51 +1,56 @@
+// The updater's platform layer on Linux and other freedesktop systems, where Qt knows the desktop's
+// folders and its default handlers. Nothing marks a download's origin here.
 #include "UpdaterPlatform.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace {
-QString withTrailingSeparator(QString folder)
+
+std::filesystem::path withTrailingSeparator(std::filesystem::path folder)
 {
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    if (!folder.empty() && !folder.native().ends_with('/'))
+        folder += "/";
     return folder;
 }
+
 } // namespace
 
 namespace UpdaterPlatform {
 
-QString desktopFolder()
+std::filesystem::path desktopFolder()
 {
-    return withTrailingSeparator(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return withTrailingSeparator(QFile::encodeName(folder).toStdString());
 }
 
-QString tempFolder()
+std::filesystem::path tempFolder()
 {
-    return withTrailingSeparator(QDir::tempPath());
+    return withTrailingSeparator(QFile::encodeName(QDir::tempPath()).toStdString());
 }
 
-QStringList commandLineArguments()
+std::vector<std::string> commandLineArguments()
 {
-    return QCoreApplication::arguments().mid(1);
+    std::vector<std::string> arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i)
+        arguments.push_back(all.at(i).toStdString());
+    return arguments;
 }
 
-bool openWithDefaultHandler(const QString& path, QWidget*)
+bool openWithDefaultHandler(const std::filesystem::path& file, void*)
 {
     // The desktop decides what opens the file; it is never made executable here.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(file.c_str())));
 }
 
-bool markDownloadedFromInternet(const QString&, const QString&)
+bool markDownloadedFromInternet(const std::filesystem::path&, const std::string&)
 {
     return true;
-}
-
-QChar folderSeparator()
-{
-    return QLatin1Char('/');
 }
 
 } // namespace UpdaterPlatform

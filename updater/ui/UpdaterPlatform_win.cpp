@@ -1,10 +1,9 @@
+// The updater's platform layer on Win32: known folders, the raw command line, the shell's "open" and the
+// Internet zone mark. Standard C++ at the boundary, no Qt.
 #include "CommandLineSplit.h"
 #include "UpdaterPlatform.h"
 
-#include <QDir>
-#include <QWidget>
-#include <string>
-
+#include <string_view>
 // clang-format off
 #include <windows.h>
 #include <knownfolders.h>
@@ -14,82 +13,114 @@
 
 namespace {
 
-QString withTrailingSeparator(QString folder)
+std::filesystem::path withTrailingSeparator(std::wstring folder)
 {
-    folder = QDir::toNativeSeparators(folder);
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('\\');
-    return folder;
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/')
+        folder += L'\\';
+    return std::filesystem::path(std::move(folder));
 }
 
-std::wstring toWide(const QString& text)
+std::string toUtf8(std::wstring_view text)
 {
-    return text.toStdWString();
+    if (text.empty())
+        return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr,
+                        nullptr);
+    return out;
+}
+
+// Whether the volume holding `file` keeps named streams beside a file's data. Where it does not, a name
+// with a colon may make a file of its own (Wine) or fail, so the mark is not tried at all.
+bool volumeKeepsNamedStreams(const std::wstring& file)
+{
+    std::wstring root(file.size() + 2, L'\0');
+    if (!GetVolumePathNameW(file.c_str(), root.data(), static_cast<DWORD>(root.size())))
+        return false;
+    DWORD flags = 0;
+    return GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_NAMED_STREAMS) != 0;
 }
 
 } // namespace
 
 namespace UpdaterPlatform {
 
-QString desktopFolder()
+std::filesystem::path desktopFolder()
 {
     PWSTR path = nullptr;
-    QString folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &path)))
-        folder = QString::fromWCharArray(path);
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_DEFAULT, nullptr, &path)))
+        folder = path;
     CoTaskMemFree(path);
-    return withTrailingSeparator(folder);
+    return withTrailingSeparator(std::move(folder));
 }
 
-QString tempFolder()
+std::filesystem::path tempFolder()
 {
-    return withTrailingSeparator(QDir::tempPath());
+    std::wstring folder(MAX_PATH + 1, L'\0');
+    for (;;) {
+        const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+        if (length == 0)
+            return {};
+        if (length < folder.size()) {
+            folder.resize(length);
+            break;
+        }
+        folder.resize(length + 1); // too small: length is the size needed, with the final NUL
+    }
+    return withTrailingSeparator(std::move(folder));
 }
 
-QStringList commandLineArguments()
+std::vector<std::string> commandLineArguments()
 {
     // The raw line, split by the updater's own rules rather than the C runtime's.
-    const QByteArray raw = QString::fromWCharArray(GetCommandLineW()).toUtf8();
-    QStringList arguments;
-    for (const std::string& argument :
-         splitCommandLineArguments(std::string_view(raw.constData(), raw.size())))
-        arguments.append(QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size())));
-    return arguments;
+    return splitCommandLineArguments(toUtf8(GetCommandLineW()));
 }
 
-bool openWithDefaultHandler(const QString& path, QWidget* owner)
+bool openWithDefaultHandler(const std::filesystem::path& file, void* ownerWindow)
 {
-    HWND parent = owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;
-    const std::wstring file = toWide(QDir::toNativeSeparators(path));
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(parent, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const std::filesystem::path native = std::filesystem::path(file).make_preferred();
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+        static_cast<HWND>(ownerWindow), L"open", native.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;
 }
 
-bool markDownloadedFromInternet(const QString& path, const QString& sourceUrl)
+std::string zoneIdentifierText(const std::string& sourceUrl)
 {
-    // The same mark browsers leave: the shell then runs its reputation and signature checks on open.
-    QString mark = QStringLiteral("[ZoneTransfer]\r\nZoneId=3\r\n");
-    QString host = sourceUrl;
-    host.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    if (!host.isEmpty())
-        mark += QStringLiteral("HostUrl=") + host + QStringLiteral("\r\n");
-    const QByteArray bytes = mark.toUtf8();
+    std::string mark = "[ZoneTransfer]\r\nZoneId=3\r\n";
+    std::string host;
+    for (const char c : sourceUrl) {
+        if (c != '\r' && c != '\n') // one line: an address cannot add lines of its own to the mark
+            host += c;
+    }
+    if (!host.empty())
+        mark += "HostUrl=" + host + "\r\n";
+    return mark;
+}
 
-    const std::wstring stream = toWide(QDir::toNativeSeparators(path) + QStringLiteral(":Zone.Identifier"));
+bool markDownloadedFromInternet(const std::filesystem::path& file, const std::string& sourceUrl)
+{
+    // The same mark browsers leave: the shell then runs its reputation and signature checks on open. It is
+    // a stream of the file itself, so the file's own data is never opened.
+    const std::wstring native = std::filesystem::path(file).make_preferred().native();
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false; // opening the stream would create an empty file of that name
+    if (!volumeKeepsNamedStreams(native))
+        return false;
+    const std::string mark = zoneIdentifierText(sourceUrl);
+    const std::wstring stream = native + L":Zone.Identifier";
     HANDLE handle =
         CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    const BOOL ok = WriteFile(handle, bytes.constData(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const BOOL ok = WriteFile(handle, mark.data(), static_cast<DWORD>(mark.size()), &written, nullptr);
     CloseHandle(handle);
-    return ok && written == static_cast<DWORD>(bytes.size());
-}
-
-QChar folderSeparator()
-{
-    return QLatin1Char('\\');
+    return ok && written == static_cast<DWORD>(mark.size());
 }
 
 } // namespace UpdaterPlatform

@@ -1,7 +1,7 @@
 // Wrenlift: the update wizard. Sets up the application and the network, then runs the wizard window.
 #include "DefaultUpdateEnvironment.h"
 #include "FMain.h"
-#include "UpdaterPlatform.h"
+#include "UpdaterPlatformQt.h"
 #include "WrenliftVersion.h"
 
 #include <QApplication>
@@ -23,9 +23,9 @@ int main(int argc, char* argv[])
     network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 
     UpdateEnvironment environment = defaultUpdateEnvironment();
-    environment.desktopFolder = UpdaterPlatform::desktopFolder();
+    environment.desktopFolder = UpdaterPlatformQt::desktopFolder();
 
-    TfrmMain frmMain(&network, UpdaterPlatform::commandLineArguments(), std::move(environment));
+    TfrmMain frmMain(&network, UpdaterPlatformQt::commandLineArguments(), std::move(environment));
     frmMain.show();
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 // Desktop services on Linux and other freedesktop systems: D-Bus FileManager1 and the default viewer.
 #include "DesktopPlatform.h"
+#include "PathText.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -14,9 +15,9 @@ namespace {
 class UnixDesktopPlatform final : public DesktopPlatform
 {
 public:
-    void showInFileManager(const QString& file) override
+    void showInFileManager(const std::filesystem::path& file) override
     {
-        const QFileInfo info(file);
+        const QFileInfo info(qvx::toText(file));
         const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
@@ -37,7 +38,10 @@ public:
                          });
     }
 
-    void openTextFile(const QString& file) override { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); }
+    void openTextFile(const std::filesystem::path& file) override
+    {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(qvx::toText(file)));
+    }
 };
 
 } // namespace

@@ -1,40 +1,120 @@
-// Desktop services on Windows: Explorer with the file selected, Notepad for texts. Never a shell.
+// Desktop services on Windows: Explorer with the file selected, Notepad for texts. Never a shell: every path
+// is handed over as data or as one quoted argument. Win32 only, no Qt.
+#include "DesktopPlatform_win.h"
+
 #include "DesktopPlatform.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QUrl>
-#include <shlobj.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+// clang-format on
+
+namespace WindowsDesktop {
+
+std::wstring quotedArgument(std::wstring_view argument)
+{
+    // Backslashes are literal except in front of a quote, where each pair stands for one backslash.
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"')
+            quoted.append(backslashes * 2 + 1, L'\\');
+        else
+            quoted.append(backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\'); // before the closing quote
+    quoted += L'"';
+    return quoted;
+}
+
+std::wstring notepadCommandLine(const std::filesystem::path& notepad, const std::filesystem::path& file)
+{
+    return quotedArgument(notepad.native()) + L' ' +
+           quotedArgument(std::filesystem::path(file).make_preferred().native());
+}
+
+std::filesystem::path fullPath(const std::filesystem::path& file)
+{
+    // Windows' own resolution, which knows drive-relative names and shares as the shell does.
+    const std::wstring name = std::filesystem::path(file).make_preferred().native();
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return std::filesystem::path(name);
+        if (length < full.size()) {
+            full.resize(length);
+            return std::filesystem::path(std::move(full));
+        }
+        full.resize(length); // too small: length is the size needed, with the final NUL
+    }
+}
+
+std::filesystem::path containingFolder(const std::filesystem::path& file)
+{
+    return fullPath(file).parent_path();
+}
+
+} // namespace WindowsDesktop
 
 namespace {
+
+std::filesystem::path systemFolder()
+{
+    std::wstring folder(MAX_PATH, L'\0');
+    const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    if (length == 0)
+        return {};
+    if (length >= folder.size()) {
+        folder.resize(length);
+        GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    }
+    folder.resize(wcslen(folder.c_str()));
+    return std::filesystem::path(std::move(folder));
+}
 
 class WindowsDesktopPlatform final : public DesktopPlatform
 {
 public:
-    void showInFileManager(const QString& file) override
+    void showInFileManager(const std::filesystem::path& file) override
     {
-        const QFileInfo info(file);
-        // The shell call takes the path as data, so blanks and commas in names cannot break it.
-        const std::wstring path = QDir::toNativeSeparators(info.absoluteFilePath()).toStdWString();
+        const std::filesystem::path absolute = WindowsDesktop::fullPath(file);
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         bool shown = false;
-        if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(path.c_str())) {
+        if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(absolute.c_str())) {
             shown = SUCCEEDED(SHOpenFolderAndSelectItems(item, 0, nullptr, 0));
             ILFree(item);
         }
+        if (!shown) {
+            const std::filesystem::path folder = WindowsDesktop::containingFolder(absolute);
+            ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        }
         if (SUCCEEDED(com))
             CoUninitialize();
-        if (!shown)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
     }
 
-    void openTextFile(const QString& file) override
+    void openTextFile(const std::filesystem::path& file) override
     {
-        // One argument: QProcess quotes it as Notepad expects.
-        QProcess::startDetached(QStringLiteral("notepad.exe"), {QDir::toNativeSeparators(file)});
+        // Notepad by its full path, so that no program of that name beside ours or in the working folder
+        // runs.
+        const std::filesystem::path notepad = systemFolder() / L"notepad.exe";
+        std::wstring commandLine = WindowsDesktop::notepadCommandLine(notepad, file);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (CreateProcessW(notepad.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
     }
 };
 

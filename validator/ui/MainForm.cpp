@@ -726,7 +726,7 @@ void TfrmMain::actLocateExplorerExecute()
     const QListWidgetItem* item = lbLog->currentItem();
     if (item == nullptr || !item->isSelected())
         return;
-    m_platform->showInFileManager(item->text());
+    m_platform->showInFileManager(qvx::toFsPath(item->text()));
 }
 
 void TfrmMain::viewProgramText(const QString& name)
@@ -736,7 +736,7 @@ void TfrmMain::viewProgramText(const QString& name)
         ShowPopup(tr("File \"%1\" not found.").arg(name));
         return;
     }
-    m_platform->openTextFile(file);
+    m_platform->openTextFile(qvx::toFsPath(file));
 }
 
 void TfrmMain::actViewReadmeExecute()

@@ -6,6 +6,7 @@
 #include "InformationForm.h"
 #include "MainForm.h"
 #include "OptionsForm.h"
+#include "PathText.h"
 #include "SkinManager.h"
 #include "WindowTestSupport.h"
 
@@ -41,8 +42,8 @@ namespace {
 class RecordingPlatform : public DesktopPlatform
 {
 public:
-    void showInFileManager(const QString& file) override { shown << file; }
-    void openTextFile(const QString& file) override { opened << file; }
+    void showInFileManager(const fs::path& file) override { shown << qvx::toText(file); }
+    void openTextFile(const fs::path& file) override { opened << qvx::toText(file); }
     QStringList shown;
     QStringList opened;
 };
