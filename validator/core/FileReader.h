@@ -17,8 +17,9 @@ enum class OpenCheck
     Verify,
     // The folder's listing has just shown a regular file here. Where checking costs one more
     // system call per file (POSIX), it is left out and the size is unknown (-1). Should the file
-    // have been swapped for something else meanwhile, the open never blocks (O_NONBLOCK) and a
-    // folder fails at its first read.
+    // have been swapped for something else meanwhile, the open never blocks (O_NONBLOCK), a
+    // folder fails at its first read, and anything else that is not a regular file fails once
+    // it has given a few blocks (the check is made then, when a file turns out to be large).
     Listed,
 };
 

@@ -69,9 +69,17 @@ std::int64_t FileReader::read(std::span<std::byte, BlockSize> block)
             break;
         filled += static_cast<std::size_t>(count);
     }
-    // Without the size, a file is known to be large once that much of it has been read.
-    if (m_size < 0 && filled == block.size() && ++m_fullBlocks == SequentialHintBlocks)
+    // Without the size, a file is known to be large once that much of it has been read. Only
+    // then is the one system call that confirms a regular file worth its cost: a device that took
+    // the file's place after listing would never end, so it fails here instead of being read on.
+    if (m_size < 0 && filled == block.size() && ++m_fullBlocks == SequentialHintBlocks) {
+        struct stat info
+        {
+        };
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+            return -1;
         adviseSequential(fd);
+    }
     return static_cast<std::int64_t>(filled);
 }
 

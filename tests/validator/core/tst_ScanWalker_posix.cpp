@@ -121,4 +121,18 @@ TEST_F(ScanWalkerPosix, readerNeverOpensFifosNorDanglingLinks)
     EXPECT_EQ(reader.read(block), -1);
 }
 
+// A device swapped in for a listed file after the counting pass must not be read forever.
+TEST_F(ScanWalkerPosix, listedOpenOfADeviceFailsWithinAFewBlocks)
+{
+    qvx::FileReader reader;
+    ASSERT_TRUE(reader.open("/dev/zero", qvx::OpenCheck::Listed));
+    std::array<std::byte, qvx::BlockSize> block;
+    int reads = 0;
+    std::int64_t count = 0;
+    while (reads < 64 && (count = reader.read(block)) == static_cast<std::int64_t>(qvx::BlockSize))
+        ++reads;
+    EXPECT_EQ(count, -1);
+    EXPECT_LT(reads, 64);
+}
+
 } // namespace
