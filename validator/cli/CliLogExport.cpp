@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QStringList>
 #include <type_traits>
 
 namespace qvx::cli {
@@ -41,12 +40,14 @@ CliLogExportResult ExportFailureLog(const std::filesystem::path& folder,
                                     const std::filesystem::path& folderText, int failureCount,
                                     const std::vector<std::filesystem::path>& failures)
 {
-    QStringList lines;
+    // The paths as they are on disk: a name that is not valid text is kept, not replaced.
+    QList<QByteArray> lines;
     lines.reserve(static_cast<qsizetype>(failures.size()));
     for (const std::filesystem::path& failure : failures)
-        lines.append(toQString(failure));
-    const FailureLogExport::Result written = FailureLogExport::write(
-        toQString(folder), toQString(folderText), failureCount, lines, QDateTime::currentDateTime());
+        lines.append(FailureLogExport::pathLine(failure));
+    const FailureLogExport::Result written =
+        FailureLogExport::writeEncoded(toQString(folder), FailureLogExport::pathLine(folderText),
+                                       failureCount, lines, QDateTime::currentDateTime());
     return {written.ok, toPath(written.path)};
 }
 

@@ -46,6 +46,8 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
             version = true;
         } else if (arg == native("-q") || arg == native("--quiet")) {
             options.quiet = true;
+        } else if (arg == native("-0") || arg == native("--null")) {
+            options.nullEnds = true;
         } else if (arg == native("--export")) {
             if (i + 1 == arguments.size()) {
                 if (options.error.empty())
@@ -90,6 +92,8 @@ std::string HelpText()
            "Options:\n"
            "  --export DIR   also write the failure log into DIR as \"Quorvex Log yyyymmddhhnn.txt\"\n"
            "                 (nothing is written when every file was read)\n"
+           "  -0, --null     end each failed path with NUL instead of a line end, for names\n"
+           "                 that hold line ends (as with find -print0 | xargs -0)\n"
            "  -q, --quiet    no progress line, no summary\n"
            "  -h, --help     show this help and exit\n"
            "  --version      show the version and exit\n"

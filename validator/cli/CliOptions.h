@@ -22,7 +22,8 @@ struct CliOptions
     std::filesystem::path folder;                      // as given: shown and exported as typed
     std::optional<std::filesystem::path> exportFolder; // --export FOLDER
     bool quiet = false;
-    std::string error; // for UsageError: what was wrong, one line
+    bool nullEnds = false; // -0, --null: each failed path ends with NUL instead of a line end
+    std::string error;     // for UsageError: what was wrong, one line
 };
 
 // Reads the arguments after the program's name. --help and --version win over everything else,

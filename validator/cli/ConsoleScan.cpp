@@ -50,7 +50,7 @@ void ConsoleScan::fileFailed(const std::filesystem::path& file)
     // The path goes to standard output, which may be the same terminal: take the progress
     // line away first; the next refresh draws it again below.
     clearLine();
-    WritePathLine(file);
+    WritePathLine(file, m_settings.pathEnd);
     if (m_settings.keepFailures)
         m_failures.push_back(file);
 }

@@ -20,6 +20,7 @@ public:
     {
         bool showProgress = false; // live progress line on standard error
         bool keepFailures = false; // keep the failed paths (for the log export)
+        char pathEnd = '\n';       // what ends each failed path on standard output
     };
 
     explicit ConsoleScan(Settings settings) : m_settings(settings) {}

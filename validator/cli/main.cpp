@@ -54,7 +54,8 @@ int main(int argc, char** argv)
 
     InstallStopHandler();
     ConsoleScan scan({.showProgress = !options.quiet && StandardErrorIsTerminal(),
-                      .keepFailures = options.exportFolder.has_value()});
+                      .keepFailures = options.exportFolder.has_value(),
+                      .pathEnd = options.nullEnds ? '\0' : '\n'});
     const bool completed = scan.run(options.folder);
     if (!options.quiet)
         printError(scan.summaryLine(!completed));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <string>
 
 namespace FailureLogExport {
 
@@ -49,23 +50,85 @@ QString headerLine(const QDateTime& now, const QLocale& locale)
     return line;
 }
 
-QByteArray content(const QString& folderText, int failureCount, const QStringList& lines,
-                   const QDateTime& now, const QLocale& locale)
+namespace {
+
+// The overload that matches the platform's native path string is the one used.
+[[maybe_unused]] QByteArray lineFromNative(const std::string& native)
+{
+    return QByteArray(native.data(), static_cast<qsizetype>(native.size()));
+}
+
+[[maybe_unused]] QByteArray lineFromNative(const std::wstring& native)
+{
+    return QString::fromStdWString(native).toUtf8();
+}
+
+[[maybe_unused]] void nativeFromLine(const QByteArray& line, std::string& native)
+{
+    native = line.toStdString();
+}
+
+[[maybe_unused]] void nativeFromLine(const QByteArray& line, std::wstring& native)
+{
+    native = QString::fromUtf8(line).toStdWString();
+}
+
+} // namespace
+
+QByteArray pathLine(const std::filesystem::path& path)
+{
+    return lineFromNative(path.native());
+}
+
+std::filesystem::path linePath(const QByteArray& line)
+{
+    std::filesystem::path::string_type native;
+    nativeFromLine(line, native);
+    return std::filesystem::path(std::move(native));
+}
+
+QByteArray encodedContent(const QByteArray& folderText, int failureCount, const QList<QByteArray>& lines,
+                          const QDateTime& now, const QLocale& locale)
 {
     QByteArray out;
-    const auto add = [&out](const QString& line) { out += line.toUtf8() + kLineEnd; };
-    add(headerLine(now, locale));
+    const auto add = [&out](const QByteArray& line) { out += line + kLineEnd; };
+    add(headerLine(now, locale).toUtf8());
     add({});
-    add(QStringLiteral("Folder scanned : ") + folderText);
-    add(QStringLiteral("Failures       : ") + QString::number(failureCount));
+    add("Folder scanned : " + folderText);
+    add("Failures       : " + QByteArray::number(failureCount));
     add({});
-    for (const QString& line : lines)
+    for (const QByteArray& line : lines)
         add(line);
     return out;
 }
 
+namespace {
+
+QList<QByteArray> toUtf8(const QStringList& lines)
+{
+    QList<QByteArray> encoded;
+    encoded.reserve(lines.size());
+    for (const QString& line : lines)
+        encoded.append(line.toUtf8());
+    return encoded;
+}
+
+} // namespace
+
+QByteArray content(const QString& folderText, int failureCount, const QStringList& lines,
+                   const QDateTime& now, const QLocale& locale)
+{
+    return encodedContent(folderText.toUtf8(), failureCount, toUtf8(lines), now, locale);
+}
+
 Result write(const QString& folder, const QString& folderText, int failureCount, const QStringList& lines,
              const QDateTime& now, const QLocale& locale)
+{
+    return writeEncoded(folder, folderText.toUtf8(), failureCount, toUtf8(lines), now, locale);
+}
+
+Result writeEncoded(const QString& folder, const QByteArray& folderText, int failureCount,
+                    const QList<QByteArray>& lines, const QDateTime& now, const QLocale& locale)
 {
     Result result;
     if (folder.isEmpty())
@@ -74,7 +137,7 @@ Result write(const QString& folder, const QString& folderText, int failureCount,
     QSaveFile file(result.path);
     if (!file.open(QIODevice::WriteOnly))
         return result;
-    const QByteArray data = content(folderText, failureCount, lines, now, locale);
+    const QByteArray data = encodedContent(folderText, failureCount, lines, now, locale);
     if (file.write(data) != data.size()) {
         file.cancelWriting();
         return result;

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 
 namespace FailureLogExport {
 
@@ -25,9 +26,22 @@ QString headerLine(const QDateTime& now, const QLocale& locale = QLocale::system
 // The whole file: UTF-8 without a byte-order mark, CR LF after every line.
 QByteArray content(const QString& folderText, int failureCount, const QStringList& lines,
                    const QDateTime& now, const QLocale& locale = QLocale::system());
+// A path as a line of the log: its own bytes where paths are bytes, so that a name that is not
+// valid UTF-8 is kept exactly rather than turned into replacement characters; UTF-8 where paths
+// are UTF-16.
+QByteArray pathLine(const std::filesystem::path& path);
+// The path a line of pathLine stands for.
+std::filesystem::path linePath(const QByteArray& line);
+// As content, with the folder text and the lines already as the bytes to write.
+QByteArray encodedContent(const QByteArray& folderText, int failureCount, const QList<QByteArray>& lines,
+                          const QDateTime& now, const QLocale& locale = QLocale::system());
 // Writes the file into folder, replacing one of the same name. The file appears complete or not at
 // all: a failure leaves no partial file and an earlier file of that name untouched.
 Result write(const QString& folder, const QString& folderText, int failureCount, const QStringList& lines,
              const QDateTime& now, const QLocale& locale = QLocale::system());
+// As write, with the folder text and the lines already as the bytes to write.
+Result writeEncoded(const QString& folder, const QByteArray& folderText, int failureCount,
+                    const QList<QByteArray>& lines, const QDateTime& now,
+                    const QLocale& locale = QLocale::system());
 
 } // namespace FailureLogExport

@@ -7,18 +7,28 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace {
+
+// A file URL from the path's own bytes: a name that is not valid UTF-8 still names its file.
+QUrl fileUrl(const std::filesystem::path& path)
+{
+    const std::string& native = path.native();
+    return QUrl::fromEncoded(
+        "file://" + QByteArray(native.data(), static_cast<qsizetype>(native.size())).toPercentEncoding("/"),
+        QUrl::StrictMode);
+}
 
 class UnixDesktopPlatform final : public DesktopPlatform
 {
 public:
     void showInFileManager(const std::filesystem::path& file) override
     {
-        const QFileInfo info(qvx::toText(file));
-        const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+        const std::filesystem::path& target = error ? file : absolute;
+        const QUrl folder = fileUrl(target.parent_path());
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
             QDesktopServices::openUrl(folder);
@@ -27,7 +37,7 @@ public:
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+        call << QStringList{QString::fromLatin1(fileUrl(target).toEncoded())} << QString();
         // Asynchronous, so a missing file manager cannot hold the window (or a running scan).
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished,

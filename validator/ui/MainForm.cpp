@@ -103,6 +103,17 @@ int bottomOf(const QWidget* widget)
     return widget->y() + widget->height();
 }
 
+// Where a failure log line keeps its path exactly (see fileFailed).
+constexpr int kPathRole = Qt::UserRole;
+
+std::filesystem::path logLinePath(const QListWidgetItem& item)
+{
+    const QVariant exact = item.data(kPathRole);
+    if (exact.isValid())
+        return FailureLogExport::linePath(exact.toByteArray());
+    return qvx::toFsPath(item.text()); // a line added by AddToLog alone
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(SettingsStore& store, const QString& programFolder, QWidget* parent)
@@ -629,6 +640,9 @@ void TfrmMain::fileStarted(const std::filesystem::path& file)
 void TfrmMain::fileFailed(const std::filesystem::path& file)
 {
     AddToLog(qvx::toText(file));
+    // The shown text loses a name that is not valid text; the line keeps the path exactly, for
+    // locating the file and for the export.
+    lbLog->item(lbLog->count() - 1)->setData(kPathRole, FailureLogExport::pathLine(file));
     lFailures->setText(QString::number(m_scan.FailureCount));
 }
 
@@ -726,7 +740,7 @@ void TfrmMain::actLocateExplorerExecute()
     const QListWidgetItem* item = lbLog->currentItem();
     if (item == nullptr || !item->isSelected())
         return;
-    m_platform->showInFileManager(qvx::toFsPath(item->text()));
+    m_platform->showInFileManager(logLinePath(*item));
 }
 
 void TfrmMain::viewProgramText(const QString& name)
@@ -778,13 +792,13 @@ void TfrmMain::actExportLogExecute()
     }
     if (!BrowseForFolder->execute(this))
         return;
-    QStringList lines;
+    QList<QByteArray> lines;
     lines.reserve(lbLog->count());
     for (int row = 0; row < lbLog->count(); ++row)
-        lines << lbLog->item(row)->text();
+        lines << FailureLogExport::pathLine(logLinePath(*lbLog->item(row)));
     const FailureLogExport::Result result =
-        FailureLogExport::write(BrowseForFolder->directory(), edDir->text(), m_scan.FailureCount, lines,
-                                QDateTime::currentDateTime());
+        FailureLogExport::writeEncoded(BrowseForFolder->directory(), edDir->text().toUtf8(),
+                                       m_scan.FailureCount, lines, QDateTime::currentDateTime());
     if (!result.ok)
         ShowPopup(tr("Unable to save log file."));
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,6 +178,30 @@ private slots:
         QCOMPARE(lines[4], QByteArray("\r"));
         // The paths in the order they were printed.
         QCOMPARE(lines[5] + '\n' + lines[6] + "\r\n", QByteArray(run.out).replace("\n", "\r\n"));
+    }
+
+    // Names are bytes on Linux: one that is not valid UTF-8 and holds a line end is printed and
+    // exported as it is; with --null it ends with NUL, so a reader can still tell it apart.
+    void oddNamesArePrintedAndExportedExactly()
+    {
+        QTemporaryDir logs;
+        QVERIFY(logs.isValid());
+        const QString root = m_dir.filePath(QStringLiteral("odd"));
+        QVERIFY(QDir().mkpath(root));
+        const QByteArray failing = QFile::encodeName(root) + "/caf\xe9\nline, 1";
+        QVERIFY(::symlink("missing", failing.constData()) == 0);
+        // QTemporaryDir cannot remove a name that is not valid UTF-8.
+        const auto removeLink = qScopeGuard([&failing] { ::unlink(failing.constData()); });
+
+        const Run run = runCli({QStringLiteral("--null"), QStringLiteral("--quiet"),
+                                QStringLiteral("--export"), logs.path(), root});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, failing + '\0');
+        const QStringList files = QDir(logs.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile file(QDir(logs.path()).filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith("\r\n\r\n" + failing + "\r\n"));
     }
 
     void exportWithoutFailuresWritesNothing()

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -42,9 +43,14 @@ namespace {
 class RecordingPlatform : public DesktopPlatform
 {
 public:
-    void showInFileManager(const fs::path& file) override { shown << qvx::toText(file); }
+    void showInFileManager(const fs::path& file) override
+    {
+        shown << qvx::toText(file);
+        shownPaths.push_back(file);
+    }
     void openTextFile(const fs::path& file) override { opened << qvx::toText(file); }
     QStringList shown;
+    std::vector<fs::path> shownPaths;
     QStringList opened;
 };
 
@@ -633,6 +639,42 @@ private slots:
         QCOMPARE(openedAt, target);
         QVERIFY2(message.isEmpty(), qPrintable(message));
         QCOMPARE(QDir(target).entryList(QDir::Files).size(), 1);
+    }
+
+    // Linux names are bytes: a name that is not valid UTF-8 is shown with a replacement character,
+    // yet located and exported as the very bytes of its name.
+    void nameThatIsNotUtf8IsLocatedAndExportedExactly()
+    {
+        const QString root = makeFolder("bytes");
+        const QString target = makeFolder("bytes-log");
+        const std::string name = "caf\xe9 \xff, 1"; // Latin-1 bytes, a blank and a comma
+        const fs::path failing = fs::path(root.toStdString()) / name;
+        fs::create_symlink("missing", failing);
+        // QTemporaryDir cannot remove a name that is not valid UTF-8.
+        const auto removeLink = qScopeGuard([&failing] { fs::remove(failing); });
+        Window win;
+        win.w.show();
+        win.scan(root);
+        QCOMPARE(win.log().size(), 1);
+
+        win.get<QListWidget>("lbLog")->setCurrentRow(0);
+        win.action("actLocateExplorer")->trigger();
+        QCOMPARE(win.desktop->shownPaths, std::vector<fs::path>{failing});
+
+        QString message;
+        auto scope = std::make_unique<QObject>();
+        whenModal([&](QWidget* modal) {
+            pickFolder(modal, target);
+            answerPopup(&message, scope.get());
+        });
+        win.action("actExportLog")->trigger();
+        scope.reset();
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        const QStringList files = QDir(target).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile file(QDir(target).filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith("\r\n\r\n" + QByteArray::fromStdString(failing.native()) + "\r\n"));
     }
 
     void exportOfAnEmptyLog()
