@@ -7,6 +7,7 @@
 #include "SizeText.h"
 #include "UpdaterPlatformQt.h"
 #include "VersionCompare.h"
+#include "WebPageSniff.h"
 #include "WizardControl.h"
 
 #include <QCloseEvent>
@@ -111,11 +112,8 @@ bool isWebPage(const QString& contentType, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QByteArray head = file.read(1024);
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head.remove(0, 3);
-    head = head.trimmed().left(16).toLower();
-    return head.startsWith("<!doctype html") || head.startsWith("<html");
+    const QByteArray head = file.read(4096);
+    return startsLikeWebPage(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
 }
 
 bool isWebAddress(const QUrl& url)

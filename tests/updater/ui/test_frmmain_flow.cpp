@@ -257,6 +257,16 @@ private slots:
         QTest::newRow("html body") << QByteArray("application/octet-stream")
                                    << QByteArray(
                                           " \r\n<!DOCTYPE HTML><html><body>Download here</body></html>");
+        QTest::newRow("html after a comment")
+            << QByteArray("application/octet-stream")
+            << QByteArray("<!-- generated -->\n<html><body>Download here</body></html>");
+        QTest::newRow("xhtml after its declaration")
+            << QByteArray("application/octet-stream")
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0//EN\">"
+                          "<html></html>");
+        QTest::newRow("html without html element")
+            << QByteArray("binary/octet-stream")
+            << QByteArray("\xEF\xBB\xBF<head><title>Mirror</title></head>");
     }
     void webPageInsteadOfInstaller()
     {
