@@ -182,6 +182,12 @@ void HttpClient::deliverAvailableData()
         if (m_bytesRead == 0) {
             takeResponseHeaders();
         }
+        // Refused as soon as the announced length, or what has come without one, tells it is too long.
+        const qint64 incoming = lengthAnnounced() ? m_dataSize : m_bytesRead + m_reply->bytesAvailable();
+        if (m_maximumSize > 0 && incoming > m_maximumSize) {
+            fail(Failure::TooLarge);
+            return;
+        }
         qint64 room = blockSize;
         if (lengthAnnounced()) {
             room = std::min(room, m_dataSize - m_bytesRead);
@@ -286,6 +292,9 @@ void HttpClient::fail(Failure failure, int status)
         break;
     case Failure::ConnectionLost:
         emit connLost();
+        break;
+    case Failure::TooLarge:
+        emit tooLarge();
         break;
     }
 }

@@ -38,6 +38,10 @@ public:
     // Sent as the User-Agent header.
     void setAgent(const QString& agent);
     QString agent() const { return m_agent; }
+    // Largest body accepted, 0 for no limit. A longer body, announced or received, fails the transfer
+    // with anyError() and tooLarge() before the file outgrows the limit.
+    void setMaximumSize(qint64 bytes) { m_maximumSize = bytes; }
+    qint64 maximumSize() const { return m_maximumSize; }
 
     // Starts the transfer and returns at once; every outcome, even an early one, comes later as a
     // signal. Ignored while a transfer is running.
@@ -60,6 +64,7 @@ signals:
     void certificateError(const QString& details);
     void httpError(int code);
     void connLost();
+    void tooLarge();
     void aborted();
 
 private:
@@ -70,6 +75,7 @@ private:
         Certificate,    // TLS could not be established or verified
         HttpStatus,     // a final status other than 200
         ConnectionLost, // 200, but the body ended early
+        TooLarge,       // 200, but the body is longer than the maximum size
     };
 
     void startFailed(Failure failure);
@@ -88,6 +94,7 @@ private:
     QString m_url;
     QString m_outputFileName;
     QString m_agent;
+    qint64 m_maximumSize = 0;
 
     QPointer<QNetworkReply> m_reply;
     QFile m_file;

@@ -154,6 +154,9 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
         client->setAgent(QStringLiteral("Wrenlift"));
     connect(HTTPXML, &HttpClient::progress, this, &TfrmMain::HTTPXMLProgress);
     connect(HTTPXML, &HttpClient::done, this, &TfrmMain::HTTPXMLDone);
+    // No server may fill the temporary folder: a PAD file longer than the reader takes is refused early.
+    HTTPXML->setMaximumSize(maxPadFileBytes);
+    connect(HTTPXML, &HttpClient::tooLarge, this, &TfrmMain::HTTPXMLTooLarge);
     connect(HTTPSetup, &HttpClient::progress, this, &TfrmMain::HTTPSetupProgress);
     connect(HTTPSetup, &HttpClient::done, this, &TfrmMain::HTTPSetupDone);
     connectClient(HTTPXML);
@@ -527,6 +530,11 @@ void TfrmMain::HTTPXMLHostUnreachable()
 void TfrmMain::HTTPXMLHTTPError(int ErrorCode)
 {
     showError(tr("HTTP error %1 occurred.").arg(ErrorCode));
+}
+
+void TfrmMain::HTTPXMLTooLarge()
+{
+    showError(tr("The update information file is too large to be a PAD file."));
 }
 
 void TfrmMain::HTTPXMLCertificateError(const QString&)

@@ -69,6 +69,7 @@ public:
     void HTTPXMLHostUnreachable();
     void HTTPXMLHTTPError(int ErrorCode);
     void HTTPXMLCertificateError(const QString& details);
+    void HTTPXMLTooLarge();
 
     // The download
     void wzRetrieveNextButtonClick(bool& Stop);

@@ -65,6 +65,7 @@ struct EventLog
         QObject::connect(&client, &HttpClient::httpError,
                          [this](int code) { events << QStringLiteral("httpError %1").arg(code); });
         QObject::connect(&client, &HttpClient::connLost, [this] { events << QStringLiteral("connLost"); });
+        QObject::connect(&client, &HttpClient::tooLarge, [this] { events << QStringLiteral("tooLarge"); });
         QObject::connect(&client, &HttpClient::aborted, [this] { events << QStringLiteral("aborted"); });
     }
 
@@ -111,6 +112,8 @@ private slots:
     void reportsLostConnection_data();
     void reportsLostConnection();
     void neverWritesPastAnnouncedLength();
+    void refusesBodyLongerThanMaximum_data();
+    void refusesBodyLongerThanMaximum();
     void followsRedirect();
     void failsOnRedirectLoop();
     void reportsUnreachableHost();
@@ -304,6 +307,47 @@ void TestHttpClient::neverWritesPastAnnouncedLength()
     QCOMPARE(fileContents(m_output), body.left(5000));
     for (const HttpProgress& p : std::as_const(log.progress)) {
         QVERIFY(p.bytesRead <= 5000);
+    }
+}
+
+void TestHttpClient::refusesBodyLongerThanMaximum_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("endless");
+    // An endless body is what a broken or hostile server sends: the transfer must stop on its own.
+    QTest::newRow("endless, no length") << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") << true;
+    QTest::newRow("too long a length announced")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n") << true;
+    QTest::newRow("a little too long, no length")
+        << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") << false;
+}
+
+void TestHttpClient::refusesBodyLongerThanMaximum()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, endless);
+    constexpr qint64 maximum = 10000;
+    const QByteArray body = patternBody(maximum + 1);
+    if (endless) {
+        m_server->setHeldResponse("/pad.xml", head + body); // and nothing more until released
+    } else {
+        m_server->setResponse("/pad.xml", head + body);
+    }
+
+    HttpClient client(m_manager.get());
+    client.setMaximumSize(maximum);
+    EventLog log;
+    log.watch(client);
+    client.setUrl(m_server->url("/pad.xml"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    m_server->releaseHeld();
+
+    QCOMPARE(log.outcome(), (QStringList{QStringLiteral("anyError"), QStringLiteral("tooLarge")}));
+    QVERIFY(!QFile::exists(m_output));
+    for (const HttpProgress& p : std::as_const(log.progress)) {
+        QVERIFY(p.bytesRead <= maximum);
     }
 }
 

@@ -1,5 +1,6 @@
 // The whole update on the real window against a server of the test's own: the check, the download,
 // the link, every failure message, and what is left on disk whichever way the program ends.
+#include "PadReader.h"
 #include "UiTestServer.h"
 #include "WindowFixture.h"
 
@@ -217,6 +218,10 @@ private slots:
         QTest::newRow("unreachable") << CannedAnswer{} << true << "The host is unreachable.";
         QTest::newRow("dropped") << CannedAnswer{200, "text/xml", padFile("2.0", "x"), true, 40, true}
                                  << false << "Connection to host was lost.";
+        // Announced far too long and then stalled: refused at once rather than awaited.
+        QTest::newRow("too large") << CannedAnswer{200,  "text/xml", QByteArray(maxPadFileBytes + 1, ' '),
+                                                   true, 10,         false}
+                                   << false << "The update information file is too large to be a PAD file.";
         QTest::newRow("not a PAD file") << CannedAnswer{200, "text/plain", "just text"} << false << QString();
     }
     void checkFailures()
