@@ -75,8 +75,8 @@ void HttpClient::read()
 
     m_file.setFileName(m_outputFileName);
     // Unbuffered: every block is on disk when its progress is reported, and a full disk shows at once.
-    if (m_outputFileName.isEmpty() ||
-        !m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    const QIODevice::OpenMode creation = m_createNew ? QIODevice::NewOnly : QIODevice::Truncate;
+    if (m_outputFileName.isEmpty() || !m_file.open(QIODevice::WriteOnly | creation | QIODevice::Unbuffered)) {
         startFailed(Failure::OutputFile);
         return;
     }

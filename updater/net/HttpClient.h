@@ -35,6 +35,9 @@ public:
     // The file receives the body; it is created, or truncated when it exists already.
     void setOutputFileName(const QString& path);
     QString outputFileName() const { return m_outputFileName; }
+    // When set, the file must not exist yet, not even as a link: anything found at its name fails the
+    // transfer with anyError() alone and is left untouched.
+    void setCreateNew(bool createNew) { m_createNew = createNew; }
     // Sent as the User-Agent header.
     void setAgent(const QString& agent);
     QString agent() const { return m_agent; }
@@ -95,6 +98,7 @@ private:
     QString m_outputFileName;
     QString m_agent;
     qint64 m_maximumSize = 0;
+    bool m_createNew = false;
 
     QPointer<QNetworkReply> m_reply;
     QFile m_file;

@@ -572,6 +572,8 @@ void TfrmMain::wzRetrieveNextButtonClick(bool& Stop)
     QFile::remove(m_vars.PartialFile);
 
     HTTPSetup->setUrl(url);
+    // Just deleted: whatever stands there now (a link planted in a shared folder) is not written through.
+    HTTPSetup->setCreateNew(true);
     HTTPSetup->setOutputFileName(m_vars.PartialFile);
     HTTPSetup->read();
 }

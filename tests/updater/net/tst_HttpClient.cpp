@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSslCertificate>
@@ -118,6 +119,7 @@ private slots:
     void failsOnRedirectLoop();
     void reportsUnreachableHost();
     void reportsUncreatableFileAlone();
+    void createNewNeverWritesThroughPlantedLink();
     void abortFromProgressHandlerLeavesFile();
     void progressHandlerMayPumpEvents();
     void destructionDropsTransferSilently_data();
@@ -406,6 +408,32 @@ void TestHttpClient::reportsUnreachableHost()
 
     QCOMPARE(log.events, (QStringList{QStringLiteral("anyError"), QStringLiteral("hostUnreachable")}));
     QVERIFY(!QFile::exists(m_output));
+}
+
+void TestHttpClient::createNewNeverWritesThroughPlantedLink()
+{
+    m_server->setResponse("/setup.exe", TestHttpServer::response(200, "OK", {}, "payload"));
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    QVERIFY(QFile::link(target, m_output));
+
+    HttpClient client(m_manager.get());
+    client.setCreateNew(true);
+    EventLog log;
+    log.watch(client);
+    client.setUrl(m_server->url("/setup.exe"));
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+
+    QCOMPARE(log.events, QStringList{QStringLiteral("anyError")});
+    QCOMPARE(fileContents(target), QByteArray("keep me"));
+    QVERIFY(QFileInfo(m_output).isSymLink());
 }
 
 void TestHttpClient::reportsUncreatableFileAlone()
