@@ -129,6 +129,8 @@ private slots:
     void refusesRedirectFromHttpsToHttp();
 
 private:
+    // Fetches url into m_output and returns once the transfer is over, every event in log.
+    void runToEnd(HttpClient& client, EventLog& log, const QString& url);
     bool makeCertificates();
     std::unique_ptr<TestHttpServer> startTlsServer();
 
@@ -148,6 +150,15 @@ void TestHttpClient::init()
     m_manager = std::make_unique<QNetworkAccessManager>();
     m_server = std::make_unique<TestHttpServer>();
     QVERIFY(m_server->listen());
+}
+
+void TestHttpClient::runToEnd(HttpClient& client, EventLog& log, const QString& url)
+{
+    log.watch(client);
+    client.setUrl(url);
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
 }
 
 void TestHttpClient::downloadsWithAnnouncedLength()
@@ -215,11 +226,7 @@ void TestHttpClient::downloadsWithoutLength()
 
     HttpClient client(m_manager.get());
     EventLog log;
-    log.watch(client);
-    client.setUrl(m_server->url("/pad.xml"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, m_server->url("/pad.xml"));
 
     QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
     QCOMPARE(log.fileSize, 10000);
@@ -250,11 +257,7 @@ void TestHttpClient::failsOnHttpStatus()
 
     HttpClient client(m_manager.get());
     EventLog log;
-    log.watch(client);
-    client.setUrl(m_server->url("/pad.xml"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, m_server->url("/pad.xml"));
 
     QCOMPARE(log.events,
              (QStringList{QStringLiteral("anyError"), QStringLiteral("httpError %1").arg(status)}));
@@ -280,11 +283,7 @@ void TestHttpClient::reportsLostConnection()
 
     HttpClient client(m_manager.get());
     EventLog log;
-    log.watch(client);
-    client.setUrl(m_server->url("/setup.exe"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, m_server->url("/setup.exe"));
 
     QCOMPARE(log.outcome(), (QStringList{QStringLiteral("anyError"), QStringLiteral("connLost")}));
     QVERIFY(!QFile::exists(m_output));
@@ -298,11 +297,7 @@ void TestHttpClient::neverWritesPastAnnouncedLength()
 
     HttpClient client(m_manager.get());
     EventLog log;
-    log.watch(client);
-    client.setUrl(m_server->url("/setup.exe"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, m_server->url("/setup.exe"));
 
     QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
     QCOMPARE(log.fileSize, 5000);
@@ -362,11 +357,7 @@ void TestHttpClient::followsRedirect()
 
     HttpClient client(m_manager.get());
     EventLog log;
-    log.watch(client);
-    client.setUrl(m_server->url("/old.xml"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, m_server->url("/old.xml"));
 
     QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
     QCOMPARE(fileContents(m_output), body);
@@ -379,11 +370,7 @@ void TestHttpClient::failsOnRedirectLoop()
 
     HttpClient client(m_manager.get());
     EventLog log;
-    log.watch(client);
-    client.setUrl(m_server->url("/loop"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, m_server->url("/loop"));
 
     QCOMPARE(log.events, (QStringList{QStringLiteral("anyError"), QStringLiteral("httpError 302")}));
     QVERIFY(!QFile::exists(m_output));
@@ -400,11 +387,7 @@ void TestHttpClient::reportsUnreachableHost()
     }
     HttpClient client(m_manager.get());
     EventLog log;
-    log.watch(client);
-    client.setUrl(QStringLiteral("http://127.0.0.1:%1/pad.xml").arg(closedPort));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, QStringLiteral("http://127.0.0.1:%1/pad.xml").arg(closedPort));
 
     QCOMPARE(log.events, (QStringList{QStringLiteral("anyError"), QStringLiteral("hostUnreachable")}));
     QVERIFY(!QFile::exists(m_output));
