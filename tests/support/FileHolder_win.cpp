@@ -1,25 +1,13 @@
 #include "FileHolder_win.h"
 
+#include "WindowsTestSupport.h"
+
 #include <string>
 #include <windows.h>
 
 namespace qvx::test {
 
 namespace {
-
-std::filesystem::path holderProgram()
-{
-    std::wstring self(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-        if (length < self.size()) {
-            self.resize(length);
-            break;
-        }
-        self.resize(self.size() * 2);
-    }
-    return std::filesystem::path(self).parent_path() / L"qvx_hold_file.exe";
-}
 
 const wchar_t* sharingWord(FileHolder::Sharing sharing)
 {
@@ -55,8 +43,8 @@ FileHolder::FileHolder(const std::filesystem::path& file, Sharing sharing)
     SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
     m_input = input;
 
-    std::wstring commandLine =
-        L"\"" + holderProgram().native() + L"\" " + sharingWord(sharing) + L" \"" + file.native() + L"\"";
+    std::wstring commandLine = L"\"" + windows_test::besideThisProgram("qvx_hold_file.exe").native() +
+                               L"\" " + sharingWord(sharing) + L" \"" + file.native() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
