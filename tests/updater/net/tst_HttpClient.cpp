@@ -334,11 +334,7 @@ void TestHttpClient::refusesBodyLongerThanMaximum()
     HttpClient client(m_manager.get());
     client.setMaximumSize(maximum);
     EventLog log;
-    log.watch(client);
-    client.setUrl(m_server->url("/pad.xml"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, m_server->url("/pad.xml"));
     m_server->releaseHeld();
 
     QCOMPARE(log.outcome(), (QStringList{QStringLiteral("anyError"), QStringLiteral("tooLarge")}));
@@ -408,11 +404,7 @@ void TestHttpClient::createNewNeverWritesThroughPlantedLink()
     HttpClient client(m_manager.get());
     client.setCreateNew(true);
     EventLog log;
-    log.watch(client);
-    client.setUrl(m_server->url("/setup.exe"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, m_server->url("/setup.exe"));
 
     QCOMPARE(log.events, QStringList{QStringLiteral("anyError")});
     QCOMPARE(fileContents(target), QByteArray("keep me"));
@@ -617,11 +609,7 @@ void TestHttpClient::tlsWithTrustedCertificate()
     TrustingManager manager(m_ca);
     HttpClient client(&manager);
     EventLog log;
-    log.watch(client);
-    client.setUrl(server->url("/pad.xml"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, server->url("/pad.xml"));
 
     QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
     QCOMPARE(fileContents(m_output), body);
@@ -639,11 +627,7 @@ void TestHttpClient::tlsWithUntrustedCertificateFails()
 
     HttpClient client(m_manager.get()); // the system's trust store only
     EventLog log;
-    log.watch(client);
-    client.setUrl(server->url("/pad.xml"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, server->url("/pad.xml"));
 
     QCOMPARE(log.events, (QStringList{QStringLiteral("anyError"), QStringLiteral("certificateError")}));
     QVERIFY(!log.certificateDetails.isEmpty());
@@ -667,11 +651,7 @@ void TestHttpClient::refusesRedirectFromHttpsToHttp()
     TrustingManager manager(m_ca);
     HttpClient client(&manager);
     EventLog log;
-    log.watch(client);
-    client.setUrl(server->url("/setup.exe"));
-    client.setOutputFileName(m_output);
-    client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    runToEnd(client, log, server->url("/setup.exe"));
 
     QCOMPARE(log.events, (QStringList{QStringLiteral("anyError"), QStringLiteral("httpError 302")}));
     QVERIFY(!QFile::exists(m_output));
