@@ -39,10 +39,51 @@ if(UNIX AND NOT APPLE)
   endif()
 endif()
 
-# Debian keeps every package's licence as its copyright file.
+# What Debian expects of every package: the licence in the machine-readable copyright format, the
+# history as changelog.gz, manual pages, and the shell completion of the command-line program.
 if(UNIX AND NOT APPLE)
-  install(FILES ${PROJECT_SOURCE_DIR}/assets/validator/licence.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvex
-    RENAME copyright)
+  set(qvx_debian ${PROJECT_SOURCE_DIR}/assets/debian)
+  set(qvx_packaging_out ${CMAKE_BINARY_DIR}/packaging)
+
+  # copyright: the header of the format, then the licence text as its License paragraph (every line
+  # indented by one blank, empty lines written as " .").
+  file(READ ${PROJECT_SOURCE_DIR}/assets/validator/licence.txt qvx_licence)
+  string(REGEX REPLACE "\n+$" "" qvx_licence "${qvx_licence}")
+  string(REGEX REPLACE "\n\n" "\n.\n" qvx_licence "${qvx_licence}")
+  string(REGEX REPLACE "\n" "\n " qvx_licence "${qvx_licence}")
+  file(READ ${qvx_debian}/copyright.in qvx_copyright)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/assets/validator/licence.txt ${qvx_debian}/copyright.in)
+  file(WRITE ${qvx_packaging_out}/copyright "${qvx_copyright}\n ${qvx_licence}\n")
+  install(FILES ${qvx_packaging_out}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvex)
+
+  # Compressed as Debian wants them: gzip -9n, so the files do not depend on when they were built.
+  set(qvx_gzipped)
+  function(qvx_gzip source target)
+    add_custom_command(OUTPUT ${target}
+      COMMAND gzip -9nc ${source} > ${target}
+      DEPENDS ${source} VERBATIM)
+    set(qvx_gzipped ${qvx_gzipped} ${target} PARENT_SCOPE)
+  endfunction()
+
+  qvx_gzip(${qvx_debian}/changelog ${qvx_packaging_out}/changelog.gz)
+  install(FILES ${qvx_packaging_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvex)
+
+  set(qvx_pages)
+  if(QVX_BUILD_VALIDATOR)
+    list(APPEND qvx_pages qvx qvx-cli)
+    install(FILES ${PROJECT_SOURCE_DIR}/assets/completion/qvx-cli
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  endif()
+  if(QVX_BUILD_UPDATER)
+    list(APPEND qvx_pages Wrenlift)
+  endif()
+  foreach(page ${qvx_pages})
+    configure_file(${PROJECT_SOURCE_DIR}/assets/man/${page}.1 ${qvx_packaging_out}/${page}.1 @ONLY)
+    qvx_gzip(${qvx_packaging_out}/${page}.1 ${qvx_packaging_out}/${page}.1.gz)
+    install(FILES ${qvx_packaging_out}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+  add_custom_target(qvx_packaging_files ALL DEPENDS ${qvx_gzipped})
 endif()
 
 # The Debian package: `cpack -G DEB` in the build folder writes quorvex_<version>_<arch>.deb.
@@ -50,10 +91,12 @@ set(CPACK_PACKAGE_NAME quorvex)
 set(CPACK_PACKAGE_VENDOR "${QVX_MAKER_NAME}")
 set(CPACK_PACKAGE_VERSION ${QVX_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "File validator (Quorvex) and update wizard (Wrenlift)")
+# Debian's control file folds nothing: lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Quorvex reads every file of a folder tree from the first to the last byte and lists every file that
-cannot be opened or read; qvx-cli does the same on the command line. Wrenlift fetches an application's
-PAD file, compares versions, downloads the installer with live progress and runs it on request.")
+  "Quorvex reads every file of a folder tree from the first to the last byte
+and lists every file that cannot be opened or read; qvx-cli does the same on
+the command line. Wrenlift fetches an application's PAD file, compares
+versions, downloads the installer with live progress and runs it on request.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${QVX_HOME_URL}")
 set(CPACK_PACKAGE_CONTACT "${QVX_MAKER_NAME} <quorvex@example.org>")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/assets/validator/licence.txt)
