@@ -6,14 +6,15 @@ packages=(
   g++ cmake ninja-build pkg-config googletest
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   openssl fonts-dejavu-core desktop-file-utils python3
-  lintian bash-completion
 )
-# Extra groups, asked for by name: "bench", "windows", "desktop".
+# Extra groups, asked for by name: "bench", "windows", "desktop", "checks".
 for group in "$@"; do
   case "$group" in
     bench) packages+=(hyperfine time) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64) ;;
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
+    # What the package and monitoring tests check with: lintian, bash completion, promtool, systemd-analyze.
+    checks) packages+=(lintian bash-completion prometheus systemd) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

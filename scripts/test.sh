@@ -3,7 +3,7 @@
 # then the Windows cross build of the cores and their tests under Wine (scripts/test-windows.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" checks
 "$root/scripts/build.sh" -DQVX_WERROR=ON
 (
   export QT_QPA_PLATFORM=offscreen
