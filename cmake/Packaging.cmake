@@ -84,6 +84,15 @@ if(UNIX AND NOT APPLE)
     install(FILES ${qvx_packaging_out}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
   add_custom_target(qvx_packaging_files ALL DEPENDS ${qvx_gzipped})
+
+  # Scheduled scans: a template service and timer whose instance is the folder (systemd-escape --path).
+  if(QVX_BUILD_VALIDATOR)
+    set(QVX_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+    foreach(unit qvx-scan@.service qvx-scan@.timer)
+      configure_file(${PROJECT_SOURCE_DIR}/assets/systemd/${unit} ${qvx_packaging_out}/${unit} @ONLY)
+      install(FILES ${qvx_packaging_out}/${unit} DESTINATION lib/systemd/system)
+    endforeach()
+  endif()
 endif()
 
 # The Debian package: `cpack -G DEB` in the build folder writes quorvex_<version>_<arch>.deb.
