@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -43,11 +44,18 @@ WizardControl::WizardControl(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Wizard"));
 
-    m_stack = new QStackedWidget(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("pagesScrollArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setBackgroundRole(QPalette::Window);
+    m_stack = new QStackedWidget;
+    m_scroll->setWidget(m_stack);
+    m_scroll->viewport()->setAutoFillBackground(false);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
+    m_divider = new QFrame(this);
+    m_divider->setFrameShape(QFrame::HLine);
+    m_divider->setFrameShadow(QFrame::Sunken);
 
     m_bar = new QWidget(this);
     m_bar->setFixedHeight(ButtonHeight + 2 * BarMargin);
@@ -62,8 +70,8 @@ WizardControl::WizardControl(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_stack, 1);
-    layout->addWidget(divider);
+    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_divider);
     layout->addWidget(m_bar);
 
     connect(button(WizardPage::Next), &QPushButton::clicked, this, &WizardControl::pressNext);
@@ -140,6 +148,11 @@ QPushButton* WizardControl::defaultButton() const
             return candidate;
     }
     return nullptr;
+}
+
+void WizardControl::setNaturalSize(QSize size)
+{
+    m_stack->setMinimumSize(size.width(), size.height() - m_divider->sizeHint().height() - m_bar->height());
 }
 
 void WizardControl::refreshButtons()
