@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <bit>
 
@@ -152,7 +153,11 @@ QPushButton* WizardControl::defaultButton() const
 
 void WizardControl::setNaturalSize(QSize size)
 {
-    m_stack->setMinimumSize(size.width(), size.height() - m_divider->sizeHint().height() - m_bar->height());
+    // The pages' controls end short of the right edge by more than a scroll bar: a page that scrolls
+    // up and down needs no scroll bar across as well.
+    const int scrollBar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    m_stack->setMinimumSize(size.width() - scrollBar,
+                            size.height() - m_divider->sizeHint().height() - m_bar->height());
 }
 
 void WizardControl::refreshButtons()
