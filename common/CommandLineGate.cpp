@@ -1,6 +1,9 @@
 #include "CommandLineGate.h"
 
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace qvx {
 
@@ -55,6 +58,14 @@ QStringList argumentsOf(int argc, char** argv)
 
 int deliver(const EarlyAnswer& answer)
 {
+#ifdef Q_OS_WIN
+    // A windowed program has no console of its own: the answer goes to the one it was started from.
+    if (GetStdHandle(STD_OUTPUT_HANDLE) == nullptr && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::FILE* stream = nullptr;
+        freopen_s(&stream, "CONOUT$", "w", stdout);
+        freopen_s(&stream, "CONOUT$", "w", stderr);
+    }
+#endif
     write(stdout, answer.out);
     write(stderr, answer.err);
     return answer.exitCode;

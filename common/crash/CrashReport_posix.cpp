@@ -3,11 +3,17 @@
 // written with open/write/close; the stack comes from backtrace() and backtrace_symbols_fd(), which
 // write straight to the file without allocating.
 #include "CrashReport.h"
+#include "CrashReportText.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <string_view>
@@ -35,6 +41,9 @@ struct Prepared
     std::size_t headerLength = 0;
     std::array<char, 256> program{};
     std::size_t programLength = 0;
+    // What an uncaught exception said, written by the terminate handler before it aborts.
+    std::array<char, 512> lastWords{};
+    std::size_t lastWordsLength = 0;
 };
 Prepared prepared;
 // The handler runs on a stack of its own, so that a stack overflow can still be reported.
@@ -119,6 +128,10 @@ void onFatalSignal(int signal, siginfo_t* info, void*)
             reason.add(" at address 0x");
             reason.addNumber(reinterpret_cast<std::uintptr_t>(info->si_addr), 16);
         }
+        if (prepared.lastWordsLength > 0) {
+            reason.add("\nUncaught exception: ");
+            reason.add(prepared.lastWords.data(), prepared.lastWordsLength);
+        }
         reason.add("\nProcess: ");
         reason.addNumber(static_cast<unsigned long long>(::getpid()));
         reason.add("\nStack:\n");
@@ -141,6 +154,17 @@ void onFatalSignal(int signal, siginfo_t* info, void*)
     // The default action is back (SA_RESETHAND): raised again, the signal ends the process as it
     // would have without us, with its exit status and core dump.
     ::raise(signal);
+}
+
+// An exception that nothing caught ends the program through std::terminate, in an ordinary context:
+// its text is kept for the report, and abort() then raises the signal that writes it.
+[[noreturn]] void onTerminate()
+{
+    const std::string text = describeCurrentException();
+    const std::size_t n = std::min(text.size(), prepared.lastWords.size());
+    std::memcpy(prepared.lastWords.data(), text.data(), n);
+    prepared.lastWordsLength = n;
+    std::abort();
 }
 
 bool copyInto(std::array<char, 4096>& target, std::size_t& length, const std::string& text)
@@ -189,6 +213,7 @@ bool installCrashHandler(const CrashReportSetup& setup)
     sigemptyset(&action.sa_mask);
     for (const auto& [number, name] : kFatalSignals)
         ::sigaction(number, &action, nullptr);
+    std::set_terminate(&onTerminate);
     return true;
 }
 

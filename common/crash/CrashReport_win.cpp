@@ -3,9 +3,14 @@
 // stack is the list of return addresses that CaptureStackBackTrace sees, each with its module and
 // offset, which a map file or a debugger turns into names.
 #include "CrashReport.h"
+#include "CrashReportText.h"
 
+#include <algorithm>
 #include <array>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string_view>
 #include <system_error>
 #include <windows.h>
@@ -18,8 +23,9 @@ namespace {
 // which is why it lives at namespace scope.
 struct Prepared
 {
-    std::wstring folder; // "<folder>\new\"
-    std::string header;  // "Program: ...\r\nVersion: ...\r\n"
+    std::wstring folder;   // "<folder>\new\"
+    std::string header;    // "Program: ...\r\nVersion: ...\r\n"
+    std::string lastWords; // what an uncaught exception said, set before the program aborts
 };
 Prepared prepared;
 
@@ -48,7 +54,8 @@ struct Text
     }
 };
 
-LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers)
+// Writes the report; reason is what ended the program, or empty to take it from the exception.
+void writeReport(const EXCEPTION_POINTERS* pointers, std::string_view reason)
 {
     SYSTEMTIME now;
     GetSystemTime(&now);
@@ -60,16 +67,25 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers)
     const HANDLE file =
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return EXCEPTION_CONTINUE_SEARCH;
+        return;
 
     Text report;
     report.add(prepared.header);
-    report.add("Reason: exception 0x");
+    report.add("Reason: ");
     const EXCEPTION_RECORD* record = pointers != nullptr ? pointers->ExceptionRecord : nullptr;
-    report.addNumber(record != nullptr ? record->ExceptionCode : 0, 16, 8);
+    if (!reason.empty()) {
+        report.add(reason);
+    } else {
+        report.add("exception 0x");
+        report.addNumber(record != nullptr ? record->ExceptionCode : 0, 16, 8);
+    }
     if (record != nullptr) {
         report.add(" at address 0x");
         report.addNumber(reinterpret_cast<ULONG_PTR>(record->ExceptionAddress), 16);
+    }
+    if (!prepared.lastWords.empty()) {
+        report.add("\r\nUncaught exception: ");
+        report.add(prepared.lastWords);
     }
     report.add("\r\nProcess: ");
     report.addNumber(GetCurrentProcessId());
@@ -93,8 +109,27 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers)
     DWORD written = 0;
     WriteFile(file, report.text.data(), static_cast<DWORD>(report.length), &written, nullptr);
     CloseHandle(file);
+}
+
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers)
+{
+    writeReport(pointers, {});
     // The process ends as it would have, with the exception's code as its exit code.
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// abort() passes by no exception filter: the C runtime raises SIGABRT and ends the process itself.
+void onAbort(int)
+{
+    writeReport(nullptr, "abort() called");
+}
+
+// An exception that nothing caught ends the program through std::terminate: its text is kept for
+// the report, and abort() writes it.
+[[noreturn]] void onTerminate()
+{
+    prepared.lastWords = describeCurrentException();
+    std::abort();
 }
 
 } // namespace
@@ -111,6 +146,8 @@ bool installCrashHandler(const CrashReportSetup& setup)
     // No dialog of the system's own: the report is ours to write.
     SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(&onUnhandledException);
+    std::signal(SIGABRT, &onAbort);
+    std::set_terminate(&onTerminate);
     return true;
 }
 

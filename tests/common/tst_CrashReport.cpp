@@ -31,10 +31,12 @@ struct ChildEnd
 };
 
 #ifdef _WIN32
-ChildEnd runCrashChild(const fs::path& folder)
+ChildEnd runCrashChild(const fs::path& folder, bool throwing = false)
 {
     const fs::path program = windows_test::besideThisProgram("crash_child.exe");
     std::wstring commandLine = L"\"" + program.wstring() + L"\" \"" + folder.wstring() + L"\"";
+    if (throwing)
+        commandLine += L" throw";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -46,10 +48,12 @@ ChildEnd runCrashChild(const fs::path& folder)
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return {code == static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), "exit code " + std::to_string(code)};
+    // abort() ends the process with exit code 3.
+    const DWORD expected = throwing ? 3 : static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION);
+    return {code == expected, "exit code " + std::to_string(code)};
 }
 #else
-ChildEnd runCrashChild(const fs::path& folder)
+ChildEnd runCrashChild(const fs::path& folder, bool throwing = false)
 {
     char self[PATH_MAX] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -60,13 +64,15 @@ ChildEnd runCrashChild(const fs::path& folder)
             .native();
     const pid_t child = fork();
     if (child == 0) {
-        execl(program.c_str(), program.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), folder.c_str(),
+              throwing ? "throw" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFSIGNALED(status))
-        return {WTERMSIG(status) == SIGSEGV, "signal " + std::to_string(WTERMSIG(status))};
+        return {WTERMSIG(status) == (throwing ? SIGABRT : SIGSEGV),
+                "signal " + std::to_string(WTERMSIG(status))};
     return {false, "exit status " + std::to_string(WEXITSTATUS(status))};
 }
 #endif
@@ -108,6 +114,23 @@ TEST(CrashReport, CrashingChildLeavesAReportThatIsCollectedOnce)
     // Announced once: the next start finds nothing new.
     EXPECT_TRUE(qvx::collectNewCrashReports(folder).empty());
     EXPECT_TRUE(fs::exists(reports.front()));
+}
+
+TEST(CrashReport, UncaughtExceptionIsNamedInTheReport)
+{
+    ScratchFolder scratch;
+    const fs::path folder = scratch.path() / "reports";
+    const ChildEnd end = runCrashChild(folder, true);
+    ASSERT_TRUE(end.crashed) << end.how;
+    const std::vector<fs::path> reports = qvx::collectNewCrashReports(folder);
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = readAll(reports.front());
+#ifdef _WIN32
+    EXPECT_NE(report.find("Reason: abort() called"), std::string::npos) << report;
+#else
+    EXPECT_NE(report.find("Reason: signal 6 (SIGABRT)"), std::string::npos) << report;
+#endif
+    EXPECT_NE(report.find("Uncaught exception: disk on fire"), std::string::npos) << report;
 }
 
 TEST(CrashReport, FolderThatCannotBeMadeInstallsNothing)
