@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every test without a display;
+# then the whole native suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# build folder of its own (./build-sanitize, or $SANITIZE_BUILD_DIR; skipped with QVX_SKIP_SANITIZE=1);
 # then the Windows cross build of the cores and their tests under Wine (scripts/test-windows.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,4 +12,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
   cd "${BUILD_DIR:-$root/build}"
   ctest --output-on-failure --timeout 300
 )
+if [ "${QVX_SKIP_SANITIZE:-0}" != 1 ]; then
+  sanitize=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
+  BUILD_DIR=$sanitize BUILD_TYPE=Debug "$root/scripts/build.sh" -DQVX_WERROR=ON -DQVX_SANITIZE=ON
+  (
+    export QT_QPA_PLATFORM=offscreen
+    # Any finding fails the test that made it; leaks inside the system's libraries are not ours.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+    cd "$sanitize"
+    ctest --output-on-failure --timeout 600
+  )
+fi
 "$root/scripts/test-windows.sh"

@@ -45,9 +45,10 @@ done
 grep -qx 'MimeType=inode/directory;' "$share/applications/org.example.quorvex.Quorvex.desktop" \
   || fail "Quorvex is not offered for folders"
 
-# Programs see only the prefix: their own home and configuration, and its data folder.
+# Programs see only the prefix: their own home and configuration. No data path names the prefix: the
+# programs find their data folder from where they are installed.
 export HOME=$prefix/home XDG_CONFIG_HOME=$prefix/home/.config XDG_DATA_HOME=$prefix/home/.local/share
-export XDG_DATA_DIRS=$share XDG_RUNTIME_DIR=$prefix/run
+export XDG_DATA_DIRS=$prefix/nothing-here XDG_RUNTIME_DIR=$prefix/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='qt.qpa.*=false'
 

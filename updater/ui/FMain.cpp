@@ -4,6 +4,7 @@
 #include "HttpClient.h"
 #include "LinkLabel.h"
 #include "PadReader.h"
+#include "ScreenFit.h"
 #include "SizeText.h"
 #include "UpdaterPlatformQt.h"
 #include "VersionCompare.h"
@@ -144,7 +145,7 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
     setPalette(windowPalette);
-    setFixedSize(OuterSize);
+    setFixedSize(qvx::fitToScreen(this, OuterSize));
 
     HTTPXML = new HttpClient(manager, this);
     HTTPXML->setObjectName(QStringLiteral("HTTPXML"));
@@ -163,6 +164,7 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
     connectClient(HTTPSetup);
 
     buildWizard();
+    Wizard->setNaturalSize(OuterSize);
     FormCreate();
 }
 
@@ -372,10 +374,14 @@ void TfrmMain::showEvent(QShowEvent* event)
 void TfrmMain::fitOuterSizeAndCentre()
 {
     const QSize frame = frameGeometry().size() - geometry().size();
-    setFixedSize(OuterSize - frame);
+    // On a screen too small for the fixed size, the window takes what there is and its pages scroll.
+    Wizard->setNaturalSize(OuterSize - frame);
+    setFixedSize(qvx::fitToScreen(this, OuterSize - frame));
     if (const QScreen* s = screen()) {
         const QRect area = s->availableGeometry();
-        move(area.center() - QPoint(OuterSize.width() / 2, OuterSize.height() / 2));
+        const QSize outer = size() + frame;
+        move(std::max(area.left(), area.center().x() - outer.width() / 2),
+             std::max(area.top(), area.center().y() - outer.height() / 2));
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <QFrame>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <bit>
 
@@ -43,11 +45,18 @@ WizardControl::WizardControl(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Wizard"));
 
-    m_stack = new QStackedWidget(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("pagesScrollArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setBackgroundRole(QPalette::Window);
+    m_stack = new QStackedWidget;
+    m_scroll->setWidget(m_stack);
+    m_scroll->viewport()->setAutoFillBackground(false);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
+    m_divider = new QFrame(this);
+    m_divider->setFrameShape(QFrame::HLine);
+    m_divider->setFrameShadow(QFrame::Sunken);
 
     m_bar = new QWidget(this);
     m_bar->setFixedHeight(ButtonHeight + 2 * BarMargin);
@@ -62,8 +71,8 @@ WizardControl::WizardControl(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_stack, 1);
-    layout->addWidget(divider);
+    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_divider);
     layout->addWidget(m_bar);
 
     connect(button(WizardPage::Next), &QPushButton::clicked, this, &WizardControl::pressNext);
@@ -140,6 +149,15 @@ QPushButton* WizardControl::defaultButton() const
             return candidate;
     }
     return nullptr;
+}
+
+void WizardControl::setNaturalSize(QSize size)
+{
+    // The pages' controls end short of the right edge by more than a scroll bar: a page that scrolls
+    // up and down needs no scroll bar across as well.
+    const int scrollBar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    m_stack->setMinimumSize(size.width() - scrollBar,
+                            size.height() - m_divider->sizeHint().height() - m_bar->height());
 }
 
 void WizardControl::refreshButtons()

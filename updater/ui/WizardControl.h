@@ -7,7 +7,9 @@
 #include <QWidget>
 #include <array>
 
+class QFrame;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 class WizardControl : public QWidget
@@ -27,6 +29,10 @@ public:
     // Next when visible and enabled, else Finish when visible and enabled, else none.
     QPushButton* defaultButton() const;
 
+    // The size of the whole control at which the pages show whole. Made smaller (on a small screen),
+    // the pages scroll and the button bar stays in view.
+    void setNaturalSize(QSize size);
+
 signals:
     void cancelButtonClicked();
     void helpButtonClicked();
@@ -45,7 +51,9 @@ private:
     void pressReturn();
     void pressEscape();
 
+    QScrollArea* m_scroll = nullptr;
     QStackedWidget* m_stack = nullptr;
+    QFrame* m_divider = nullptr;
     QWidget* m_bar = nullptr;
     QList<WizardPage*> m_pages;
     std::array<QPushButton*, 7> m_buttons{};

@@ -1,21 +1,62 @@
-// Wrenlift: the update wizard. Sets up the application and the network, then runs the wizard window.
+// Wrenlift: the update wizard. Answers --help and --version before any window system is touched, then
+// sets up the application and the network and runs the wizard window.
+#include "CommandLineGate.h"
+#include "CrashNotice.h"
 #include "DefaultUpdateEnvironment.h"
+#include "ErrorReporter.h"
 #include "FMain.h"
 #include "UpdaterPlatformQt.h"
 #include "WrenliftVersion.h"
 
-#include <QApplication>
 #include <QIcon>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 
+namespace {
+
+// The wizard's own options begin with one dash and are read by the window; only arguments beginning
+// with two dashes are answered here.
+qvx::ProgramUsage usage()
+{
+    return {
+        QStringLiteral("Wrenlift"), QStringLiteral(WRENLIFT_VERSION_TEXT),
+        QStringLiteral("[-OPTION:value ...]"),
+        QStringLiteral("Wrenlift, the update wizard: fetches an application's PAD file, compares versions, "
+                       "downloads the installer and runs it on request. Without options it checks for an "
+                       "update of itself.\n"
+                       "\n"
+                       "Options (one argument each, names in any case, quotes allowed around the value):\n"
+                       "  -URL:address     where the PAD file is (http:// when no scheme is given)\n"
+                       "  -VERSION:text    the installed version\n"
+                       "  -FILE:path       take the installed version from a file (.txt or .exe)\n"
+                       "  -NAME:text       the application's name\n"
+                       "  -STORE:folder    where the installer is downloaded to\n"
+                       "  -OPTIONS:file    read more options from a file, one per line\n"
+                       "  --help           show this help and end\n"
+                       "  --version        show the version and end\n"),
+        false};
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    if (const std::optional<qvx::EarlyAnswer> answer =
+            qvx::answerEarly(qvx::argumentsOf(argc, argv), usage()))
+        return qvx::deliver(*answer);
+
+    const QString crashFolder = qvx::crashReportFolder(QStringLiteral("wrenlift"));
+    qvx::installCrashHandler(QStringLiteral("Wrenlift"), QStringLiteral(WRENLIFT_VERSION_TEXT), crashFolder);
+
+    // Errors that escape an event handler reach the error reporter's dialog; the wizard stays as the
+    // handler left it.
+    GuardedApplication app(argc, argv, QStringLiteral("Wrenlift"));
     QApplication::setApplicationName(QStringLiteral("Wrenlift"));
     QApplication::setApplicationDisplayName(QStringLiteral("Wrenlift"));
     QApplication::setApplicationVersion(QStringLiteral(WRENLIFT_VERSION_TEXT));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/wrenlift/wrenlift-256.png")));
+
+    qvx::announceCrashReports(crashFolder, QStringLiteral("Wrenlift"));
 
     // Both transfers honour the user's proxy set-up; a redirect may never lower https to http.
     QNetworkProxyFactory::setUseSystemConfiguration(true);

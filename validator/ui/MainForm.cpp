@@ -2,9 +2,11 @@
 #include "MainForm.h"
 
 #include "AboutForm.h"
+#include "DesktopNotifier.h"
 #include "EULAForm.h"
 #include "ErrorReporter.h"
 #include "FailureLogExport.h"
+#include "FolderDropTarget.h"
 #include "FolderPicker.h"
 #include "InformationForm.h"
 #include "OptionsForm.h"
@@ -13,10 +15,13 @@
 #include "QvxVersion.h"
 #include "ScanFigures.h"
 #include "ScanPath.h"
+#include "ScanProgressPresenter.h"
 #include "ScanWalker.h"
+#include "ScreenFit.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "SkinManager.h"
+#include "UpdateCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,6 +124,8 @@ std::filesystem::path logLinePath(const QListWidgetItem& item)
 TfrmMain::TfrmMain(SettingsStore& store, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), rsApplication(store), rspApplication(store), smApplication(new SkinManager(this)),
       m_platform(DesktopPlatform::create()),
+      m_progressPresenter(std::make_unique<ScanProgressPresenter>(this, QStringLiteral("Quorvex"),
+                                                                  DesktopNotifier::create(this))),
       m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -152,6 +159,7 @@ void TfrmMain::createActions()
     actExportLog = makeAction(this, "actExportLog", tr("&Export log to text file..."));
     actVersionHistory = makeAction(this, "actVersionHistory", tr("&Version history"));
     actViewReadme = makeAction(this, "actViewReadme", tr("View &readme.txt"));
+    actCheckForUpdates = makeAction(this, "actCheckForUpdates", tr("Check for &updates\u2026"));
 
     connect(actScan, &QAction::triggered, this, &TfrmMain::actScanExecute);
     connect(actClose, &QAction::triggered, this, &TfrmMain::actCloseExecute);
@@ -163,6 +171,7 @@ void TfrmMain::createActions()
     connect(actExportLog, &QAction::triggered, this, &TfrmMain::actExportLogExecute);
     connect(actVersionHistory, &QAction::triggered, this, &TfrmMain::actVersionHistoryExecute);
     connect(actViewReadme, &QAction::triggered, this, &TfrmMain::actViewReadmeExecute);
+    connect(actCheckForUpdates, &QAction::triggered, this, &TfrmMain::actCheckForUpdatesExecute);
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -189,6 +198,9 @@ void TfrmMain::createComponents()
     gbOptions->setGeometry(kMargin, kMargin, kInitialClientWidth - 2 * kMargin,
                            kBrowseTop + fieldHeight + 12);
     connect(btnBrowseFolder, &QToolButton::clicked, this, &TfrmMain::btnBrowseFolderClick);
+    // Enter in the folder field starts the scan as Start does; a folder dropped on the window fills it.
+    connect(edDir, &QLineEdit::returnPressed, actScan, &QAction::trigger);
+    new FolderDropTarget(this, edDir);
     BrowseForFolder = new FolderPicker(this);
     BrowseForFolder->setObjectName(QStringLiteral("BrowseForFolder"));
 
@@ -286,11 +298,14 @@ void TfrmMain::createMenus()
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     Exit1 = addMenuItem(File1, "Exit1", actClose);
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     Help1 = menuBar()->addMenu(tr("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     Viewreadmetxt1 = addMenuItem(Help1, "Viewreadmetxt1", actViewReadme);
+    Viewreadmetxt1->setShortcut(QKeySequence(Qt::Key_F1));
     Versionhistory1 = addMenuItem(Help1, "Versionhistory1", actVersionHistory);
+    Checkforupdates1 = addMenuItem(Help1, "Checkforupdates1", actCheckForUpdates);
     N2 = Help1->addSeparator();
     N2->setObjectName(QStringLiteral("N2"));
     About1 = addMenuItem(Help1, "About1", actAbout);
@@ -429,12 +444,14 @@ void TfrmMain::setCompactSizeLimits()
     const int fixedHeight = height();
     setMinimumSize(kMinimumWidth, fixedHeight);
     setMaximumSize(QWIDGETSIZE_MAX, fixedHeight);
+    qvx::clampSizeLimitsToScreen(this);
 }
 
 void TfrmMain::setDetailedSizeLimits()
 {
     setMinimumSize(kMinimumWidth, kDetailedMinimumHeight);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    qvx::clampSizeLimitsToScreen(this); // the log shrinks; the buttons stay at the bottom edge
 }
 
 void TfrmMain::bindDetailsButton(QAction* action)
@@ -551,6 +568,7 @@ void TfrmMain::actScanExecute()
 
     m_scan.StopRequested = false;
     btnScan->setText(stopCaption());
+    m_progressPresenter->scanStarted();
     btnExit->setEnabled(false);
     gbOptions->setEnabled(false);
     lbLog->clear();
@@ -611,6 +629,8 @@ void TfrmMain::DefaultButtons()
     btnScan->setText(startCaption());
     btnExit->setEnabled(true);
     pbAll->setValue(0);
+    m_progressPresenter->scanEnded(
+        {m_scan.StopRequested, m_scan.FilesProcessed, m_scan.FilesTotal, m_scan.FailureCount});
 }
 
 void TfrmMain::AddToLog(const QString& path)
@@ -705,6 +725,7 @@ void TfrmMain::UpdateAllProgress()
     pbAll->setUpdatesEnabled(false);
     pbAll->setValue(percent);
     pbAll->setUpdatesEnabled(true);
+    m_progressPresenter->showProgress(percent);
 }
 
 void TfrmMain::UpdateKBProcessed()
@@ -768,6 +789,14 @@ void TfrmMain::btnBrowseFolderClick()
     BrowseForFolder->setDirectory(edDir->text());
     if (BrowseForFolder->execute(this))
         edDir->setText(BrowseForFolder->directory());
+}
+
+void TfrmMain::actCheckForUpdatesExecute()
+{
+    if (!UpdateCheck::startUpdater(m_programFolder, QStringLiteral(QVX_UPDATE_HOST),
+                                   QStringLiteral(QVX_VERSION_TEXT)))
+        ShowPopup(tr("File \"%1\" not found.")
+                      .arg(QFileInfo(UpdateCheck::updaterPath(m_programFolder)).fileName()));
 }
 
 // The dialogs have no owner and live only while they are shown.

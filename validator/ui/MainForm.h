@@ -15,6 +15,7 @@
 #include <memory>
 
 class FolderPicker;
+class ScanProgressPresenter;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -66,6 +67,8 @@ public:
     // Least time between two handlings of pending events during a scan. Zero handles them after
     // every entry and block; the default keeps that nearly free when nothing is pending.
     void setPumpInterval(std::chrono::microseconds interval) { m_pumpInterval = interval; }
+    // The progress in the window title and the notification at the end of a scan.
+    ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +100,7 @@ private:
     void actExportLogExecute();
     void actVersionHistoryExecute();
     void actViewReadmeExecute();
+    void actCheckForUpdatesExecute();
     void btnBrowseFolderClick();
     void TimerTimer();
 
@@ -142,6 +146,7 @@ private:
     qvx::ScanState m_scan;
     std::unique_ptr<qvx::THighResTimer> Stopwatch;
     std::unique_ptr<DesktopPlatform> m_platform;
+    std::unique_ptr<ScanProgressPresenter> m_progressPresenter;
     QString m_programFolder;
     std::chrono::microseconds m_pumpInterval{std::chrono::milliseconds(4)};
     std::chrono::steady_clock::time_point m_lastPump;
@@ -189,6 +194,7 @@ private:
     QAction* Exit1;
     QAction* Viewreadmetxt1;
     QAction* Versionhistory1;
+    QAction* Checkforupdates1;
     QAction* N2;
     QAction* About1;
     QTimer* Timer;
@@ -203,4 +209,5 @@ private:
     QAction* actExportLog;
     QAction* actVersionHistory;
     QAction* actViewReadme;
+    QAction* actCheckForUpdates;
 };

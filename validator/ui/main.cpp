@@ -1,6 +1,8 @@
 // The validator's entry point: the application titled "Quorvex", its settings and its main window.
 // "qvx FOLDER" opens the window with FOLDER in the folder field, so that file managers can offer
-// the validator on a folder.
+// the validator on a folder. --help and --version are answered before any window system is touched.
+#include "CommandLineGate.h"
+#include "CrashNotice.h"
 #include "ErrorReporter.h"
 #include "QvxVersion.h"
 #include "SettingsStore.h"
@@ -8,11 +10,38 @@
 
 #include <QCommandLineParser>
 #include <QIcon>
+#include <cstdio>
+
+namespace {
+
+qvx::ProgramUsage usage()
+{
+    return {
+        QStringLiteral("qvx"), QStringLiteral(QVX_VERSION_TEXT), QStringLiteral("[options] [folder]"),
+        QStringLiteral("Quorvex, the file validator: reads every file of a folder tree and lists those that "
+                       "cannot be read.\n"
+                       "\n"
+                       "Options:\n"
+                       "  -h, --help     Shows this help and ends.\n"
+                       "  -v, --version  Shows the version and ends.\n"
+                       "\n"
+                       "Arguments:\n"
+                       "  folder         The folder to show in the window; the scan starts with Start.\n")};
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<qvx::EarlyAnswer> answer =
+            qvx::answerEarly(qvx::argumentsOf(argc, argv), usage()))
+        return qvx::deliver(*answer);
+
+    const QString crashFolder = qvx::crashReportFolder(QStringLiteral("quorvex"));
+    qvx::installCrashHandler(QStringLiteral("qvx"), QStringLiteral(QVX_VERSION_TEXT), crashFolder);
+
     // Errors that escape an event handler reach the error reporter's dialog.
-    GuardedApplication application(argc, argv);
+    GuardedApplication application(argc, argv, QStringLiteral("Quorvex"));
     // No application display name: on X11 and Wayland it would be appended to every window title,
     // and the titles already name the program ("Quorvex - Licence agreement").
     QApplication::setApplicationVersion(QStringLiteral(QVX_VERSION_TEXT));
@@ -22,17 +51,16 @@ int main(int argc, char* argv[])
         icon.addFile(QStringLiteral(":/quorvex/quorvex-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
 
+    // What is left once Qt has taken its own options (-platform, -style, ...).
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Quorvex, the file validator: reads every file of a folder tree and lists those "
-                       "that cannot be read."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(
-        QStringLiteral("folder"),
-        QStringLiteral("The folder to show in the window; the scan starts with Start."),
-        QStringLiteral("[folder]"));
-    parser.process(application);
+    parser.addPositionalArgument(QStringLiteral("folder"), QString(), QStringLiteral("[folder]"));
+    if (!parser.parse(QApplication::arguments())) {
+        qvx::EarlyAnswer error{
+            2, {}, QStringLiteral("qvx: %1\nTry 'qvx --help' for more.\n").arg(parser.errorText())};
+        return qvx::deliver(error);
+    }
+
+    qvx::announceCrashReports(crashFolder, QStringLiteral("Quorvex"));
 
     SettingsStore store(SettingsStore::defaultFilePath());
     return ValidatorStart::run(store, QCoreApplication::applicationDirPath(),

@@ -1,6 +1,6 @@
 // The validator's own files as an installed program finds them: beside the program first, then in
-// the data folder "quorvex" under the shared data folders (XDG_DATA_DIRS here), for the texts, the
-// licence and the folder skins.
+// the data folder of its own prefix (bin/../share/quorvex), then in "quorvex" under the shared data
+// folders (XDG_DATA_DIRS here), for the texts, the licence and the folder skins.
 #include "EULAForm.h"
 #include "MainForm.h"
 #include "ProgramFiles.h"
@@ -18,8 +18,9 @@ class tst_ProgramFiles : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_program; // the program's folder
-    QString m_data;    // <shared data folder>/quorvex
+    QString m_program; // the program's folder, <prefix>/bin
+    QString m_data;    // <prefix>/share/quorvex, on no data path of the platform
+    QString m_shared;  // <shared data folder>/quorvex
 
 private slots:
     void initTestCase()
@@ -29,10 +30,14 @@ private slots:
         qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
         qputenv("XDG_DATA_DIRS",
                 QFile::encodeName(m_dir.filePath(QStringLiteral("nothing")) + QLatin1Char(':') +
-                                  m_dir.filePath(QStringLiteral("share"))));
-        m_program = m_dir.filePath(QStringLiteral("bin"));
-        m_data = m_dir.filePath(QStringLiteral("share/quorvex"));
+                                  m_dir.filePath(QStringLiteral("shared"))));
+        m_program = m_dir.filePath(QStringLiteral("opt/quorvex/bin"));
+        m_data = m_dir.filePath(QStringLiteral("opt/quorvex/share/quorvex"));
+        m_shared = m_dir.filePath(QStringLiteral("shared/quorvex"));
         QVERIFY(QDir().mkpath(m_program));
+        QVERIFY(QDir().mkpath(m_shared));
+        writeText(m_shared + QStringLiteral("/readme.txt"), "shared readme");
+        writeText(m_shared + QStringLiteral("/changelog.txt"), "shared changelog");
         QVERIFY(QDir().mkpath(m_data + QStringLiteral("/skins/Installed")));
         writeText(m_data + QStringLiteral("/readme.txt"), "installed readme");
         writeText(m_data + QStringLiteral("/licence.txt"), "The installed licence.\n");
@@ -42,11 +47,16 @@ private slots:
     void besideTheProgramComesFirst()
     {
         using ProgramFiles::Kind;
+        // The prefix's own data folder wins over the shared ones, which still serve what it lacks.
         QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("readme.txt")),
                  m_data + QStringLiteral("/readme.txt"));
         QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("skins"), Kind::Folder),
                  m_data + QStringLiteral("/skins"));
-        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("changelog.txt")), QString());
+        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("changelog.txt")),
+                 m_shared + QStringLiteral("/changelog.txt"));
+        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("licence.txt")),
+                 m_data + QStringLiteral("/licence.txt"));
+        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("nowhere.txt")), QString());
         // A file is not a folder, nor a folder a file.
         QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("readme.txt"), Kind::Folder), QString());
         QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("skins")), QString());
@@ -57,7 +67,8 @@ private slots:
         QVERIFY(QFile::remove(m_program + QStringLiteral("/readme.txt")));
     }
 
-    // A first start of the installed program: the licence and the skins of the data folder.
+    // A first start of the program installed in a prefix that no data path names: the licence and
+    // the skins of its own data folder.
     void installedProgramFindsLicenceAndSkins()
     {
         SettingsStore store(m_dir.filePath(QStringLiteral("qvx.xml")));

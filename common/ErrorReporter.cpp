@@ -27,19 +27,34 @@ void reportFileOpenError(const QString& path, const QString& reason)
     report(fileOpenErrorText(path, reason));
 }
 
+QString programTitle()
+{
+    if (const auto* guarded = qobject_cast<const GuardedApplication*>(QCoreApplication::instance());
+        guarded && !guarded->programTitle().isEmpty())
+        return guarded->programTitle();
+    return QCoreApplication::applicationName();
+}
+
 } // namespace ErrorReporter
 
 ErrorReportDialog::ErrorReportDialog(const QString& text, QWidget* parent)
+    : ErrorReportDialog(tr("An error occurred that the program did not expect:"), text, parent)
+{
+}
+
+ErrorReportDialog::ErrorReportDialog(const QString& introduction, const QString& text, QWidget* parent)
     : QDialog(parent), m_text(new QPlainTextEdit(this)),
       m_copy(new QPushButton(tr("&Copy to clipboard"), this)), m_close(new QPushButton(tr("&Close"), this))
 {
     setObjectName(QStringLiteral("ErrorReportDialog"));
-    setWindowTitle(tr("Quorvex - Error"));
+    setWindowTitle(tr("%1 - Error").arg(ErrorReporter::programTitle()));
     m_text->setObjectName(QStringLiteral("mmError"));
     m_copy->setObjectName(QStringLiteral("btnCopy"));
     m_close->setObjectName(QStringLiteral("btnClose"));
 
-    auto* intro = new QLabel(tr("An error occurred that the program did not expect:"), this);
+    auto* intro = new QLabel(introduction, this);
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
     m_text->setReadOnly(true);
     m_text->setPlainText(text);
     m_close->setDefault(true);
@@ -65,7 +80,10 @@ QString ErrorReportDialog::text() const
     return m_text->toPlainText();
 }
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv, const QString& programTitle)
+    : QApplication(argc, argv), m_programTitle(programTitle)
+{
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -1,5 +1,6 @@
-// The program's handler for errors that no handler caught: it shows the error text in a dialog
-// whose button copies the text to the clipboard. Nothing is sent anywhere.
+// The handler of both programs for errors that no event handler caught: it shows the error text in a
+// dialog whose button copies the text to the clipboard, and the program goes on with its windows as
+// the handler left them. Nothing is sent anywhere.
 #pragma once
 
 #include <QApplication>
@@ -17,16 +18,19 @@ void report(const QString& text);
 void reportFileOpenError(const QString& path, const QString& reason);
 // The message reportFileOpenError shows.
 QString fileOpenErrorText(const QString& path, const QString& reason);
+// The program's title in the dialogs' captions: the GuardedApplication's, else the application name.
+QString programTitle();
 
 } // namespace ErrorReporter
 
 // The report dialog; objectName "ErrorReportDialog", the text in "mmError", buttons "btnCopy"
-// and "btnClose".
+// and "btnClose". The introduction above the text says what the text is.
 class ErrorReportDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit ErrorReportDialog(const QString& text, QWidget* parent = nullptr);
+    ErrorReportDialog(const QString& introduction, const QString& text, QWidget* parent = nullptr);
 
     QString text() const;
 
@@ -42,7 +46,13 @@ class GuardedApplication : public QApplication
 {
     Q_OBJECT
 public:
-    GuardedApplication(int& argc, char** argv);
+    // programTitle names the program in the report's caption ("Quorvex - Error").
+    GuardedApplication(int& argc, char** argv, const QString& programTitle = {});
+
+    QString programTitle() const { return m_programTitle; }
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    QString m_programTitle;
 };

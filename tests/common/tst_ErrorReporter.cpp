@@ -1,10 +1,14 @@
 // Errors escaping an event handler reach the report dialog; its button copies the text.
+#include "CrashNotice.h"
 #include "ErrorReporter.h"
 #include "ModalAnswer.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <stdexcept>
 
@@ -30,6 +34,7 @@ private slots:
     void escapingErrorIsReportedAndCopied();
     void unknownErrorIsReported();
     void fileOpenError();
+    void crashReportOfTheLastRunIsAnnouncedOnce();
 };
 
 void tst_ErrorReporter::escapingErrorIsReportedAndCopied()
@@ -75,6 +80,32 @@ void tst_ErrorReporter::fileOpenError()
     ErrorReporter::reportFileOpenError(QStringLiteral("/opt/qvx/licence.txt"),
                                        QStringLiteral("No such file or directory"));
     QCOMPARE(shown, QStringLiteral("Cannot open file \"/opt/qvx/licence.txt\". No such file or directory"));
+}
+
+// The start after a crash: the report that the handler left is moved out of the pending folder, and
+// the user is told where it now lies; the next start says nothing more.
+void tst_ErrorReporter::crashReportOfTheLastRunIsAnnouncedOnce()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("crash-reports"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/new")));
+    QFile pending(folder + QStringLiteral("/new/crash-1765700000-42.txt"));
+    QVERIFY(pending.open(QIODevice::WriteOnly));
+    pending.write("Program: qvx\n");
+    pending.close();
+
+    QString shown;
+    answerWhenShown<ErrorReportDialog>(QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* dialog) {
+        shown = dialog->text();
+        dialog->accept();
+    });
+    const QString report = folder + QStringLiteral("/crash-1765700000-42.txt");
+    QCOMPARE(qvx::announceCrashReports(folder, QStringLiteral("Quorvex")), QStringList{report});
+    QCOMPARE(shown, QStringLiteral("Quorvex ended unexpectedly. What was known about it was written to:\n%1\n"
+                                   "The report stays on this computer; nothing was sent.")
+                        .arg(QDir::toNativeSeparators(report)));
+    QVERIFY(QFile::exists(report));
+    QCOMPARE(qvx::announceCrashReports(folder, QStringLiteral("Quorvex")), QStringList());
 }
 
 int main(int argc, char** argv)
