@@ -7,12 +7,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   openssl fonts-dejavu-core desktop-file-utils python3
 )
-# Extra groups, asked for by name: "bench", "windows", "desktop".
+# Extra groups, asked for by name: "bench", "windows", "desktop", "fuzz".
 for group in "$@"; do
   case "$group" in
     bench) packages+=(hyperfine time) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64) ;;
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
