@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   openssl fonts-dejavu-core desktop-file-utils python3 dbus-daemon
 )
-# Extra groups, asked for by name: "bench", "windows", "desktop", "checks".
+# Extra groups, asked for by name: "bench", "windows", "desktop", "checks", "fuzz".
 for group in "$@"; do
   case "$group" in
     bench) packages+=(hyperfine time) ;;
@@ -15,6 +15,7 @@ for group in "$@"; do
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
     # What the package and monitoring tests check with: lintian, bash completion, promtool, systemd-analyze.
     checks) packages+=(lintian bash-completion prometheus systemd) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

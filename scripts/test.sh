@@ -2,7 +2,8 @@
 # Installs what is missing, builds with warnings as errors, and runs every test without a display;
 # then the whole native suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
 # build folder of its own (./build-sanitize, or $SANITIZE_BUILD_DIR; skipped with QVX_SKIP_SANITIZE=1);
-# then the Windows cross build of the cores and their tests under Wine (scripts/test-windows.sh).
+# then the Windows cross build of the cores and their tests under Wine (scripts/test-windows.sh), and every
+# fuzz harness for 30 seconds (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" checks
@@ -26,3 +27,9 @@ if [ "${QVX_SKIP_SANITIZE:-0}" != 1 ]; then
   )
 fi
 "$root/scripts/test-windows.sh"
+
+# Every fuzz harness for a short fixed time (clang, ASan, UBSan, in build-fuzz); QVX_FUZZ_SECONDS=0 skips.
+fuzz_seconds=${QVX_FUZZ_SECONDS:-30}
+if [ "$fuzz_seconds" -gt 0 ]; then
+  "$root/scripts/fuzz.sh" "$fuzz_seconds"
+fi

@@ -9,14 +9,25 @@ namespace SkinSheet {
 namespace {
 
 const QString kEmptyUrl = QStringLiteral("url(\"\")");
+// Stands, with a number, for a url while the text around it is cleaned; taken out of the input first.
+const QChar kUrlMark(0xFFFF);
 
-// Text between the well-formed urls: no escapes, and no url left that the pattern did not take
-// (an unterminated one, say).
+// The text between the well-formed urls: no escapes, no property settings, and no url left that the
+// pattern did not take (an unterminated one, say). Each removal may join what stood apart ("qpro" and
+// "perty-"; "u" and "rl("), so settings are removed until none is left and stray urls come last.
 QString plain(QString text)
 {
+    // A property name, as Qt's parser reads it, runs over non-ASCII characters too.
+    static const QRegularExpression property(
+        QStringLiteral(R"(qproperty-(?:[\w-]|[^\x00-\x7F])*\s*:[^;}]*;?\s*)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression strayUrl(QStringLiteral(R"(url\s*\()"),
                                              QRegularExpression::CaseInsensitiveOption);
     text.remove(QLatin1Char('\\'));
+    for (qsizetype before = -1; before != text.size();) {
+        before = text.size();
+        text.remove(property);
+    }
     text.replace(strayUrl, QStringLiteral("invalid("));
     return text;
 }
@@ -45,30 +56,51 @@ QString resolveInside(QString target, const QString& canonicalDir)
 QString sanitize(const QString& styleSheet, const QString& skinDir)
 {
     const QString canonicalDir = QFileInfo(skinDir).canonicalFilePath();
+    // Comments become blanks, as the parser takes them: one between a name and its colon hides nothing.
+    static const QRegularExpression comment(QStringLiteral(R"(/\*.*?(?:\*/|\z))"),
+                                            QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression url(
         QStringLiteral(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)'"]*))\s*\))re"),
         QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    out.reserve(styleSheet.size());
+    QString text = styleSheet;
+    text.remove(kUrlMark);
+    text.replace(comment, QStringLiteral(" "));
+
+    // Each url is resolved now; its mark keeps its place while the rest is cleaned, so that no removal
+    // can reach into it, and a setting that holds one drops it with the rest.
+    QStringList urls;
+    QString marked;
+    marked.reserve(text.size());
     qsizetype last = 0;
-    auto it = url.globalMatch(styleSheet);
-    while (it.hasNext()) {
+    for (auto it = url.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        out += plain(styleSheet.mid(last, m.capturedStart() - last));
+        marked += QStringView(text).mid(last, m.capturedStart() - last);
         QString target = m.captured(1);
         if (target.isEmpty())
             target = m.captured(2);
         if (target.isEmpty())
             target = m.captured(3);
         const QString path = canonicalDir.isEmpty() ? QString() : resolveInside(target, canonicalDir);
-        out += path.isEmpty() ? kEmptyUrl : QStringLiteral("url(\"%1\")").arg(path);
+        marked += kUrlMark + QString::number(urls.size()) + kUrlMark;
+        urls.append(path.isEmpty() ? kEmptyUrl : QStringLiteral("url(\"%1\")").arg(path));
         last = m.capturedEnd();
     }
-    out += plain(styleSheet.mid(last));
+    marked += QStringView(text).mid(last);
+    marked = plain(marked);
 
-    static const QRegularExpression property(QStringLiteral(R"(qproperty-[A-Za-z0-9_-]*\s*:[^;}]*;?\s*)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    out.remove(property);
+    QString out;
+    out.reserve(marked.size());
+    for (qsizetype i = 0; i < marked.size();) {
+        const qsizetype mark = marked.indexOf(kUrlMark, i);
+        if (mark < 0) {
+            out += QStringView(marked).mid(i);
+            break;
+        }
+        const qsizetype close = marked.indexOf(kUrlMark, mark + 1);
+        out += QStringView(marked).mid(i, mark - i);
+        out += urls.at(QStringView(marked).mid(mark + 1, close - mark - 1).toInt());
+        i = close + 1;
+    }
     return out;
 }
 

@@ -11,8 +11,8 @@ inline constexpr qint64 kMaxSheetBytes = 1024 * 1024;
 
 // Rewrites every url(...) that names a file inside skinDir to that file's absolute path and
 // empties every other url (a scheme, an absolute or resource path, a path leading out of the
-// folder, a file that does not exist). Drops "qproperty-" declarations and backslash escapes,
-// which could otherwise smuggle either past these rules.
+// folder, a file that does not exist). Drops "qproperty-" declarations, comments and backslash
+// escapes, which could otherwise smuggle either past these rules.
 QString sanitize(const QString& styleSheet, const QString& skinDir);
 
 } // namespace SkinSheet

@@ -180,6 +180,14 @@ void tst_SkinManager::sanitize_data()
                                  << "a{image:u72l(/etc/passwd)}";
     QTest::newRow("property") << "QLineEdit{qproperty-text: \"gotcha\"; color: red}"
                               << "QLineEdit{color: red}";
+    QTest::newRow("property with a url") << "a{qproperty-icon: url(in.png); color: red}"
+                                         << "a{color: red}";
+    QTest::newRow("property inside a property") << "a{qproqproperty-x:;perty-text: y}"
+                                                << "a{}";
+    QTest::newRow("property joining a url") << "a{image:uqproperty-x:;rl(/etc/passwd)}"
+                                            << "a{image:invalid(/etc/passwd)}";
+    QTest::newRow("comment before the colon") << "a{qproperty-text/* */: y}"
+                                              << "a{}";
 }
 
 void tst_SkinManager::sanitize()

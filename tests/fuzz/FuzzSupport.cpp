@@ -1,0 +1,44 @@
+#include "FuzzSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qvx::fuzz {
+
+void promiseBroken(const char* condition, const char* file, int line)
+{
+    std::fprintf(stderr, "%s:%d: promise broken: %s\n", file, line, condition);
+    std::abort();
+}
+
+QByteArray bytesOf(const std::uint8_t* data, std::size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+QString scratchFolder()
+{
+    static const QTemporaryDir folder;
+    FUZZ_CHECK(folder.isValid());
+    return folder.path();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    // A new file rather than a truncated one: some file systems flush a file rewritten in place on close.
+    QFile::remove(path);
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+    FUZZ_CHECK(file.write(bytes) == bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+} // namespace qvx::fuzz
