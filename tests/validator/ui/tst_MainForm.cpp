@@ -8,6 +8,7 @@
 #include "OptionsForm.h"
 #include "PathText.h"
 #include "SkinManager.h"
+#include "TestFileSystem.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
@@ -77,10 +78,23 @@ struct Window
     }
     QString text(const char* label) { return get<QLabel>(label)->text(); }
     QAction* action(const char* name) { return get<QAction>(name); }
+    // Starts a scan and waits until the window is idle again.
     void scan(const QString& folder)
     {
+        start(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.scanRunning(), 60000);
+    }
+    // Starts a scan; it runs on while the test goes on.
+    void start(const QString& folder)
+    {
         get<QLineEdit>("edDir")->setText(folder);
-        action("actScan")->trigger(); // the whole scan runs inside this call
+        action("actScan")->trigger();
+    }
+    // How the scans of this window read.
+    void readWith(bool device, int readers)
+    {
+        store.writeBool(SettingsKeys::kDeviceReads, device);
+        store.writeText(SettingsKeys::kReaders, readers > 0 ? QString::number(readers) : QString());
     }
     QStringList log()
     {
@@ -89,19 +103,6 @@ struct Window
         for (int i = 0; i < list->count(); ++i)
             lines << list->item(i)->text();
         return lines;
-    }
-    // Runs act from the scan's own event handling, the first time the gauge moves.
-    void onFirstGaugeMove(std::function<void()> act)
-    {
-        auto* gauge = get<QProgressBar>("pbAll");
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection =
-            QObject::connect(gauge, &QProgressBar::valueChanged, gauge, [connection, act](int value) {
-                if (value > 0) {
-                    QObject::disconnect(*connection);
-                    QTimer::singleShot(0, act);
-                }
-            });
     }
     void verifyIdle()
     {
@@ -117,6 +118,12 @@ struct Window
     TfrmMain w;
     RecordingPlatform* desktop = nullptr;
 };
+
+std::size_t threadCount()
+{
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
 
 int bottomOf(const QWidget* widget)
 {
@@ -191,18 +198,24 @@ private:
         return root;
     }
 
-    // Several folders of files of four blocks each, and one file that fails to open.
+    // Several folders of files far too large (holes) to be read before a Stop, and one file that
+    // fails to open.
     QString makeReadingTree(const QString& name)
     {
         const QString root = makeFolder(name);
         for (int folder = 0; folder < 3; ++folder) {
             const QString sub = makeFolder(QStringLiteral("%1/f%2").arg(name).arg(folder));
-            for (int file = 0; file < 4; ++file)
-                writeFile(QStringLiteral("%1/%2.bin").arg(sub).arg(file), 4 * 16384);
+            for (int file = 0; file < 4; ++file) {
+                const QString path = QStringLiteral("%1/%2.bin").arg(sub).arg(file);
+                writeFile(path, 0);
+                fs::resize_file(path.toStdString(), std::uintmax_t{1} << 40);
+            }
         }
         symlinkTo("missing", root + "/dangling");
         return root;
     }
+
+    fs::path fuseMountPoint(const QString& name) { return fs::path(m_dir.filePath(name).toStdString()); }
 
 private slots:
     void initTestCase()
@@ -307,39 +320,106 @@ private slots:
         win.verifyIdle();
     }
 
+    // The counting pass is held in a folder whose listing never ends.
     void stopDuringEnumerationReadsNothing()
     {
-        const QString root = makeReadingTree("stop-enumerating");
+        if (const std::string reason = qvx::test::TestFileSystem::unavailableReason(); !reason.empty())
+            QSKIP(reason.c_str());
+        qvx::test::TestFileSystem tree(fuseMountPoint("stop-enumerating"), {"a.bin:10", "slow/:stall"});
+        QVERIFY(tree.mounted());
+        const QString root = QString::fromStdString(tree.root().string());
         Window win;
-        win.w.setPumpInterval({});
         win.w.show();
-        // Runs at the first handling of events, right after the first directory entry.
-        QTimer::singleShot(0, win.get<QPushButton>("btnScan"), &QPushButton::click);
-        win.scan(root);
+        win.start(root);
+        QTRY_COMPARE(win.text("lScanning"), root + QStringLiteral("/slow"));
+        win.get<QPushButton>("btnScan")->click();
+        QTRY_VERIFY(!win.w.scanRunning());
+        QVERIFY(tree.mounted()); // the listing is still held
 
         win.verifyIdle();
         QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("0 / 0"));
         QCOMPARE(win.text("lCurrentFile"), QStringLiteral("N/A"));
         QCOMPARE(win.text("lKBProcessed"), QStringLiteral("0 KB / 0 KB"));
-        QVERIFY(!win.text("lScanning").endsWith(QStringLiteral(" folders")));
+        QCOMPARE(win.text("lScanning"), root + QStringLiteral("/slow")); // the last folder found
         QCOMPARE(win.w.scanState().BytesProcessed, 0);
-        QVERIFY(win.w.scanState().FolderList.size() < 4);
     }
 
+    // A reader held by a stalled file system keeps neither the window busy nor anything running
+    // once the system lets it go; the failure after the held file is still shown, once.
+    void stopWithAStalledReadGoesIdle_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Stop") << "Stop";
+        QTest::newRow("close box") << "close";
+        QTest::newRow("Escape") << "Escape";
+    }
+    void stopWithAStalledReadGoesIdle()
+    {
+        QFETCH(QString, how);
+        if (const std::string reason = qvx::test::TestFileSystem::unavailableReason(); !reason.empty())
+            QSKIP(reason.c_str());
+        qvx::test::TestFileSystem tree(
+            fuseMountPoint("stalled-" + how),
+            {"a.bin:1000", "stalled.bin:100000:stall:0", "noopen.bin:10:noopen", "c.bin:2000"});
+        QVERIFY(tree.mounted());
+        const QString root = QString::fromStdString(tree.root().string());
+        Window win;
+        win.readWith(true, 3);
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        const std::size_t threadsBefore = threadCount();
+        win.start(root);
+        // Everything but the stalled file is read; the failure after it waits for it.
+        QTRY_VERIFY(win.w.scanState().FilesProcessed == 3 && win.w.scanState().BytesProcessed == 3000);
+        QCOMPARE(win.text("lFailures"), QStringLiteral("0"));
+        if (how == "Stop")
+            win.get<QPushButton>("btnScan")->click();
+        else if (how == "close")
+            win.w.close();
+        else
+            QTest::keyClick(win.get("edDir"), Qt::Key_Escape);
+        QTRY_VERIFY(!win.w.scanRunning());
+        QVERIFY(tree.mounted()); // the read is still held
+
+        QVERIFY(win.w.isVisible());
+        win.verifyIdle();
+        QCOMPARE(win.log(), QStringList{root + QStringLiteral("/noopen.bin")});
+        QCOMPARE(win.text("lFailures"), QStringLiteral("1"));
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("3 / 4"));
+        tree.takeAway();
+        QTRY_VERIFY(threadCount() <= threadsBefore);
+        QCOMPARE(win.log().size(), 1);
+    }
+
+    // One reader and many: the files being read when Stop comes are closed after their block and
+    // counted, no further file is started, and the figures stay as they were.
+    void stopDuringReadingEndsAfterTheCurrentBlock_data()
+    {
+        QTest::addColumn<int>("readers");
+        QTest::newRow("one reader") << 1;
+        QTest::newRow("three readers") << 3;
+    }
     void stopDuringReadingEndsAfterTheCurrentBlock()
     {
-        const QString root = makeReadingTree("stop-reading");
+        QFETCH(int, readers);
+        const QString root = makeReadingTree(QStringLiteral("stop-reading-%1").arg(readers));
         Window win;
-        win.w.setPumpInterval({});
+        win.readWith(false, readers);
         win.w.show();
-        win.onFirstGaugeMove([&win] { win.get<QPushButton>("btnScan")->click(); });
-        win.scan(root);
+        QSignalSpy ended(&win.w, &TfrmMain::scanEnded);
+        win.start(root);
+        QTRY_VERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin")) &&
+                    win.w.scanState().FilesProcessed == readers && win.w.scanState().BytesProcessed > 0);
+        win.get<QPushButton>("btnScan")->click();
+        QTRY_VERIFY(!win.w.scanRunning());
 
         win.verifyIdle();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().toBool(), false);
         const qvx::ScanState& state = win.w.scanState();
-        QCOMPARE(state.BytesProcessed, 16384);
-        QCOMPARE(state.FilesProcessed, 1);
-        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("1 / 13"));
+        QCOMPARE(state.FilesProcessed, readers);
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("%1 / 13").arg(readers));
+        QCOMPARE(win.text("lFailures"), QStringLiteral("1"));               // the dangling link, listed first
         QVERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin"))); // left as it was
         QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());                   // never opened by a Stop
     }
@@ -356,22 +436,22 @@ private slots:
         QFETCH(QString, how);
         const QString root = makeReadingTree("close-" + how);
         Window win;
-        win.w.setPumpInterval({});
+        win.readWith(false, 2);
         win.w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
-        win.onFirstGaugeMove([&win, how] {
-            if (how == "close")
-                win.w.close();
-            else if (how == "Exit1")
-                win.action("Exit1")->trigger();
-            else
-                QTest::keyClick(win.get("lbLog"), Qt::Key_Escape);
-        });
-        win.scan(root);
+        win.start(root);
+        QTRY_VERIFY(win.w.scanState().BytesProcessed > 0);
+        if (how == "close")
+            win.w.close();
+        else if (how == "Exit1")
+            win.action("Exit1")->trigger();
+        else
+            QTest::keyClick(win.get("lbLog"), Qt::Key_Escape);
+        QTRY_VERIFY(!win.w.scanRunning());
 
         QVERIFY(win.w.isVisible());
         win.verifyIdle();
-        QCOMPARE(win.w.scanState().FilesProcessed, 1);
+        QCOMPARE(win.w.scanState().FilesProcessed, 2);
         // Idle now: the same request closes the window.
         if (how == "Escape")
             QTest::keyClick(win.get("edDir"), Qt::Key_Escape);
