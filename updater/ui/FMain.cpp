@@ -2,9 +2,11 @@
 
 #include "FileNameCheck.h"
 #include "HttpClient.h"
+#include "InstallerDownload.h"
 #include "LinkLabel.h"
 #include "PadReader.h"
 #include "SizeText.h"
+#include "TransferText.h"
 #include "UpdaterPlatformQt.h"
 #include "VersionCompare.h"
 #include "WebPageSniff.h"
@@ -103,19 +105,6 @@ QString asciiUpper(QString text)
     return text;
 }
 
-// Many download addresses lead to a web page rather than to the file; such a page is no installer.
-bool isWebPage(const QString& contentType, const QString& path)
-{
-    const QString mediaType = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-    if (mediaType == QLatin1String("text/html") || mediaType == QLatin1String("application/xhtml+xml"))
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4096);
-    return startsLikeWebPage(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
-}
-
 bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -148,7 +137,8 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
 
     HTTPXML = new HttpClient(manager, this);
     HTTPXML->setObjectName(QStringLiteral("HTTPXML"));
-    HTTPSetup = new HttpClient(manager, this);
+    m_download = new InstallerDownload(manager, this);
+    HTTPSetup = &m_download->client();
     HTTPSetup->setObjectName(QStringLiteral("HTTPSetup"));
     for (HttpClient* client : {HTTPXML, HTTPSetup})
         client->setAgent(QStringLiteral("Wrenlift"));
@@ -157,10 +147,12 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
     // No server may fill the temporary folder: a PAD file longer than the reader takes is refused early.
     HTTPXML->setMaximumSize(maxPadFileBytes);
     connect(HTTPXML, &HttpClient::tooLarge, this, &TfrmMain::HTTPXMLTooLarge);
-    connect(HTTPSetup, &HttpClient::progress, this, &TfrmMain::HTTPSetupProgress);
-    connect(HTTPSetup, &HttpClient::done, this, &TfrmMain::HTTPSetupDone);
+    connect(HTTPXML, &HttpClient::finished, this, &TfrmMain::onPadTransferFinished);
     connectClient(HTTPXML);
-    connectClient(HTTPSetup);
+    // The download's failures end on the error page only once every address has failed.
+    connect(m_download, &InstallerDownload::progress, this, &TfrmMain::HTTPSetupProgress);
+    connect(m_download, &InstallerDownload::attemptStarted, this, &TfrmMain::onDownloadAttempt);
+    connect(m_download, &InstallerDownload::finished, this, &TfrmMain::onDownloadFinished);
 
     buildWizard();
     FormCreate();
@@ -184,10 +176,16 @@ void TfrmMain::connectClient(HttpClient* client)
 
 void TfrmMain::disconnectClients()
 {
-    for (HttpClient* client : {HTTPXML, HTTPSetup}) {
-        if (client)
-            disconnect(client, nullptr, this, nullptr);
-    }
+    if (HTTPXML)
+        disconnect(HTTPXML, nullptr, this, nullptr);
+    if (m_download)
+        disconnect(m_download, nullptr, this, nullptr);
+}
+
+void TfrmMain::setTransferTimeout(int milliseconds)
+{
+    HTTPXML->setInactivityTimeout(milliseconds);
+    HTTPSetup->setInactivityTimeout(milliseconds);
 }
 
 // ---- The window and its pages
@@ -408,7 +406,8 @@ void TfrmMain::FormCreate()
 {
     if (!m_reader.readAll(m_arguments))
         return;
-    setCaption(lblProgramNameWC, m_vars.ProgramName.isEmpty() ? tr("Unknown") : m_vars.ProgramName);
+    setCaption(lblProgramNameWC,
+               m_vars.ProgramName.isEmpty() ? tr("Unknown") : neutralisedText(m_vars.ProgramName));
     const QString url = UpdateParameterReader::informationUrlText(m_vars.XMLURL);
     for (QLabel* label : {lblInstalledVersionWC, lblInstalledVersionCheck})
         setCaption(label, m_vars.InstalledVersion);
@@ -466,18 +465,28 @@ void TfrmMain::HTTPXMLDone(const QString&, qint64)
         return;
     }
     const PadInfo& pad = *result.info;
-    setCaption(lblProgramName, orNotAvailable(pad.programName));
-    setCaption(lblProgramVersion, orNotAvailable(pad.programVersion));
+    setCaption(lblProgramName, orNotAvailable(neutralisedText(pad.programName)));
+    setCaption(lblProgramVersion, orNotAvailable(neutralisedText(pad.programVersion)));
     m_vars.AvailableVersion = pad.programVersion;
     setCaption(lblReleaseDate, pad.releaseDate
                                    ? QLocale::system().toString(*pad.releaseDate, QLocale::ShortFormat)
                                    : NotAvailable);
-    setCaption(lblFileName, pad.setupFileName);
+    setCaption(lblFileName, neutralisedText(pad.setupFileName));
     m_vars.SetupFileName = pad.setupFileName;
-    setCaption(lblFileSize, pad.fileSizeK.isEmpty() ? NotAvailable : pad.fileSizeK + QStringLiteral("KB"));
-    setCaption(lblWebSite, orNotAvailable(pad.infoUrl));
+    setCaption(lblFileSize, pad.fileSizeK.isEmpty() ? NotAvailable
+                                                    : neutralisedText(pad.fileSizeK) + QStringLiteral("KB"));
+    setCaption(lblWebSite, orNotAvailable(neutralisedText(pad.infoUrl)));
     lblWebSite->setLinkTarget(pad.infoUrl);
     m_vars.DownloadURL = pad.downloadUrl;
+    // Relative addresses point into the server that gave the update information.
+    const QString padAddress = HTTPXML->url();
+    m_downloadUrls.clear();
+    m_downloadUrls << resolveDownloadAddress(pad.downloadUrl, padAddress);
+    for (const QString& mirror : pad.mirrorUrls)
+        m_downloadUrls << resolveDownloadAddress(mirror, padAddress);
+    bool sizeOk = false;
+    const double kilobytes = pad.fileSizeK.toDouble(&sizeOk);
+    m_sizeHint = sizeOk && kilobytes > 0 && kilobytes < 1e12 ? static_cast<qint64>(kilobytes * 1024) : 0;
     pnlUpdateInfo->show();
 
     if (isUpdateAvailable(m_vars.AvailableVersion.toStdString(), m_vars.InstalledVersion.toStdString())) {
@@ -537,6 +546,14 @@ void TfrmMain::HTTPXMLTooLarge()
     showError(tr("The update information file is too large to be a PAD file."));
 }
 
+void TfrmMain::onPadTransferFinished(const TransferResult& result)
+{
+    // The handlers above have shown the classic message; this adds which file failed, where, and why.
+    if (result.ok() || result.status == TransferResult::Status::Aborted)
+        return;
+    showError(updateInformationFailureText(result));
+}
+
 void TfrmMain::HTTPXMLCertificateError(const QString&)
 {
     showError(tr("The server's certificate could not be verified. The connection is not secure."));
@@ -549,33 +566,60 @@ void TfrmMain::wzRetrieveNextButtonClick(bool& Stop)
     Stop = true;
     wzDownload->setVisibleButtons(WizardPage::Cancel);
     Wizard->setActivePage(wzDownload);
-    setCaption(lblAvailableVersionDL, m_vars.AvailableVersion);
-    setCaption(lblDownloadURL, m_vars.DownloadURL);
+    setCaption(lblAvailableVersionDL, neutralisedText(m_vars.AvailableVersion));
+    setCaption(lblDownloadURL, displayAddress(m_vars.DownloadURL));
     lblDownloadURL->setLinkTarget(m_vars.DownloadURL);
-    setCaption(lblFileNameDL, m_vars.SetupFileName);
-
-    // The client takes an address without a scheme as http; https keeps its scheme.
-    const QString url = asciiUpper(m_vars.DownloadURL.left(7)) == QLatin1String("HTTP://")
-                            ? m_vars.DownloadURL.mid(7)
-                            : m_vars.DownloadURL;
+    setCaption(lblFileNameDL, neutralisedText(m_vars.SetupFileName));
 
     // The name came from the network; it must never lead out of the store folder.
     if (!isPlainFileName(m_vars.SetupFileName.toStdString())) {
         showError(
             tr("The installer's file name \"%1\" given by the update information is not a plain file name.")
-                .arg(m_vars.SetupFileName));
+                .arg(neutralisedText(m_vars.SetupFileName)));
         return;
     }
     m_vars.SetupFile = m_vars.StoreFolder + m_vars.SetupFileName;
     m_vars.PartialFile = m_vars.StoreFolder + m_vars.SetupFileName + QStringLiteral(".wl!");
-    QFile::remove(m_vars.SetupFile);
-    QFile::remove(m_vars.PartialFile);
 
-    HTTPSetup->setUrl(url);
-    // Just deleted: whatever stands there now (a link planted in a shared folder) is not written through.
-    HTTPSetup->setCreateNew(true);
-    HTTPSetup->setOutputFileName(m_vars.PartialFile);
-    HTTPSetup->read();
+    // The client takes an address without a scheme as http; https keeps its scheme.
+    QStringList urls = m_downloadUrls.isEmpty() ? QStringList{m_vars.DownloadURL} : m_downloadUrls;
+    for (QString& url : urls) {
+        if (asciiUpper(url.left(7)) == QLatin1String("HTTP://"))
+            url = url.mid(7);
+    }
+    DownloadRequest request;
+    request.urls = urls;
+    request.storeFolder = m_vars.StoreFolder;
+    request.fileName = m_vars.SetupFileName;
+    request.sizeHint = m_sizeHint;
+    m_download->start(request);
+}
+
+void TfrmMain::onDownloadAttempt(const QString& url, int index)
+{
+    // A mirror in use is shown in place of the primary address, so the page says where the file comes from.
+    if (index == 0)
+        return;
+    setCaption(lblDownloadURL, displayAddress(url));
+    lblDownloadURL->setLinkTarget(url);
+    setCaption(lblProgressDL, tr("Download progress"));
+    pbDownload->setValue(0);
+}
+
+void TfrmMain::onDownloadFinished(const DownloadResult& result)
+{
+    switch (result.status) {
+    case DownloadResult::Status::Done:
+        m_vars.SetupFile = result.file;
+        HTTPSetupDone(QString(), QFileInfo(result.file).size());
+        return;
+    case DownloadResult::Status::Aborted:
+        HTTPXMLAborted();
+        return;
+    default:
+        showError(downloadFailureText(result));
+        return;
+    }
 }
 
 void TfrmMain::HTTPSetupProgress(const HttpProgress& progress)
@@ -599,25 +643,14 @@ void TfrmMain::HTTPSetupProgress(const HttpProgress& progress)
     QCoreApplication::processEvents();
 }
 
-void TfrmMain::HTTPSetupDone(const QString& contentType, qint64)
+void TfrmMain::HTTPSetupDone(const QString&, qint64)
 {
-    if (isWebPage(contentType, m_vars.PartialFile)) {
-        QFile::remove(m_vars.PartialFile);
-        showError(tr("The server sent a web page instead of the installer, so the download was deleted. "
-                     "Please get the update from the program's web site."));
-        return;
-    }
-    if (!QFile::rename(m_vars.PartialFile, m_vars.SetupFile)) {
-        showError(tr("The download could not be saved as %1; an older copy of the file may still be in use. "
-                     "The downloaded data was left in %2.")
-                      .arg(m_vars.SetupFile, m_vars.PartialFile));
-        return;
-    }
+    // The download has already given the file its name, never replacing another file.
     // As a browser does: the system then checks the file's origin and signature when it is opened.
     UpdaterPlatformQt::markDownloadedFromInternet(m_vars.SetupFile, m_vars.DownloadURL);
 
     lblCompleteDL->show();
-    setCaption(lblExecuteDL, m_vars.SetupFile);
+    setCaption(lblExecuteDL, neutralisedText(m_vars.SetupFile));
     lblExecuteDL->show();
     wzDownload->setVisibleButtons(WizardPage::Finish);
 }
@@ -655,7 +688,7 @@ void TfrmMain::ShutDownWizard()
     m_padDocument.clear();
     // An abort of a running transfer shows its message on the error page before this goes on.
     HTTPXML->abort();
-    HTTPSetup->abort();
+    m_download->abort();
     removeTempPadFile();
     m_quit();
 }
@@ -666,7 +699,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // Only the temporary PAD file goes; a partial download stays for the next run to replace.
     disconnectClients();
     HTTPXML->abort();
-    HTTPSetup->abort();
+    m_download->abort();
     removeTempPadFile();
     event->accept();
 }

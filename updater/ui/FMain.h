@@ -13,13 +13,16 @@
 #include <functional>
 
 class HttpClient;
+class InstallerDownload;
 class LinkLabel;
 class QFrame;
 class QLabel;
 class QNetworkAccessManager;
 class QProgressBar;
 class WizardControl;
+struct DownloadResult;
 struct HttpProgress;
+struct TransferResult;
 
 class TfrmMain : public QWidget, public UpdateParameterSink
 {
@@ -40,6 +43,11 @@ public:
     const GlobalVars& globalVars() const { return m_vars; }
     // The temporary PAD file of this run ("" before the check starts or once it is removed).
     QString tempPadFile() const { return m_tempPadFile; }
+    // Connecting and every stretch without data may last this long in both transfers (tests shorten it).
+    void setTransferTimeout(int milliseconds);
+    // The installer download, whose verifier has the last word on a downloaded file before it gets its
+    // name and the link that runs it.
+    InstallerDownload& installerDownload() { return *m_download; }
 
     // UpdateParameterSink
     void appendEcho(const QString& text) override;
@@ -99,6 +107,9 @@ private:
     void disconnectClients();
     void fitOuterSizeAndCentre();
     void removeTempPadFile();
+    void onPadTransferFinished(const TransferResult& result);
+    void onDownloadAttempt(const QString& url, int index);
+    void onDownloadFinished(const DownloadResult& result);
 
     GlobalVars m_vars;
     UpdateParameterReader m_reader;
@@ -109,7 +120,10 @@ private:
     bool m_placed = false;
 
     HttpClient* HTTPXML = nullptr;
-    HttpClient* HTTPSetup = nullptr;
+    InstallerDownload* m_download = nullptr;
+    HttpClient* HTTPSetup = nullptr; // the download's client
+    QStringList m_downloadUrls;      // the primary address and the mirrors, resolved
+    qint64 m_sizeHint = 0;           // the installer's size as the PAD file gives it
 
     WizardControl* Wizard = nullptr;
     WizardPage* wzWelcome = nullptr;
