@@ -381,18 +381,30 @@ void TfrmMain::fitOuterSizeAndCentre()
 
 void TfrmMain::appendEcho(const QString& text)
 {
-    lblParams->setText(lblParams->text().isEmpty() ? text
-                                                   : lblParams->text() + QStringLiteral("\r\n") + text);
+    // Collected and shown once the parameters are read: a label laid out again for every line of a
+    // long options file would make reading it take the square of its length.
+    if (!m_echo.isEmpty())
+        m_echo += QStringLiteral("\r\n");
+    m_echo += text;
+    m_echoShown = false;
 }
 
 QString TfrmMain::echoText() const
 {
-    return lblParams->text();
+    return m_echo;
 }
 
 void TfrmMain::setEchoText(const QString& text)
 {
-    lblParams->setText(text);
+    m_echo = text;
+    m_echoShown = false;
+}
+
+void TfrmMain::showEcho()
+{
+    if (!m_echoShown)
+        lblParams->setText(m_echo);
+    m_echoShown = true;
 }
 
 void TfrmMain::showError(const QString& message)
@@ -404,7 +416,9 @@ void TfrmMain::showError(const QString& message)
 
 void TfrmMain::FormCreate()
 {
-    if (!m_reader.readAll(m_arguments))
+    const bool known = m_reader.readAll(m_arguments);
+    showEcho();
+    if (!known)
         return;
     setCaption(lblProgramNameWC,
                m_vars.ProgramName.isEmpty() ? tr("Unknown") : neutralisedText(m_vars.ProgramName));

@@ -57,12 +57,36 @@ public:
 
     // Parameters
     void FormCreate();
-    void ParseVersionParam(const QString& arg) { m_reader.ParseVersionParam(arg); }
-    void ParseURLParam(const QString& arg) { m_reader.ParseURLParam(arg); }
-    void ParseNameParam(const QString& arg) { m_reader.ParseNameParam(arg); }
-    void ParseStoreParam(const QString& arg) { m_reader.ParseStoreParam(arg); }
-    void ParseFileParam(const QString& arg) { m_reader.ParseFileParam(arg); }
-    void ReadOptionsFile(const QString& arg) { m_reader.ReadOptionsFile(arg); }
+    void ParseVersionParam(const QString& arg)
+    {
+        m_reader.ParseVersionParam(arg);
+        showEcho();
+    }
+    void ParseURLParam(const QString& arg)
+    {
+        m_reader.ParseURLParam(arg);
+        showEcho();
+    }
+    void ParseNameParam(const QString& arg)
+    {
+        m_reader.ParseNameParam(arg);
+        showEcho();
+    }
+    void ParseStoreParam(const QString& arg)
+    {
+        m_reader.ParseStoreParam(arg);
+        showEcho();
+    }
+    void ParseFileParam(const QString& arg)
+    {
+        m_reader.ParseFileParam(arg);
+        showEcho();
+    }
+    void ReadOptionsFile(const QString& arg)
+    {
+        m_reader.ReadOptionsFile(arg);
+        showEcho();
+    }
 
     // The check
     void wzWelcomeNextButtonClick(bool& Stop);
@@ -107,6 +131,7 @@ private:
     void disconnectClients();
     void fitOuterSizeAndCentre();
     void removeTempPadFile();
+    void showEcho();
     void onPadTransferFinished(const TransferResult& result);
     void onDownloadAttempt(const QString& url, int index);
     void onDownloadFinished(const DownloadResult& result);
@@ -114,6 +139,8 @@ private:
     GlobalVars m_vars;
     UpdateParameterReader m_reader;
     QStringList m_arguments;
+    QString m_echo; // the parameter echo, shown in lblParams once the parameters are read
+    bool m_echoShown = true;
     std::function<void()> m_quit;
     QString m_tempPadFile; // created by MakeTempFileName; removed whichever way the program ends
     QString m_padDocument; // the PAD file read, "" until then and after the shut-down
