@@ -505,7 +505,8 @@ void HttpClient::fail(Failure failure, int status, const QString& details)
 {
     const TransferResult result = resultOf(failure, status, details);
     const bool fileWasOpen = m_file.isOpen();
-    const bool interrupted = failure == Failure::ConnectionLost || failure == Failure::TimedOut;
+    const bool interrupted =
+        (failure == Failure::ConnectionLost || failure == Failure::TimedOut) && m_bytesRead > 0;
     endTransfer();
     if (fileWasOpen && !(m_keepPartial && interrupted)) {
         QFile::remove(m_file.fileName());

@@ -85,8 +85,8 @@ public:
     // When the server announces a length, the transfer fails with NoSpace before writing anything if
     // the output file's folder has less room than that.
     void setCheckFreeSpace(bool check) { m_checkFreeSpace = check; }
-    // A transfer that times out or loses its connection keeps what it has written, so that it can be
-    // resumed; other failures still delete the file.
+    // A transfer that times out or loses its connection after writing something keeps it, so that it
+    // can be resumed; other failures still delete the file.
     void setKeepPartialOnInterruption(bool keep) { m_keepPartial = keep; }
     // Resumes into the existing output file from its `offset` bytes, asking for the rest with a range
     // request that is honoured only while the resource still carries `validator` (its ETag, or else its
