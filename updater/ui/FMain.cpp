@@ -96,15 +96,6 @@ QString sizeText(qint64 size, const QLocale& locale)
     return QString::fromStdString(text);
 }
 
-QString asciiUpper(QString text)
-{
-    for (QChar& c : text) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return text;
-}
-
 bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -595,14 +586,10 @@ void TfrmMain::wzRetrieveNextButtonClick(bool& Stop)
     m_vars.SetupFile = m_vars.StoreFolder + m_vars.SetupFileName;
     m_vars.PartialFile = m_vars.StoreFolder + m_vars.SetupFileName + QStringLiteral(".wl!");
 
-    // The client takes an address without a scheme as http; https keeps its scheme.
-    QStringList urls = m_downloadUrls.isEmpty() ? QStringList{m_vars.DownloadURL} : m_downloadUrls;
-    for (QString& url : urls) {
-        if (asciiUpper(url.left(7)) == QLatin1String("HTTP://"))
-            url = url.mid(7);
-    }
+    // Addresses keep their scheme as written, so that the error page names them as the PAD file does;
+    // the client takes one without a scheme as http.
     DownloadRequest request;
-    request.urls = urls;
+    request.urls = m_downloadUrls.isEmpty() ? QStringList{m_vars.DownloadURL} : m_downloadUrls;
     request.storeFolder = m_vars.StoreFolder;
     request.fileName = m_vars.SetupFileName;
     request.sizeHint = m_sizeHint;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
@@ -108,7 +109,7 @@ private slots:
     void updateIsFoundDownloadedAndOpened()
     {
         UiTestServer server;
-        // An upper-case plain-http scheme is dropped before the request and still shown as given.
+        // An upper-case plain-http scheme is fetched as http and shown as given.
         const QString setupUrl = "HTTP://" + server.address("/setup.exe");
         server.answer("/pad.xml", {200, "text/xml", padFile("2.0", setupUrl)});
         server.answer("/setup.exe", {200, "application/octet-stream", installerBytes()});
@@ -602,6 +603,111 @@ private slots:
                  QStringLiteral(
                      "The downloaded installer was refused and deleted: the signature does not match."));
         QCOMPARE(filesIn(store.path()), QStringList());
+    }
+
+    // Whatever keeps the installer from being stored says which folder and why, and nothing in the
+    // store is lost; a store folder that does not exist yet is made, the default one too.
+    void storeFolderProblems_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("store is a file") << "file";
+        QTest::newRow("default store missing") << "no desktop";
+#ifdef Q_OS_LINUX
+        QTest::newRow("full, length announced") << "full";
+        QTest::newRow("full, no length") << "full, no length";
+#endif
+    }
+    void storeFolderProblems()
+    {
+        QFETCH(QString, problem);
+        UiTestServer server;
+        const QByteArray big(300 * 1024, 'i');
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe",
+                      {200, "application/octet-stream", problem.startsWith("full") ? big : installerBytes(),
+                       problem != "full, no length"});
+        QTemporaryDir dir;
+        QString store = dir.filePath("store");
+        QVERIFY(QDir().mkpath(store));
+        QStringList args{"-VERSION:1.0", "-URL:" + server.address("/pad.xml")};
+        struct Unmount
+        {
+            QString path;
+            ~Unmount()
+            {
+                if (!path.isEmpty())
+                    QProcess::execute("umount", {path});
+            }
+        } unmount;
+        if (problem == "file") {
+            store = dir.filePath("a-file");
+            writeFile(store, userFile);
+            args << "-STORE:" + store;
+        } else if (problem.startsWith("full")) {
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=128k", "tmpfs", store}) != 0)
+                QSKIP("A small tmpfs cannot be mounted here (the test needs root); the full-disk case is not "
+                      "run.");
+            unmount.path = store;
+            writeFile(store + "/demo-setup.exe", QByteArray(48 * 1024, 'u'));
+            args << "-STORE:" + store;
+        }
+        WindowFixture f(args);
+        if (problem == "no desktop")
+            QVERIFY(QDir(f.folder() + "Desktop").removeRecursively());
+        reachDownload(f);
+        if (problem == "no desktop") {
+            QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+            QCOMPARE(fileContents(f.folder() + "Desktop/demo-setup.exe"), installerBytes());
+            return;
+        }
+        QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
+        const QString shown = f.text("lblUpdateError");
+        const QString expected =
+            problem == "file" ? "The installer cannot be stored in the folder " + store + "/: "
+            : problem == "full"
+                ? "There is not enough free space in the folder " + store + "/: the file needs 0.3 MB"
+                : "The file could not be written in the folder " + store + "/: No space left on device.";
+        QVERIFY2(shown.startsWith(expected), qPrintable(shown));
+        if (problem == "file") {
+            QCOMPARE(fileContents(store), userFile);
+        } else {
+            QCOMPARE(fileContents(store + "/demo-setup.exe"), QByteArray(48 * 1024, 'u'));
+            QCOMPARE(filesIn(store), QStringList{"demo-setup.exe"});
+        }
+    }
+
+    // Text from the PAD file cannot reorder the page, a password in an address is never shown, and a
+    // relative download address leads to the server of the PAD file.
+    void networkTextIsShownSafely()
+    {
+        UiTestServer server;
+        QByteArray pad = padFile("2.0", "/files/setup.exe");
+        pad.replace("<Program_Name>Demo App</Program_Name>",
+                    "<Program_Name>Demo\xE2\x80\xAEppA</Program_Name>");
+        pad.replace("</Primary_Download_URL>",
+                    "</Primary_Download_URL><Secondary_Download_URL>http://me:secret@" +
+                        server.address("/mirror.exe").toUtf8() + "</Secondary_Download_URL>");
+        server.answer("/pad.xml", {200, "text/xml", pad});
+        server.answer("/files/setup.exe", {200, "application/octet-stream", installerBytes()});
+        QTemporaryDir store;
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        QCOMPARE(f.text("lblProgramName"), QStringLiteral("Demo<U+202E>ppA"));
+        QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+        QCOMPARE(server.requests("/files/setup.exe"), 1);
+        QCOMPARE(fileContents(store.filePath("demo-setup.exe")), installerBytes());
+
+        // The mirror with a password, once the primary address fails.
+        server.answer("/files/setup.exe", {404, "text/plain", "gone"});
+        QTemporaryDir store2;
+        WindowFixture g(arguments(server, store2.path()));
+        reachDownload(g);
+        QTRY_COMPARE(g.activePage(), QStringLiteral("wzError"));
+        QVERIFY2(!g.text("lblUpdateError").contains("secret"), qPrintable(g.text("lblUpdateError")));
+        QVERIFY(!g.text("lblDownloadURL").contains("secret"));
+        QVERIFY2(
+            g.text("lblUpdateError").contains("http://" + server.address("/mirror.exe") + ": HTTP error 404"),
+            qPrintable(g.text("lblUpdateError")));
     }
 
     void downloadWithoutLength()
