@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -144,6 +146,10 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
     connect(m_download, &InstallerDownload::progress, this, &TfrmMain::HTTPSetupProgress);
     connect(m_download, &InstallerDownload::attemptStarted, this, &TfrmMain::onDownloadAttempt);
     connect(m_download, &InstallerDownload::finished, this, &TfrmMain::onDownloadFinished);
+    // While a download stalls no progress comes, yet the time left must not stand still.
+    m_progressRefresh = new QTimer(this);
+    m_progressRefresh->setInterval(1000);
+    connect(m_progressRefresh, &QTimer::timeout, this, &TfrmMain::showDownloadProgress);
 
     buildWizard();
     FormCreate();
@@ -593,6 +599,10 @@ void TfrmMain::wzRetrieveNextButtonClick(bool& Stop)
     request.storeFolder = m_vars.StoreFolder;
     request.fileName = m_vars.SetupFileName;
     request.sizeHint = m_sizeHint;
+    m_hasProgress = false;
+    m_timeLeft.clear();
+    m_downloadClock.start();
+    m_progressRefresh->start();
     m_download->start(request);
 }
 
@@ -605,10 +615,13 @@ void TfrmMain::onDownloadAttempt(const QString& url, int index)
     lblDownloadURL->setLinkTarget(url);
     setCaption(lblProgressDL, tr("Download progress"));
     pbDownload->setValue(0);
+    m_hasProgress = false;
+    m_timeLeft.clear();
 }
 
 void TfrmMain::onDownloadFinished(const DownloadResult& result)
 {
+    m_progressRefresh->stop();
     switch (result.status) {
     case DownloadResult::Status::Done:
         m_vars.SetupFile = result.file;
@@ -626,22 +639,41 @@ void TfrmMain::onDownloadFinished(const DownloadResult& result)
 void TfrmMain::HTTPSetupProgress(const HttpProgress& progress)
 {
     pbDownload->setValue(progress.percentsDone);
+    m_lastProgress = progress;
+    m_hasProgress = true;
+    m_timeLeft.add(m_downloadClock.elapsed(), progress.bytesRead);
+    showDownloadProgress();
+    // Repaint now and let a waiting Cancel act inside the transfer.
+    QCoreApplication::processEvents();
+}
+
+void TfrmMain::showDownloadProgress()
+{
+    if (!m_hasProgress)
+        return;
+    const HttpProgress& progress = m_lastProgress;
     const QLocale locale = QLocale::system();
     QLocale rateLocale = locale;
     rateLocale.setNumberOptions(QLocale::OmitGroupSeparator);
     const QString rate = rateLocale.toString(static_cast<double>(progress.transferRate), 'f', 2);
     const QString received = sizeText(progress.bytesRead, locale);
-    if (progress.dataSize > 0) {
-        setCaption(lblProgressDL,
-                   tr("%1 of %2 at %3KB/s (%4 remaining)")
-                       .arg(received, sizeText(progress.dataSize, locale), rate,
-                            QString::fromStdString(SecsToTimeStr(progress.estimatedTimeLeft))));
-    } else {
+    if (progress.dataSize <= 0) {
         // Without an announced length there is neither a total nor a time left to tell.
         setCaption(lblProgressDL, tr("%1 received at %2KB/s").arg(received, rate));
+        return;
     }
-    // Repaint now and let a waiting Cancel act inside the transfer.
-    QCoreApplication::processEvents();
+    // The time left follows the last seconds' speed, and is not guessed while nothing arrives.
+    const std::optional<qint64> left = m_timeLeft.secondsLeft(progress.dataSize, m_downloadClock.elapsed());
+    const QString total = sizeText(progress.dataSize, locale);
+    if (!left) {
+        setCaption(lblProgressDL, tr("%1 of %2 at %3KB/s (time left unknown)").arg(received, total, rate));
+        return;
+    }
+    const auto seconds =
+        static_cast<std::int32_t>(std::min<qint64>(*left, std::numeric_limits<std::int32_t>::max()));
+    setCaption(lblProgressDL,
+               tr("%1 of %2 at %3KB/s (%4 remaining)")
+                   .arg(received, total, rate, QString::fromStdString(SecsToTimeStr(seconds))));
 }
 
 void TfrmMain::HTTPSetupDone(const QString&, qint64)

@@ -5,9 +5,12 @@
 #pragma once
 
 #include "GlobalVars.h"
+#include "HttpProgress.h"
+#include "TimeLeftEstimate.h"
 #include "UpdateParameterReader.h"
 #include "WizardPage.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -19,9 +22,9 @@ class QFrame;
 class QLabel;
 class QNetworkAccessManager;
 class QProgressBar;
+class QTimer;
 class WizardControl;
 struct DownloadResult;
-struct HttpProgress;
 struct TransferResult;
 
 class TfrmMain : public QWidget, public UpdateParameterSink
@@ -132,6 +135,7 @@ private:
     void fitOuterSizeAndCentre();
     void removeTempPadFile();
     void showEcho();
+    void showDownloadProgress();
     void onPadTransferFinished(const TransferResult& result);
     void onDownloadAttempt(const QString& url, int index);
     void onDownloadFinished(const DownloadResult& result);
@@ -151,6 +155,11 @@ private:
     HttpClient* HTTPSetup = nullptr; // the download's client
     QStringList m_downloadUrls;      // the primary address and the mirrors, resolved
     qint64 m_sizeHint = 0;           // the installer's size as the PAD file gives it
+    HttpProgress m_lastProgress;     // of the download, shown again while it stalls
+    bool m_hasProgress = false;
+    TimeLeftEstimate m_timeLeft;
+    QElapsedTimer m_downloadClock;
+    QTimer* m_progressRefresh = nullptr;
 
     WizardControl* Wizard = nullptr;
     WizardPage* wzWelcome = nullptr;

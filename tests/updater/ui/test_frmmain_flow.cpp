@@ -755,7 +755,10 @@ private slots:
         const QString partial = store.path() + QStringLiteral("/demo-setup.exe.wl!");
         QTRY_COMPARE(QFileInfo(partial).size(), 5000);
         QTRY_COMPARE(f.child<QProgressBar>("pbDownload")->value(), 25);
-        QVERIFY2(f.text("lblProgressDL").startsWith(QStringLiteral("4.9KB of 19.5KB at ")),
+        // Too little has come, and then nothing more, to tell the time left.
+        QVERIFY2(QRegularExpression(R"(^4\.9KB of 19\.5KB at \d+\.\d\dKB/s \(time left unknown\)$)")
+                     .match(f.text("lblProgressDL"))
+                     .hasMatch(),
                  qPrintable(f.text("lblProgressDL")));
         f.press("btnCancel");
         QCOMPARE(f.activePage(), QStringLiteral("wzError"));
