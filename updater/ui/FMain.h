@@ -5,21 +5,27 @@
 #pragma once
 
 #include "GlobalVars.h"
+#include "HttpProgress.h"
+#include "TimeLeftEstimate.h"
 #include "UpdateParameterReader.h"
 #include "WizardPage.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class HttpClient;
+class InstallerDownload;
 class LinkLabel;
 class QFrame;
 class QLabel;
 class QNetworkAccessManager;
 class QProgressBar;
+class QTimer;
 class WizardControl;
-struct HttpProgress;
+struct DownloadResult;
+struct TransferResult;
 
 class TfrmMain : public QWidget, public UpdateParameterSink
 {
@@ -40,6 +46,11 @@ public:
     const GlobalVars& globalVars() const { return m_vars; }
     // The temporary PAD file of this run ("" before the check starts or once it is removed).
     QString tempPadFile() const { return m_tempPadFile; }
+    // Connecting and every stretch without data may last this long in both transfers (tests shorten it).
+    void setTransferTimeout(int milliseconds);
+    // The installer download, whose verifier has the last word on a downloaded file before it gets its
+    // name and the link that runs it.
+    InstallerDownload& installerDownload() { return *m_download; }
 
     // UpdateParameterSink
     void appendEcho(const QString& text) override;
@@ -49,12 +60,36 @@ public:
 
     // Parameters
     void FormCreate();
-    void ParseVersionParam(const QString& arg) { m_reader.ParseVersionParam(arg); }
-    void ParseURLParam(const QString& arg) { m_reader.ParseURLParam(arg); }
-    void ParseNameParam(const QString& arg) { m_reader.ParseNameParam(arg); }
-    void ParseStoreParam(const QString& arg) { m_reader.ParseStoreParam(arg); }
-    void ParseFileParam(const QString& arg) { m_reader.ParseFileParam(arg); }
-    void ReadOptionsFile(const QString& arg) { m_reader.ReadOptionsFile(arg); }
+    void ParseVersionParam(const QString& arg)
+    {
+        m_reader.ParseVersionParam(arg);
+        showEcho();
+    }
+    void ParseURLParam(const QString& arg)
+    {
+        m_reader.ParseURLParam(arg);
+        showEcho();
+    }
+    void ParseNameParam(const QString& arg)
+    {
+        m_reader.ParseNameParam(arg);
+        showEcho();
+    }
+    void ParseStoreParam(const QString& arg)
+    {
+        m_reader.ParseStoreParam(arg);
+        showEcho();
+    }
+    void ParseFileParam(const QString& arg)
+    {
+        m_reader.ParseFileParam(arg);
+        showEcho();
+    }
+    void ReadOptionsFile(const QString& arg)
+    {
+        m_reader.ReadOptionsFile(arg);
+        showEcho();
+    }
 
     // The check
     void wzWelcomeNextButtonClick(bool& Stop);
@@ -99,17 +134,32 @@ private:
     void disconnectClients();
     void fitOuterSizeAndCentre();
     void removeTempPadFile();
+    void showEcho();
+    void showDownloadProgress();
+    void onPadTransferFinished(const TransferResult& result);
+    void onDownloadAttempt(const QString& url, int index);
+    void onDownloadFinished(const DownloadResult& result);
 
     GlobalVars m_vars;
     UpdateParameterReader m_reader;
     QStringList m_arguments;
+    QString m_echo; // the parameter echo, shown in lblParams once the parameters are read
+    bool m_echoShown = true;
     std::function<void()> m_quit;
     QString m_tempPadFile; // created by MakeTempFileName; removed whichever way the program ends
     QString m_padDocument; // the PAD file read, "" until then and after the shut-down
     bool m_placed = false;
 
     HttpClient* HTTPXML = nullptr;
-    HttpClient* HTTPSetup = nullptr;
+    InstallerDownload* m_download = nullptr;
+    HttpClient* HTTPSetup = nullptr; // the download's client
+    QStringList m_downloadUrls;      // the primary address and the mirrors, resolved
+    qint64 m_sizeHint = 0;           // the installer's size as the PAD file gives it
+    HttpProgress m_lastProgress;     // of the download, shown again while it stalls
+    bool m_hasProgress = false;
+    TimeLeftEstimate m_timeLeft;
+    QElapsedTimer m_downloadClock;
+    QTimer* m_progressRefresh = nullptr;
 
     WizardControl* Wizard = nullptr;
     WizardPage* wzWelcome = nullptr;

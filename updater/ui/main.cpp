@@ -5,12 +5,14 @@
 #include "DefaultUpdateEnvironment.h"
 #include "ErrorReporter.h"
 #include "FMain.h"
+#include "UnattendedCheck.h"
 #include "UpdaterPlatformQt.h"
 #include "WrenliftVersion.h"
 
 #include <QIcon>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +34,8 @@ qvx::ProgramUsage usage()
                        "  -NAME:text       the application's name\n"
                        "  -STORE:folder    where the installer is downloaded to\n"
                        "  -OPTIONS:file    read more options from a file, one per line\n"
+                       "  -CHECK           only check, without a window: print the offered version and\n"
+                       "                   download address; exit 0 (current), 10 (update) or 1 (error)\n"
                        "  --help           show this help and end\n"
                        "  --version        show the version and end\n"),
         false};
@@ -44,6 +48,16 @@ int main(int argc, char* argv[])
     if (const std::optional<qvx::EarlyAnswer> answer =
             qvx::answerEarly(qvx::argumentsOf(argc, argv), usage()))
         return qvx::deliver(*answer);
+
+    // "Wrenlift -CHECK" answers on standard output and opens no window, so it needs no display at all.
+    if (std::any_of(argv + std::min(argc, 1), argv + argc, [](const char* arg) {
+            return UnattendedCheck::isCheckOption(QString::fromLocal8Bit(arg));
+        })) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Wrenlift"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(WRENLIFT_VERSION_TEXT));
+        return runUnattendedCheck(UpdaterPlatformQt::commandLineArguments(), defaultUpdateEnvironment());
+    }
 
     const QString crashFolder = qvx::crashReportFolder(QStringLiteral("wrenlift"));
     qvx::installCrashHandler(QStringLiteral("Wrenlift"), QStringLiteral(WRENLIFT_VERSION_TEXT), crashFolder);
