@@ -164,6 +164,7 @@ private slots:
         Window win(m_program);
         win.get<QLineEdit>("edDir")->setText(root);
         win.get<QAction>("actScan")->trigger();
+        QTRY_COMPARE(win.w.windowTitle(), QStringLiteral("Done, all read \u2013 Quorvex"));
         QVERIFY(win.titles.size() >= 2);
         QCOMPARE(win.titles.first(), QStringLiteral("0% \u2013 Quorvex"));
         const QRegularExpression progress(QStringLiteral("^(100|[1-9]?[0-9])% \u2013 Quorvex$"));
@@ -184,7 +185,7 @@ private slots:
         win.showActive();
         win.get<QLineEdit>("edDir")->setText(root);
         win.get<QAction>("actScan")->trigger();
-        QCOMPARE(win.w.windowTitle(), QStringLiteral("Done, 1 failure \u2013 Quorvex"));
+        QTRY_COMPARE(win.w.windowTitle(), QStringLiteral("Done, 1 failure \u2013 Quorvex"));
         QCOMPARE(win.notifications, QStringList());
     }
 
@@ -247,8 +248,8 @@ private slots:
         auto* field = win.get<QLineEdit>("edDir");
         field->setText(root);
         field->setFocus();
-        QTest::keyClick(field, Qt::Key_Return); // the whole scan runs inside
-        QCOMPARE(win.w.windowTitle(), QStringLiteral("Done, all read \u2013 Quorvex"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(win.w.windowTitle(), QStringLiteral("Done, all read \u2013 Quorvex"));
 
         QString message;
         answerPopup(&message);
