@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir alpha albums
-touch alfalfa.txt
+touch alfalfa.txt alpaca.prom
 
 complete_line() { # prints the candidates for the words given, the last one being completed
   COMP_WORDS=("$@")
@@ -43,8 +43,11 @@ expect() { # expect WANTED WORDS...
 
 expect "--export " qvx-cli --ex
 expect "--null " qvx-cli --nu
+expect "--metrics " qvx-cli --me
+expect " " qvx-cli --jobs al  # nothing offered
 expect "albums alpha " qvx-cli al
 expect "albums alpha " qvx-cli --export al
 expect "albums alpha " qvx-cli -q --export al
+expect "albums alpaca.prom alpha " qvx-cli --metrics al
 [ "$failed" -eq 0 ] && echo "completion: all cases passed"
 exit "$failed"

@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "WorkerThreads.h"
 
+#include <optional>
 #include <string_view>
 
 namespace qvx::cli {
@@ -42,21 +43,35 @@ int readerCount(const NativeString& text)
 CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
 {
     CliOptions options;
-    const NativeString exportEquals = native("--export=");
-    const NativeString jobsEquals = native("--jobs=");
-    const auto setJobs = [&options](const NativeString& value) {
-        options.jobs = readerCount(value);
-        if (options.jobs == 0 && options.error.empty())
-            options.error =
-                "option '--jobs' needs a number of readers from 1 to " + std::to_string(MostReaders);
-    };
     std::vector<std::filesystem::path> folders;
     bool help = false;
     bool version = false;
     bool optionsEnded = false;
+    const auto fail = [&options](std::string error) {
+        if (options.error.empty())
+            options.error = std::move(error);
+    };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const NativeString& arg = arguments[i].native();
+        // An option with a value, as "--name VALUE" or "--name=VALUE"; false when arg is not it.
+        std::optional<NativeString> value;
+        const auto withValue = [&](std::string_view name, std::string_view shortName, std::string_view what) {
+            if (arg == native(name) || (!shortName.empty() && arg == native(shortName))) {
+                if (i + 1 == arguments.size())
+                    fail("option '" + std::string(name) + "' needs " + std::string(what));
+                else
+                    value = arguments[++i].native();
+                return true;
+            }
+            const NativeString equals = native(std::string(name) + "=");
+            if (startsWith(arg, equals)) {
+                value = arg.substr(equals.size());
+                return true;
+            }
+            return false;
+        };
+
         const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
         if (!looksLikeOption) {
             folders.push_back(arguments[i]);
@@ -72,24 +87,19 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
             options.nullEnds = true;
         } else if (arg == native("--cached")) {
             options.cached = true;
-        } else if (arg == native("-j") || arg == native("--jobs")) {
-            if (i + 1 == arguments.size())
-                setJobs({});
-            else
-                setJobs(arguments[++i].native());
-        } else if (startsWith(arg, jobsEquals)) {
-            setJobs(arg.substr(jobsEquals.size()));
-        } else if (arg == native("--export")) {
-            if (i + 1 == arguments.size()) {
-                if (options.error.empty())
-                    options.error = "option '--export' needs a FOLDER";
-            } else {
-                options.exportFolder = arguments[++i];
-            }
-        } else if (startsWith(arg, exportEquals)) {
-            options.exportFolder = std::filesystem::path(arg.substr(exportEquals.size()));
-        } else if (options.error.empty()) {
-            options.error = "unknown option '" + DisplayText(arguments[i]) + "'";
+        } else if (const std::string readers = "a number of readers from 1 to " + std::to_string(MostReaders);
+                   withValue("--jobs", "-j", readers)) {
+            options.jobs = value ? readerCount(*value) : 0;
+            if (options.jobs == 0)
+                fail("option '--jobs' needs " + readers);
+        } else if (withValue("--export", {}, "a FOLDER")) {
+            if (value)
+                options.exportFolder = std::filesystem::path(*value);
+        } else if (withValue("--metrics", {}, "a FILE")) {
+            if (value)
+                options.metricsFile = std::filesystem::path(*value);
+        } else {
+            fail("unknown option '" + DisplayText(arguments[i]) + "'");
         }
     }
 
@@ -105,6 +115,9 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
     } else if (options.exportFolder && options.exportFolder->empty()) {
         options.action = CliOptions::Action::UsageError;
         options.error = "option '--export' needs a FOLDER";
+    } else if (options.metricsFile && options.metricsFile->empty()) {
+        options.action = CliOptions::Action::UsageError;
+        options.error = "option '--metrics' needs a FILE";
     } else {
         options.action = CliOptions::Action::Scan;
         options.folder = folders.front();
@@ -127,6 +140,8 @@ std::string HelpText()
            "                 from the disk again (by default every file is read from the disk)\n"
            "  -j, --jobs N   read N files at a time (1 reads strictly one file at a time; by\n"
            "                 default as many as the disk serves well)\n"
+           "  --metrics FILE write the scan's figures to FILE for Prometheus (node_exporter's\n"
+           "                 textfile collector), once a minute and at the end\n"
            "  -0, --null     end each failed path with NUL instead of a line end, for names\n"
            "                 that hold line ends (as with find -print0 | xargs -0)\n"
            "  -q, --quiet    no progress line, no summary\n"

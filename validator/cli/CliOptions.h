@@ -21,6 +21,7 @@ struct CliOptions
     Action action = Action::UsageError;
     std::filesystem::path folder;                      // as given: shown and exported as typed
     std::optional<std::filesystem::path> exportFolder; // --export FOLDER
+    std::optional<std::filesystem::path> metricsFile;  // --metrics FILE
     bool quiet = false;
     bool nullEnds = false; // -0, --null: each failed path ends with NUL instead of a line end
     bool cached = false;   // --cached: read through the system's cache instead of from the device

@@ -24,6 +24,7 @@ bool ConsoleScan::run(const std::filesystem::path& root)
     m_reading = false;
     if (!m_engine.start(root, m_settings.scan))
         return false;
+    m_nextCheckpoint = std::chrono::steady_clock::now() + m_checkpointInterval;
     bool stopAsked = false;
     for (;;) {
         m_engine.waitForEvent(StopPoll);
@@ -36,6 +37,10 @@ bool ConsoleScan::run(const std::filesystem::path& root)
         if (update.ended) {
             clearLine();
             return *update.ended == ScanEnd::Completed;
+        }
+        if (m_checkpoint && std::chrono::steady_clock::now() >= m_nextCheckpoint) {
+            m_nextCheckpoint = std::chrono::steady_clock::now() + m_checkpointInterval;
+            m_checkpoint();
         }
     }
 }

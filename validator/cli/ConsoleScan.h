@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ public:
 
     explicit ConsoleScan(Settings settings) : m_settings(settings) {}
 
+    // Called every interval while a scan runs, e.g. to save its figures.
+    void setCheckpoint(std::function<void()> checkpoint, std::chrono::milliseconds interval)
+    {
+        m_checkpoint = std::move(checkpoint);
+        m_checkpointInterval = interval;
+    }
+
     // Runs both passes over root; false when a stop request ended the scan early. Returns soon
     // after a stop request, even while a reader is held by the system.
     bool run(const std::filesystem::path& root);
@@ -35,6 +43,8 @@ public:
     const std::vector<std::filesystem::path>& failures() const { return m_failures; }
     // The closing line; the figures are refreshed for it, also after a stop.
     std::string summaryLine(bool stopped);
+    // Time spent reading so far (zero while counting).
+    double elapsedSeconds() const { return m_reading ? m_engine.elapsedMs() / 1000.0 : 0.0; }
     // "3 files could not be read past the system's cache ...", or nothing when every file was
     // read from the device (or the cache was allowed).
     std::string cachedFilesLine() const;
@@ -52,6 +62,9 @@ private:
     std::int64_t m_foldersFound = 0;
     std::vector<std::filesystem::path> m_failures;
     std::chrono::steady_clock::time_point m_nextRefresh{};
+    std::function<void()> m_checkpoint;
+    std::chrono::milliseconds m_checkpointInterval{};
+    std::chrono::steady_clock::time_point m_nextCheckpoint{};
     std::size_t m_shownLength = 0; // characters of the progress line now on the terminal
 };
 

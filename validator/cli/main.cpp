@@ -3,13 +3,18 @@
 #include "CliOptions.h"
 #include "Console.h"
 #include "ConsoleScan.h"
+#include "MetricsFile.h"
 #include "QvxVersion.h"
 #include "ScanPath.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace {
+
+using qvx::cli::ConsoleScan;
+using qvx::cli::ScanMetrics;
 
 constexpr int ExitAllRead = 0;
 constexpr int ExitFailures = 1;
@@ -19,6 +24,28 @@ constexpr int ExitStopped = 130; // as a shell reports a program ended by Ctrl+C
 void printError(const std::string& message)
 {
     std::fputs((message + "\n").c_str(), stderr);
+}
+
+// The figures of the scan as the monitoring file gives them, labelled with the folder's absolute path.
+ScanMetrics scanMetrics(const std::filesystem::path& folder, const ConsoleScan& scan, bool running,
+                        bool completed)
+{
+    const qvx::ScanState& state = scan.state();
+    ScanMetrics metrics;
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
+    metrics.folder = qvx::cli::DisplayText(absolute.empty() ? folder : absolute);
+    metrics.filesFound = state.FilesTotal;
+    metrics.filesRead = state.FilesProcessed;
+    metrics.bytesFound = state.BytesTotal;
+    metrics.bytesRead = state.BytesProcessed;
+    if (state.FailureCount > 0)
+        metrics.failuresByReason = {{"unreadable", state.FailureCount}};
+    metrics.durationSeconds = scan.elapsedSeconds();
+    metrics.endTime = static_cast<std::int64_t>(std::time(nullptr));
+    metrics.running = running;
+    metrics.completed = completed;
+    return metrics;
 }
 
 } // namespace
@@ -57,6 +84,16 @@ int main(int argc, char** argv)
                       .keepFailures = options.exportFolder.has_value(),
                       .pathEnd = options.nullEnds ? '\0' : '\n',
                       .scan = {.deviceReads = !options.cached, .readers = options.jobs}});
+    // The monitoring file follows the scan once a minute and at its end. metricsError holds the reason
+    // the last write failed, empty when it succeeded.
+    std::string metricsError;
+    const auto saveMetrics = [&](bool running, bool completed) {
+        if (WriteMetricsFile(*options.metricsFile, scanMetrics(options.folder, scan, running, completed),
+                             metricsError))
+            metricsError.clear();
+    };
+    if (options.metricsFile)
+        scan.setCheckpoint([&] { saveMetrics(true, false); }, std::chrono::minutes(1));
     const bool completed = scan.run(options.folder);
     if (!options.quiet) {
         printError(scan.summaryLine(!completed));
@@ -65,6 +102,14 @@ int main(int argc, char** argv)
     }
 
     int status = !completed ? ExitStopped : scan.state().FailureCount > 0 ? ExitFailures : ExitAllRead;
+    if (options.metricsFile) {
+        saveMetrics(false, completed);
+        if (!metricsError.empty()) {
+            printError("Unable to write the metrics file " + DisplayText(*options.metricsFile) + ": " +
+                       metricsError);
+            status = ExitUsage;
+        }
+    }
     if (options.exportFolder) {
         if (scan.failures().empty()) {
             if (!options.quiet)

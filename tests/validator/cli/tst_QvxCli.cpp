@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -124,6 +125,11 @@ private slots:
         QTest::newRow("--jobs without a number")
             << QStringList{m_good, QStringLiteral("--jobs")} << 2 << QByteArray()
             << QByteArray("qvx-cli: option '--jobs' needs a number of readers from 1 to 256\n");
+        QTest::newRow("metrics without a file") << QStringList{m_good, QStringLiteral("--metrics")} << 2
+                                                << QByteArray() << QByteArray("needs a FILE");
+        QTest::newRow("metrics folder missing")
+            << QStringList{QStringLiteral("--metrics"), m_dir.filePath(QStringLiteral("nowhere/q.prom")), m_good}
+            << 2 << QByteArray() << QByteArray("Unable to write the metrics file ");
         QTest::newRow("a folder named like an option, after --")
             << QStringList{QStringLiteral("--"), QStringLiteral("-nowhere")} << 2 << QByteArray()
             << QByteArray("Selected folder is invalid or does not exist.\n");
@@ -149,6 +155,33 @@ private slots:
     }
 
     // Standard output holds the failed paths and nothing else, joined to the folder as typed.
+    // The monitoring file of a scan with failures: the figures node_exporter passes on, in a file that
+    // Prometheus' own checker accepts.
+    void metricsFileDescribesTheScan()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("bad.prom"));
+        const Run run = runCli({QStringLiteral("--quiet"), QStringLiteral("--metrics=") + file, m_bad});
+        QCOMPARE(run.exitCode, 1);
+        QFile metrics(file);
+        QVERIFY(metrics.open(QIODevice::ReadOnly));
+        const QSet<QByteArray> lines = lineSet(metrics.readAll());
+        const QByteArray folder = "{folder=\"" + m_bad.toUtf8() + "\"";
+        for (const QByteArray& line : {"qvx_scan_files_found" + folder + "} 3",
+                                       "qvx_scan_files_read" + folder + "} 2",
+                                       "qvx_scan_bytes_read" + folder + "} 10",
+                                       "qvx_scan_failed_files" + folder + "} 2",
+                                       "qvx_scan_failures" + folder + ",reason=\"unreadable\"} 2",
+                                       "qvx_scan_running" + folder + "} 0", "qvx_scan_completed" + folder + "} 1"})
+            QVERIFY2(lines.contains(line), line.constData());
+        if (QStandardPaths::findExecutable(QStringLiteral("promtool")).isEmpty())
+            QSKIP("promtool is not installed (Debian package prometheus)");
+        QProcess check;
+        check.setStandardInputFile(file);
+        check.start(QStringLiteral("promtool"), {QStringLiteral("check"), QStringLiteral("metrics")});
+        QVERIFY(check.waitForFinished(30000));
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput() + check.readAllStandardError());
+    }
+
     void failedPathsOnStandardOutput()
     {
         const QString typed = m_bad + QLatin1Char('/');
