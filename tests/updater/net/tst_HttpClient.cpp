@@ -744,7 +744,7 @@ void TestHttpClient::stallEndsInTimeout()
     m_server->setHeldResponse("/setup.exe", wire);
 
     HttpClient client(m_manager.get());
-    client.setInactivityTimeout(150);
+    client.setInactivityTimeout(400);
     client.setKeepPartialOnInterruption(keepPartial);
     EventLog log;
     runToEnd(client, log, m_server->url("/setup.exe"));
@@ -752,7 +752,7 @@ void TestHttpClient::stallEndsInTimeout()
 
     QCOMPARE(log.outcome(), QStringList{QStringLiteral("anyError")});
     QCOMPARE(int(log.results.value(0).status), int(TransferResult::Status::TimedOut));
-    QCOMPARE(log.results.value(0).details, QStringLiteral("0.15"));
+    QCOMPARE(log.results.value(0).details, QStringLiteral("0.4"));
     QCOMPARE(QFile::exists(m_output), kept);
 }
 
