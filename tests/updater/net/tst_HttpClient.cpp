@@ -117,6 +117,7 @@ private slots:
     void neverWritesPastAnnouncedLength();
     void refusesBodyLongerThanMaximum_data();
     void refusesBodyLongerThanMaximum();
+    void announcedLengthMayPassTheMaximum();
     void followsRedirect();
     void failsOnRedirectLoop();
     void reportsUnreachableHost();
@@ -350,6 +351,21 @@ void TestHttpClient::refusesBodyLongerThanMaximum()
     for (const HttpProgress& p : std::as_const(log.progress)) {
         QVERIFY(p.bytesRead <= maximum);
     }
+}
+
+void TestHttpClient::announcedLengthMayPassTheMaximum()
+{
+    // An installer's announced length is held to the free space, not to a guess of its size.
+    const QByteArray body = patternBody(20000);
+    m_server->setResponse("/setup.exe", TestHttpServer::response(200, "OK", {}, body));
+    HttpClient client(m_manager.get());
+    client.setMaximumSize(10000);
+    client.setLimitAnnouncedLength(false);
+    client.setCheckFreeSpace(true);
+    EventLog log;
+    runToEnd(client, log, m_server->url("/setup.exe"));
+    QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
+    QCOMPARE(fileContents(m_output), body);
 }
 
 void TestHttpClient::followsRedirect()
