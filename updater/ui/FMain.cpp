@@ -425,7 +425,8 @@ void TfrmMain::FormCreate()
         return;
     setCaption(lblProgramNameWC,
                m_vars.ProgramName.isEmpty() ? tr("Unknown") : neutralisedText(m_vars.ProgramName));
-    const QString url = UpdateParameterReader::informationUrlText(m_vars.XMLURL);
+    // Never a password on the screen, not even the user's own.
+    const QString url = displayAddress(UpdateParameterReader::informationUrlText(m_vars.XMLURL));
     for (QLabel* label : {lblInstalledVersionWC, lblInstalledVersionCheck})
         setCaption(label, m_vars.InstalledVersion);
     for (QLabel* label : {lblURLWC, lblURLCheck})
@@ -492,7 +493,7 @@ void TfrmMain::HTTPXMLDone(const QString&, qint64)
     m_vars.SetupFileName = pad.setupFileName;
     setCaption(lblFileSize, pad.fileSizeK.isEmpty() ? NotAvailable
                                                     : neutralisedText(pad.fileSizeK) + QStringLiteral("KB"));
-    setCaption(lblWebSite, orNotAvailable(neutralisedText(pad.infoUrl)));
+    setCaption(lblWebSite, orNotAvailable(displayAddress(pad.infoUrl)));
     lblWebSite->setLinkTarget(pad.infoUrl);
     m_vars.DownloadURL = pad.downloadUrl;
     // Relative addresses point into the server that gave the update information.

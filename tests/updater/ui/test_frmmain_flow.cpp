@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -400,7 +401,7 @@ private slots:
         if (padStalls)
             args[1] = QStringLiteral("-URL:127.0.0.1:%1/pad.xml").arg(silent.serverPort());
         WindowFixture f(args);
-        f.window().setTransferTimeout(200);
+        f.window().setTransferTimeout(500);
         if (padStalls)
             f.press("btnNext");
         else
@@ -409,7 +410,7 @@ private slots:
         const quint16 port = padStalls ? silent.serverPort() : server.port();
         QCOMPARE(
             f.text("lblUpdateError").section(QStringLiteral("\n\n"), 0, 0),
-            QStringLiteral("The server 127.0.0.1:%1 stopped responding (nothing arrived for 0.2 seconds).")
+            QStringLiteral("The server 127.0.0.1:%1 stopped responding (nothing arrived for 0.5 seconds).")
                 .arg(port));
         QVERIFY2(f.text("lblUpdateError").contains(padStalls ? "update information" : "installer"),
                  qPrintable(f.text("lblUpdateError")));
@@ -580,6 +581,27 @@ private slots:
         reachDownload(third);
         QTRY_VERIFY(third.child<QLabel>("lblExecuteDL")->isVisible());
         QCOMPARE(fileContents(store.filePath(QStringLiteral("demo-setup.exe"))), installerBytes());
+    }
+
+    // A lock left behind by an updater that crashed does not keep the next one out.
+    void lockOfAnEndedProcessIsTakenOver()
+    {
+        QProcess ended;
+        ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+        QVERIFY(ended.waitForStarted());
+        const qint64 deadProcess = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe", {200, "application/octet-stream", installerBytes()});
+        QTemporaryDir store;
+        writeFile(store.filePath("demo-setup.exe.wl!.lock"),
+                  QByteArray::number(deadProcess) + "\n" + QCoreApplication::applicationName().toUtf8() +
+                      "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        QTRY_VERIFY2(f.child<QLabel>("lblExecuteDL")->isVisible(), qPrintable(f.text("lblUpdateError")));
+        QCOMPARE(filesIn(store.path()), QStringList{"demo-setup.exe"});
     }
 
     // A verifier has the last word before the file gets its name.
