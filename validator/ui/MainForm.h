@@ -15,7 +15,9 @@
 #include <memory>
 
 class FolderPicker;
+namespace qvx {
 class ScanProgressPresenter;
+}
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -68,7 +70,7 @@ public:
     // every entry and block; the default keeps that nearly free when nothing is pending.
     void setPumpInterval(std::chrono::microseconds interval) { m_pumpInterval = interval; }
     // The progress in the window title and the notification at the end of a scan.
-    ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
+    qvx::ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,7 +148,7 @@ private:
     qvx::ScanState m_scan;
     std::unique_ptr<qvx::THighResTimer> Stopwatch;
     std::unique_ptr<DesktopPlatform> m_platform;
-    std::unique_ptr<ScanProgressPresenter> m_progressPresenter;
+    std::unique_ptr<qvx::ScanProgressPresenter> m_progressPresenter;
     QString m_programFolder;
     std::chrono::microseconds m_pumpInterval{std::chrono::milliseconds(4)};
     std::chrono::steady_clock::time_point m_lastPump;
