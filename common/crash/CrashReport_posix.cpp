@@ -123,7 +123,8 @@ void onFatalSignal(int signal, siginfo_t* info, void*)
         reason.add(" (");
         reason.add(signalName(signal));
         reason.add(")");
-        if (info != nullptr &&
+        // The address means something only when the fault was the processor's, not a kill() or raise().
+        if (info != nullptr && info->si_code > 0 &&
             (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL)) {
             reason.add(" at address 0x");
             reason.addNumber(reinterpret_cast<std::uintptr_t>(info->si_addr), 16);

@@ -66,4 +66,29 @@ for program in "qvx $share" "Wrenlift -NAME:Demo -VERSION:1.0 -URL:http://127.0.
   timeout 4 "$prefix/bin/$1" "${@:2}" >"$prefix/out.txt" 2>&1 || status=$?
   [ "$status" -eq 124 ] || { cat "$prefix/out.txt" >&2; fail "$1 ended by itself with status $status"; }
 done
+# A real crash leaves a report in the user's data folder, and the next start says where it is.
+reports=$XDG_DATA_HOME/wrenlift/crash-reports
+"$prefix/bin/Wrenlift" -NAME:Demo -VERSION:1.0 -URL:http://127.0.0.1:9/pad.xml >"$prefix/out.txt" 2>&1 &
+pid=$!
+# Once the program catches SIGSEGV (bit 11 of the caught-signal mask), its handler is in place.
+for _ in $(seq 200); do
+  mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null || true)
+  [ -n "$mask" ] && (( 16#$mask & (1 << 10) )) && break
+  kill -0 "$pid" 2>/dev/null || { cat "$prefix/out.txt" >&2; fail "Wrenlift ended before its crash handler was in place"; }
+  sleep 0.05
+done
+kill -SEGV "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 139 ] || fail "Wrenlift ended with status $status after SIGSEGV, not by the signal"
+report=$(ls "$reports"/new/crash-*.txt 2>/dev/null | head -n 1)
+[ -n "$report" ] || fail "no crash report in $reports/new"
+grep -qx 'Program: Wrenlift' "$report" && grep -qx 'Reason: signal 11 (SIGSEGV)' "$report" \
+  && grep -qx 'Stack:' "$report" || { cat "$report" >&2; fail "the crash report lacks program, reason or stack"; }
+status=0
+timeout 4 "$prefix/bin/Wrenlift" -NAME:Demo -VERSION:1.0 -URL:http://127.0.0.1:9/pad.xml >"$prefix/out.txt" 2>&1 || status=$?
+moved=$reports/$(basename "$report")
+grep -qF "$moved" "$prefix/out.txt" && [ -f "$moved" ] \
+  || { cat "$prefix/out.txt" >&2; fail "the start after the crash does not say where the report is"; }
+
 echo "install_tree: ok"

@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace qvx {
+
 class DesktopNotifier
 {
 public:
@@ -18,3 +20,5 @@ public:
     // The implementation for this platform; `window` is the window the messages are about.
     static std::unique_ptr<DesktopNotifier> create(QWidget* window);
 };
+
+} // namespace qvx

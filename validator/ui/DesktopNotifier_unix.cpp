@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 
+namespace qvx {
+
 namespace {
 
 class FreedesktopNotifier final : public DesktopNotifier
@@ -34,3 +36,5 @@ std::unique_ptr<DesktopNotifier> DesktopNotifier::create(QWidget*)
 {
     return std::make_unique<FreedesktopNotifier>();
 }
+
+} // namespace qvx

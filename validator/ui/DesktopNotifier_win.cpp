@@ -7,6 +7,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+namespace qvx {
+
 namespace {
 
 class TrayNotifier final : public DesktopNotifier
@@ -37,3 +39,5 @@ std::unique_ptr<DesktopNotifier> DesktopNotifier::create(QWidget* window)
 {
     return std::make_unique<TrayNotifier>(window);
 }
+
+} // namespace qvx

@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+namespace qvx {
+
 FolderDropTarget::FolderDropTarget(QWidget* window, QLineEdit* field) : QObject(window), m_field(field)
 {
     window->setAcceptDrops(true);
@@ -59,3 +61,5 @@ bool FolderDropTarget::eventFilter(QObject* watched, QEvent* event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace qvx

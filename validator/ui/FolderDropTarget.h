@@ -8,6 +8,8 @@
 class QLineEdit;
 class QMimeData;
 
+namespace qvx {
+
 class FolderDropTarget : public QObject
 {
     Q_OBJECT
@@ -24,3 +26,5 @@ protected:
 private:
     QPointer<QLineEdit> m_field;
 };
+
+} // namespace qvx

@@ -125,8 +125,8 @@ std::filesystem::path logLinePath(const QListWidgetItem& item)
 TfrmMain::TfrmMain(SettingsStore& store, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), rsApplication(store), rspApplication(store), smApplication(new SkinManager(this)),
       m_platform(DesktopPlatform::create()),
-      m_progressPresenter(std::make_unique<ScanProgressPresenter>(this, QStringLiteral("Quorvex"),
-                                                                  DesktopNotifier::create(this))),
+      m_progressPresenter(std::make_unique<qvx::ScanProgressPresenter>(this, QStringLiteral("Quorvex"),
+                                                                       qvx::DesktopNotifier::create(this))),
       m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -204,7 +204,7 @@ void TfrmMain::createComponents()
     connect(btnBrowseFolder, &QToolButton::clicked, this, &TfrmMain::btnBrowseFolderClick);
     // Enter in the folder field starts the scan as Start does; a folder dropped on the window fills it.
     connect(edDir, &QLineEdit::returnPressed, actScan, &QAction::trigger);
-    new FolderDropTarget(this, edDir);
+    new qvx::FolderDropTarget(this, edDir);
     BrowseForFolder = new FolderPicker(this);
     BrowseForFolder->setObjectName(QStringLiteral("BrowseForFolder"));
 
@@ -779,10 +779,10 @@ void TfrmMain::btnBrowseFolderClick()
 
 void TfrmMain::actCheckForUpdatesExecute()
 {
-    if (!UpdateCheck::startUpdater(m_programFolder, QStringLiteral(QVX_UPDATE_HOST),
-                                   QStringLiteral(QVX_VERSION_TEXT)))
+    if (!qvx::UpdateCheck::startUpdater(m_programFolder, QStringLiteral(QVX_UPDATE_HOST),
+                                        QStringLiteral(QVX_VERSION_TEXT)))
         ShowPopup(tr("File \"%1\" not found.")
-                      .arg(QFileInfo(UpdateCheck::updaterPath(m_programFolder)).fileName()));
+                      .arg(QFileInfo(qvx::UpdateCheck::updaterPath(m_programFolder)).fileName()));
 }
 
 // The dialogs have no owner and live only while they are shown.

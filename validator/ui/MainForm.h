@@ -14,7 +14,9 @@
 #include <memory>
 
 class FolderPicker;
+namespace qvx {
 class ScanProgressPresenter;
+}
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -68,7 +70,7 @@ public:
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     void setDesktopPlatform(std::unique_ptr<DesktopPlatform> platform) { m_platform = std::move(platform); }
     // The progress in the window title and the notification at the end of a scan.
-    ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
+    qvx::ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
 
 signals:
     // The figures on screen have changed during a scan (at most every few milliseconds).
@@ -145,7 +147,7 @@ private:
     bool m_licenceRefused = false;
 
     std::unique_ptr<DesktopPlatform> m_platform;
-    std::unique_ptr<ScanProgressPresenter> m_progressPresenter;
+    std::unique_ptr<qvx::ScanProgressPresenter> m_progressPresenter;
     QString m_programFolder;
     QAction* m_detailsAction = nullptr;
 

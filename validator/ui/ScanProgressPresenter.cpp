@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+namespace qvx {
+
 namespace {
 
 QString tr(const char* text)
@@ -76,3 +78,5 @@ QString ScanProgressPresenter::outcomeMessage(const ScanOutcome& outcome)
         .arg(outcome.failures)
         .arg(outcome.filesTotal);
 }
+
+} // namespace qvx

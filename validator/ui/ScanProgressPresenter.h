@@ -9,8 +9,11 @@
 #include <chrono>
 #include <memory>
 
-class DesktopNotifier;
 class QWidget;
+
+namespace qvx {
+
+class DesktopNotifier;
 
 struct ScanOutcome
 {
@@ -46,3 +49,5 @@ private:
     QElapsedTimer m_running;
     std::chrono::milliseconds m_notifyAfter{std::chrono::seconds(10)};
 };
+
+} // namespace qvx

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace UpdateCheck {
+namespace qvx::UpdateCheck {
 
 QString updaterPath(const QString& programFolder)
 {
@@ -31,4 +31,4 @@ bool startUpdater(const QString& programFolder, const QString& updateHost, const
     return QProcess::startDetached(updater, updaterArguments(updateHost, version), programFolder);
 }
 
-} // namespace UpdateCheck
+} // namespace qvx::UpdateCheck

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace UpdateCheck {
+namespace qvx::UpdateCheck {
 
 // Where the updater lies: beside the program.
 QString updaterPath(const QString& programFolder);
@@ -14,4 +14,4 @@ QStringList updaterArguments(const QString& updateHost, const QString& version);
 // Starts the updater and returns at once; false when it is not there or cannot be started.
 bool startUpdater(const QString& programFolder, const QString& updateHost, const QString& version);
 
-} // namespace UpdateCheck
+} // namespace qvx::UpdateCheck

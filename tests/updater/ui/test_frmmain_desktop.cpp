@@ -52,7 +52,9 @@ private slots:
             }
         });
         poll.start(5);
-        fixture.press("btnCancel");
+        // Cancel pressed from the event loop, as a key or a click would press it.
+        auto* cancel = fixture.child<QPushButton>("btnCancel");
+        QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
         QTRY_VERIFY(answered);
         QCOMPARE(report, QStringLiteral("cannot end now"));
         QCOMPARE(caption, QStringLiteral("Wrenlift - Error"));

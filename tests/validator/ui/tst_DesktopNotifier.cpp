@@ -64,7 +64,7 @@ private slots:
                                        QDBusConnection::ExportAllSlots));
         QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
-        const std::unique_ptr<DesktopNotifier> notifier = DesktopNotifier::create(nullptr);
+        const std::unique_ptr<qvx::DesktopNotifier> notifier = qvx::DesktopNotifier::create(nullptr);
         notifier->notify(QStringLiteral("Quorvex: Done, 2 failures"),
                          QStringLiteral("2 of 10 files could not be read; the log lists them."));
         QTRY_COMPARE(notifications.received,

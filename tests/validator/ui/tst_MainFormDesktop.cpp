@@ -42,7 +42,7 @@ public:
     QStringList opened;
 };
 
-class RecordingNotifier : public DesktopNotifier
+class RecordingNotifier : public qvx::DesktopNotifier
 {
 public:
     explicit RecordingNotifier(QStringList* messages) : m_messages(messages) {}
@@ -213,9 +213,9 @@ private slots:
         QFETCH(int, processed);
         QFETCH(int, total);
         QFETCH(int, failures);
-        const ScanOutcome outcome{stopped, processed, total, failures};
-        QTEST(ScanProgressPresenter::outcomeTitle(outcome), "title");
-        QTEST(ScanProgressPresenter::outcomeMessage(outcome), "message");
+        const qvx::ScanOutcome outcome{stopped, processed, total, failures};
+        QTEST(qvx::ScanProgressPresenter::outcomeTitle(outcome), "title");
+        QTEST(qvx::ScanProgressPresenter::outcomeMessage(outcome), "message");
     }
 
     void droppedFolderFillsTheField()
