@@ -23,6 +23,9 @@ namespace {
 // Files listed ahead of the readers: enough that a reader never waits for the listing, few enough
 // that memory does not grow with the tree.
 constexpr std::size_t QueuedFiles = 1024;
+// A full queue is filled again only once readers have taken half of it: one wake of the listing
+// for many files, not one per file.
+constexpr std::size_t RefillBelow = QueuedFiles / 2;
 // How far readers may run ahead of the earliest unfinished file. Failures are reported in listing
 // order, so those of later files wait until that file is done; this bounds what waits.
 constexpr std::uint64_t OrderWindow = 1 << 16;
@@ -175,7 +178,8 @@ struct ScanEngine::Run
     bool addJob(std::filesystem::path path, std::uint64_t order)
     {
         std::unique_lock lock(mutex);
-        roomForJob.wait(lock, [this] { return stop.load() || jobs.size() < QueuedFiles; });
+        if (jobs.size() >= QueuedFiles)
+            roomForJob.wait(lock, [this] { return stop.load() || jobs.size() <= RefillBelow; });
         if (stop.load())
             return false;
         jobs.push_back({order, std::move(path)});
@@ -202,7 +206,8 @@ struct ScanEngine::Run
             return std::nullopt;
         std::optional<FileJob> job(std::move(jobs.front()));
         jobs.pop_front();
-        roomForJob.notify_one();
+        if (jobs.size() == RefillBelow)
+            roomForJob.notify_one();
         currentFile = job->path;
         return job;
     }
@@ -338,6 +343,12 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         reader.join();
     run->finalize(!run->stop.load());
     run->controllerDone.store(true);
+}
+
+int CachedReaderCount()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(processors), 2, ManyReaders);
 }
 
 ScanEngine::ScanEngine(ScanListener* listener) : m_listener(listener) {}

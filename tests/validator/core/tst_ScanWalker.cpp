@@ -135,13 +135,15 @@ TEST_F(ScanWalker, stopDuringReadingEndsAfterTheCurrentBlock)
     for (const int readers : {1, 2}) {
         SCOPED_TRACE(readers);
         bool stopped = false;
-        const ScanResult result = runScan(tree, {.deviceReads = false, .readers = readers},
-                                          [&stopped](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
-                                              if (!stopped && update.figures.BytesProcessed > 0) {
-                                                  stopped = true;
-                                                  engine.requestStop();
-                                              }
-                                          });
+        const ScanResult result =
+            runScan(tree, {.deviceReads = false, .readers = readers},
+                    [&stopped, readers](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+                        if (!stopped && update.figures.FilesProcessed == readers &&
+                            update.figures.BytesProcessed > 0) {
+                            stopped = true;
+                            engine.requestStop();
+                        }
+                    });
         ASSERT_EQ(result.end, qvx::ScanEnd::Stopped);
         EXPECT_EQ(result.figures.FilesProcessed, readers); // closed after a block, counted, no next file
         EXPECT_LT(result.figures.BytesProcessed, 3 * size);

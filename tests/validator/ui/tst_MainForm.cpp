@@ -440,7 +440,7 @@ private slots:
         win.w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
         win.start(root);
-        QTRY_VERIFY(win.w.scanState().BytesProcessed > 0);
+        QTRY_VERIFY(win.w.scanState().FilesProcessed == 2 && win.w.scanState().BytesProcessed > 0);
         if (how == "close")
             win.w.close();
         else if (how == "Exit1")
