@@ -35,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -422,6 +423,31 @@ private slots:
         QCOMPARE(win.text("lFailures"), QStringLiteral("1"));               // the dangling link, listed first
         QVERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin"))); // left as it was
         QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());                   // never opened by a Stop
+    }
+
+    // ramfs refuses reads past the cache: its files are read through it, are no failures, and the
+    // files figure tells how many there were; with the cache allowed it tells nothing.
+    void filesReadThroughTheCacheAreShown()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray mountPoint = QFile::encodeName(dir.path());
+        if (::mount("ramfs", mountPoint.constData(), "ramfs", 0, nullptr) != 0)
+            QSKIP("cannot mount a ramfs here (needs root)");
+        const auto unmount = qScopeGuard([&mountPoint] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+        writeFile(dir.filePath(QStringLiteral("one.bin")), 5000);
+        writeFile(dir.filePath(QStringLiteral("two.bin")), 0);
+
+        Window win;
+        win.scan(dir.path());
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("2 / 2"));
+        QCOMPARE(win.text("lFailures"), QStringLiteral("0"));
+        QCOMPARE(win.get("lFilesProcessed")->toolTip(),
+                 QStringLiteral(
+                     "2 files could not be read past the system's cache: their file system refuses it."));
+        win.readWith(false, 0);
+        win.scan(dir.path());
+        QCOMPARE(win.get("lFilesProcessed")->toolTip(), QString());
     }
 
     void closeDuringAScanStopsItAndKeepsTheWindow_data()
