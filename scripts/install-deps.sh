@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config googletest
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  openssl fonts-dejavu-core desktop-file-utils python3
+  openssl fonts-dejavu-core desktop-file-utils python3 libsodium-dev minisign
 )
 # Extra groups, asked for by name: "bench", "windows", "desktop".
 for group in "$@"; do
