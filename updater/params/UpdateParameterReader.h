@@ -45,6 +45,9 @@ public:
     void ParseStoreParam(const QString& arg);
     void ParseFileParam(const QString& arg);
     void ReadOptionsFile(const QString& arg);
+    // The base64 line of the publisher's minisign ".pub" file. A value that is no such key is kept, so
+    // that no download can pass unchecked, and reported.
+    void ParseKeyParam(const QString& arg);
 
     static QString helpText();
     // The information URL as shown: "http://" before XMLURL unless it starts with a scheme of its own.
@@ -59,12 +62,14 @@ private:
         Name,
         File,
         Options,
-        Url
+        Url,
+        Key
     };
 
     static Option optionOf(const QString& text, bool inOptionsFile);
     static QString valueOf(const QString& arg, Option option);
     bool applyStore(const QString& arg);
+    bool applyKey(const QString& arg);
     bool applyLine(const QString& line);
     void setVersionFromFile(const QString& path, bool isProgram);
 

@@ -55,6 +55,7 @@ public:
     void ParseStoreParam(const QString& arg) { m_reader.ParseStoreParam(arg); }
     void ParseFileParam(const QString& arg) { m_reader.ParseFileParam(arg); }
     void ReadOptionsFile(const QString& arg) { m_reader.ReadOptionsFile(arg); }
+    void ParseKeyParam(const QString& arg) { m_reader.ParseKeyParam(arg); }
 
     // The check
     void wzWelcomeNextButtonClick(bool& Stop);
