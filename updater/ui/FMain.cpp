@@ -161,6 +161,10 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
     connect(HTTPSetup, &HttpClient::done, this, &TfrmMain::HTTPSetupDone);
     connectClient(HTTPXML);
     connectClient(HTTPSetup);
+    SignatureCheck = new wrenlift::InstallerSignatureCheck(manager, this);
+    SignatureCheck->setObjectName(QStringLiteral("SignatureCheck"));
+    SignatureCheck->setAgent(QStringLiteral("Wrenlift"));
+    connect(SignatureCheck, &wrenlift::InstallerSignatureCheck::finished, this, &TfrmMain::SignatureChecked);
 
     buildWizard();
     FormCreate();
@@ -188,6 +192,8 @@ void TfrmMain::disconnectClients()
         if (client)
             disconnect(client, nullptr, this, nullptr);
     }
+    if (SignatureCheck)
+        disconnect(SignatureCheck, nullptr, this, nullptr);
 }
 
 // ---- The window and its pages
@@ -356,6 +362,8 @@ void TfrmMain::buildDownloadPage()
     lblExecuteDL = makeLabel<LinkLabel>(wzDownload, "lblExecuteDL", QString(), {32, 253}, Blue | Underlined);
     lblExecuteDL->hide();
     connect(lblExecuteDL, &LinkLabel::clicked, this, &TfrmMain::lblExecuteDLClick);
+    lblSignatureDL = makeLabel(wzDownload, "lblSignatureDL", QString(), {32, 277}, Bold | Navy);
+    lblSignatureDL->hide();
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -607,6 +615,34 @@ void TfrmMain::HTTPSetupDone(const QString& contentType, qint64)
                      "Please get the update from the program's web site."));
         return;
     }
+    if (!m_vars.PublisherKey.isEmpty()) {
+        setCaption(lblSignatureDL, tr("Checking the publisher's signature..."));
+        lblSignatureDL->show();
+        SignatureCheck->start(HTTPSetup->url(), m_vars.PartialFile, m_vars.PublisherKey,
+                              m_vars.AvailableVersion);
+        return;
+    }
+    offerDownload();
+}
+
+void TfrmMain::SignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result)
+{
+    if (result.outcome != wrenlift::InstallerSignatureCheck::Outcome::Signed) {
+        // Whatever came is not the publisher's: it must not stay where a user might run it.
+        QFile::remove(m_vars.PartialFile);
+        lblSignatureDL->hide();
+        const QString program = m_vars.ProgramName.isEmpty() ? tr("this program") : m_vars.ProgramName;
+        showError(tr("The downloaded installer is not signed by the publisher of %1, so it was deleted. %2")
+                      .arg(program,
+                           wrenlift::InstallerSignatureCheck::reasonText(result, m_vars.AvailableVersion)));
+        return;
+    }
+    setCaption(lblSignatureDL, tr("Signed by the publisher"));
+    offerDownload();
+}
+
+void TfrmMain::offerDownload()
+{
     if (!QFile::rename(m_vars.PartialFile, m_vars.SetupFile)) {
         showError(tr("The download could not be saved as %1; an older copy of the file may still be in use. "
                      "The downloaded data was left in %2.")
@@ -656,6 +692,10 @@ void TfrmMain::ShutDownWizard()
     // An abort of a running transfer shows its message on the error page before this goes on.
     HTTPXML->abort();
     HTTPSetup->abort();
+    if (SignatureCheck->isBusy()) {
+        SignatureCheck->abort();
+        HTTPXMLAborted();
+    }
     removeTempPadFile();
     m_quit();
 }
@@ -667,6 +707,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     disconnectClients();
     HTTPXML->abort();
     HTTPSetup->abort();
+    SignatureCheck->abort();
     removeTempPadFile();
     event->accept();
 }

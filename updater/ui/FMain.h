@@ -5,6 +5,7 @@
 #pragma once
 
 #include "GlobalVars.h"
+#include "InstallerSignatureCheck.h"
 #include "UpdateParameterReader.h"
 #include "WizardPage.h"
 
@@ -77,6 +78,8 @@ public:
     void HTTPSetupProgress(const HttpProgress& progress);
     void HTTPSetupDone(const QString& contentType, qint64 fileSize);
     void lblExecuteDLClick();
+    // With a publisher's key, the download is offered only once its signature has passed.
+    void SignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result);
     void lblWebSiteClick();
 
     // The ways out
@@ -100,6 +103,7 @@ private:
     void disconnectClients();
     void fitOuterSizeAndCentre();
     void removeTempPadFile();
+    void offerDownload();
 
     GlobalVars m_vars;
     UpdateParameterReader m_reader;
@@ -111,6 +115,7 @@ private:
 
     HttpClient* HTTPXML = nullptr;
     HttpClient* HTTPSetup = nullptr;
+    wrenlift::InstallerSignatureCheck* SignatureCheck = nullptr;
 
     WizardControl* Wizard = nullptr;
     WizardPage* wzWelcome = nullptr;
@@ -146,4 +151,5 @@ private:
     QProgressBar* pbDownload = nullptr;
     QLabel* lblCompleteDL = nullptr;
     LinkLabel* lblExecuteDL = nullptr;
+    QLabel* lblSignatureDL = nullptr;
 };
