@@ -19,6 +19,29 @@ bool hasForbiddenCharacter(std::string_view name)
     return false;
 }
 
+// Characters that are invisible yet change how the name reads: C1 controls (U+0080 to U+009F) and the
+// marks that reorder text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), so that
+// "gadget\u202Etxt.exe" cannot pass for a text file. Looked up in their UTF-8 form.
+bool hasHiddenMark(std::string_view name)
+{
+    for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(name[i]);
+        const auto b1 = static_cast<unsigned char>(name[i + 1]);
+        if (b0 == 0xC2 && b1 >= 0x80 && b1 <= 0x9F)
+            return true;
+        if (b0 == 0xD8 && b1 == 0x9C)
+            return true;
+        if (b0 == 0xE2 && i + 2 < name.size()) {
+            const auto b2 = static_cast<unsigned char>(name[i + 2]);
+            if (b1 == 0x80 && (b2 == 0x8E || b2 == 0x8F || (b2 >= 0xAA && b2 <= 0xAE)))
+                return true;
+            if (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)
+                return true;
+        }
+    }
+    return false;
+}
+
 std::string asciiUpper(std::string_view text)
 {
     std::string upper(text);
@@ -71,7 +94,7 @@ bool isPlainFileName(std::string_view name)
         return false;
     if (name.back() == '.' || name.back() == ' ')
         return false;
-    if (hasForbiddenCharacter(name))
+    if (hasForbiddenCharacter(name) || hasHiddenMark(name))
         return false;
     return !isReservedDeviceName(name);
 }

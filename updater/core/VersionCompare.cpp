@@ -48,10 +48,47 @@ int compareNumbers(std::string_view a, std::string_view b)
     return compareBytes(a, b);
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// What people and PAD files write around a version does not change it: surrounding blanks, and a "v"
+// in front of the first digit ("v2.0" is 2.0).
+std::string_view normalised(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    if (text.size() > 1 && (text.front() == 'v' || text.front() == 'V') && isDigit(text[1]))
+        text.remove_prefix(1);
+    return text;
+}
+
+// A tail of further ".0" parts adds nothing: "2.0.0" is the same version as "2.0".
+bool onlyZeroParts(std::string_view tail)
+{
+    std::size_t pos = 0;
+    while (pos < tail.size()) {
+        if (tail[pos] != '.' || pos + 1 >= tail.size() || !isDigit(tail[pos + 1]))
+            return false;
+        ++pos;
+        while (pos < tail.size() && isDigit(tail[pos])) {
+            if (tail[pos] != '0')
+                return false;
+            ++pos;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int compareVersions(std::string_view a, std::string_view b)
 {
+    a = normalised(a);
+    b = normalised(b);
     std::size_t posA = 0;
     std::size_t posB = 0;
     while (posA < a.size() && posB < b.size()) {
@@ -63,9 +100,9 @@ int compareVersions(std::string_view a, std::string_view b)
             return order;
     }
     if (posA < a.size())
-        return 1;
+        return onlyZeroParts(a.substr(posA)) ? 0 : 1;
     if (posB < b.size())
-        return -1;
+        return onlyZeroParts(b.substr(posB)) ? 0 : -1;
     return 0;
 }
 

@@ -4,10 +4,12 @@
 // is still running before anything else is touched.
 #include "HttpClient.h"
 
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QUrl>
 
 #ifndef QT_NO_SSL
@@ -15,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -31,11 +34,64 @@ bool isFetchable(const QUrl& url)
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+// A weak ETag promises equal meaning, not equal bytes: it cannot join two parts of one file.
+QByteArray strongValidatorOf(const QNetworkReply& reply)
+{
+    const QByteArray etag = reply.rawHeader("ETag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/"))
+        return etag;
+    return reply.rawHeader("Last-Modified").trimmed();
+}
+
+struct ContentRange
+{
+    qint64 first = -1;
+    qint64 last = -1;
+    qint64 total = -1; // -1 when the server wrote "*"
+};
+
+std::optional<ContentRange> parseContentRange(const QByteArray& header)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^bytes\s+(\d{1,18})-(\d{1,18})/(\d{1,18}|\*)$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(header.trimmed()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    ContentRange range;
+    range.first = match.captured(1).toLongLong();
+    range.last = match.captured(2).toLongLong();
+    if (match.captured(3) != QLatin1String("*"))
+        range.total = match.captured(3).toLongLong();
+    if (range.last < range.first || (range.total >= 0 && range.total <= range.last))
+        return std::nullopt;
+    return range;
+}
+
+TransferResult::Status statusOfNoAnswer(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::RemoteHostClosedError:
+        return TransferResult::Status::NoAnswer;
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return TransferResult::Status::RedirectRefused;
+    case QNetworkReply::ProtocolUnknownError:
+        return TransferResult::Status::UnsupportedAddress;
+    case QNetworkReply::SslHandshakeFailedError:
+        return TransferResult::Status::Certificate;
+    default:
+        return TransferResult::Status::Unreachable;
+    }
+}
+
 } // namespace
 
 HttpClient::HttpClient(QNetworkAccessManager* manager, QObject* parent) : QObject(parent), m_manager(manager)
 {
     qRegisterMetaType<HttpProgress>();
+    qRegisterMetaType<TransferResult>();
+    m_idle.setSingleShot(true);
+    connect(&m_idle, &QTimer::timeout, this, &HttpClient::onTimeout);
 }
 
 HttpClient::~HttpClient()
@@ -58,6 +114,12 @@ void HttpClient::setAgent(const QString& agent)
     m_agent = agent;
 }
 
+void HttpClient::setResume(qint64 offset, const QByteArray& validator)
+{
+    m_resumeOffset = offset > 0 && !validator.isEmpty() ? offset : 0;
+    m_resumeValidator = m_resumeOffset > 0 ? validator : QByteArray();
+}
+
 void HttpClient::read()
 {
     if (m_busy) {
@@ -65,41 +127,78 @@ void HttpClient::read()
     }
     m_busy = true;
     ++m_transferId;
+    m_resuming = m_resumeOffset > 0;
+    m_startOffset = m_resuming ? m_resumeOffset : 0;
+    m_bytesRead = m_startOffset;
     m_dataSize = 0;
-    m_bytesRead = 0;
+    m_lengthKnown = false;
     m_contentType.clear();
     m_tlsErrors.clear();
+    m_validator.clear();
+    m_headersTaken = false;
     m_finishPending = false;
     m_delivering = false;
     m_clock.start();
+    const QByteArray resumeValidator = m_resumeValidator;
+    m_resumeOffset = 0;
+    m_resumeValidator.clear();
 
     m_file.setFileName(m_outputFileName);
     // Unbuffered: every block is on disk when its progress is reported, and a full disk shows at once.
-    const QIODevice::OpenMode creation = m_createNew ? QIODevice::NewOnly : QIODevice::Truncate;
-    if (m_outputFileName.isEmpty() || !m_file.open(QIODevice::WriteOnly | creation | QIODevice::Unbuffered)) {
-        startFailed(Failure::OutputFile);
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (m_resuming) {
+        mode |= QIODevice::Append | QIODevice::ExistingOnly;
+    } else {
+        mode |= m_createNew ? QIODevice::NewOnly : QIODevice::Truncate;
+    }
+    if (m_outputFileName.isEmpty() || !m_file.open(mode)) {
+        startFailed(Failure::OutputFile, m_file.errorString());
+        return;
+    }
+    if (m_resuming && m_file.size() != m_startOffset) {
+        m_file.close();
+        startFailed(Failure::OutputFile, QStringLiteral("the partial file changed size"));
         return;
     }
 
     const QUrl url = requestUrl(m_url);
     if (!m_manager || !isFetchable(url)) {
-        startFailed(Failure::NoResponse);
+        startFailed(Failure::UnsupportedAddress, url.scheme());
         return;
     }
+    m_resumeValidator = resumeValidator;
+    startRequest();
+}
 
-    QNetworkRequest request(url);
+void HttpClient::startRequest()
+{
+    QNetworkRequest request(requestUrl(m_url));
     if (!m_agent.isEmpty()) {
         request.setRawHeader("User-Agent", m_agent.toUtf8());
     }
     // The body must arrive as the server counts it: Content-Length is checked against the bytes
     // written, which transparent decompression would break.
     request.setRawHeader("Accept-Encoding", "identity");
+    if (m_resuming) {
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(m_startOffset) + '-');
+        // Only the same version of the file may continue it; a changed one is sent whole.
+        request.setRawHeader("If-Range", m_resumeValidator);
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(maxRedirects);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     m_reply = m_manager->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpClient::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpClient::onFinished);
+    // Any sign of life from the server, even a redirect or the TLS handshake, restarts the clock.
+    const auto alive = [this] {
+        if (m_timeoutMs > 0)
+            m_idle.start(m_timeoutMs);
+    };
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, alive);
+    connect(m_reply, &QNetworkReply::redirected, this, alive);
+    connect(m_reply, &QNetworkReply::encrypted, this, alive);
 #ifndef QT_NO_SSL
     // Only recorded for the message; the errors are never ignored, so the handshake fails.
     connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
@@ -110,6 +209,7 @@ void HttpClient::read()
         m_tlsErrors = texts.join(QLatin1Char('\n'));
     });
 #endif
+    alive();
 }
 
 void HttpClient::abort()
@@ -117,30 +217,46 @@ void HttpClient::abort()
     if (!m_busy) {
         return;
     }
+    const TransferResult result = resultOf(Failure::Aborted, 0, {});
     endTransfer();
+    const QPointer<HttpClient> self(this);
     emit aborted();
+    if (self) {
+        emit finished(result);
+    }
 }
 
-void HttpClient::startFailed(Failure failure)
+void HttpClient::startFailed(Failure failure, const QString& details)
 {
     // Reported from the event loop so that the caller of read() never sees a signal inside it.
     const quint64 id = m_transferId;
-    QTimer::singleShot(0, this, [this, id, failure] {
+    QTimer::singleShot(0, this, [this, id, failure, details] {
         if (m_busy && m_transferId == id) {
-            fail(failure);
+            fail(failure, 0, details);
         }
     });
 }
 
 void HttpClient::onReadyRead()
 {
+    if (m_timeoutMs > 0)
+        m_idle.start(m_timeoutMs);
     deliverAvailableData();
 }
 
 void HttpClient::onFinished()
 {
+    m_idle.stop();
     m_finishPending = true;
     deliverAvailableData();
+}
+
+void HttpClient::onTimeout()
+{
+    if (!m_busy || !m_reply || m_finishPending) {
+        return;
+    }
+    fail(Failure::TimedOut, 0, QString::number(m_timeoutMs / 1000.0, 'g', 3));
 }
 
 int HttpClient::httpStatus() const
@@ -150,17 +266,106 @@ int HttpClient::httpStatus() const
     return status.isValid() ? status.toInt() : 0;
 }
 
-bool HttpClient::lengthAnnounced() const
+bool HttpClient::takeResponseHeaders()
 {
-    return m_reply && m_reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+    m_headersTaken = true;
+    const int status = httpStatus();
+    m_contentType = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    m_validator = strongValidatorOf(*m_reply);
+
+    if (m_resuming) {
+        if (status == 206) {
+            return acceptRange();
+        }
+        if (status == 416) {
+            restartFromZero(); // the partial file is longer than the resource now
+            return false;
+        }
+        if (status == 200) {
+            // The server sends the whole file (it ignores ranges, or the file changed): start over.
+            if (!m_file.resize(0)) {
+                fail(Failure::OutputFile, 0, m_file.errorString());
+                return false;
+            }
+            m_resuming = false;
+            m_startOffset = 0;
+            m_bytesRead = 0;
+        }
+    }
+    if (status != 200) {
+        return true; // the body is not kept; complete() reports the status
+    }
+
+    const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        fail(Failure::Encoding, 0, QString::fromLatin1(encoding.left(64)));
+        return false;
+    }
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    m_lengthKnown = length.isValid();
+    m_dataSize = m_lengthKnown ? std::max<qint64>(length.toLongLong(), 0) : 0;
+    if (length.isValid() && m_maximumSize > 0 && m_dataSize > m_maximumSize) {
+        fail(Failure::TooLarge);
+        return false;
+    }
+    if (length.isValid() && m_checkFreeSpace) {
+        const QStorageInfo volume(QFileInfo(m_file.fileName()).absolutePath());
+        const qint64 needed = m_dataSize - m_bytesRead;
+        if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed) {
+            fail(Failure::NoSpace, 0, QStringLiteral("%1 %2").arg(needed).arg(volume.bytesAvailable()));
+            return false;
+        }
+    }
+    return true;
 }
 
-void HttpClient::takeResponseHeaders()
+bool HttpClient::acceptRange()
 {
-    m_contentType = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    m_dataSize = lengthAnnounced()
-                     ? std::max<qint64>(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 0)
-                     : 0;
+    const auto range = parseContentRange(m_reply->rawHeader("Content-Range"));
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool lengthFits =
+        !range || !length.isValid() || length.toLongLong() == range->last - range->first + 1;
+    const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const bool plain = encoding.isEmpty() || encoding == "identity";
+    // Only the very bytes asked for, of the very same file, may be joined to what is on disk.
+    if (!range || range->first != m_startOffset || !lengthFits || !plain || m_validator.isEmpty() ||
+        m_validator != m_resumeValidator) {
+        restartFromZero();
+        return false;
+    }
+    m_lengthKnown = range->total >= 0 || length.isValid();
+    m_dataSize = range->total >= 0 ? range->total : m_startOffset + (range->last - range->first + 1);
+    if (m_maximumSize > 0 && m_dataSize > m_maximumSize) {
+        fail(Failure::TooLarge);
+        return false;
+    }
+    return true;
+}
+
+void HttpClient::restartFromZero()
+{
+    if (QNetworkReply* reply = m_reply.data()) {
+        m_reply.clear();
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    ++m_transferId;
+    m_resuming = false;
+    m_startOffset = 0;
+    m_bytesRead = 0;
+    m_dataSize = 0;
+    m_lengthKnown = false;
+    m_headersTaken = false;
+    m_finishPending = false;
+    m_delivering = false;
+    m_validator.clear();
+    if (!m_file.resize(0)) {
+        fail(Failure::OutputFile, 0, m_file.errorString());
+        return;
+    }
+    m_clock.start();
+    startRequest();
 }
 
 void HttpClient::deliverAvailableData()
@@ -174,22 +379,26 @@ void HttpClient::deliverAvailableData()
     const QPointer<HttpClient> self(this);
     const quint64 id = m_transferId;
 
+    if (!m_headersTaken && httpStatus() != 0 && (m_reply->bytesAvailable() > 0 || m_finishPending)) {
+        if (!takeResponseHeaders()) {
+            return; // failed, or started over with a new request
+        }
+    }
+
+    const bool wanted = httpStatus() == 200 || (httpStatus() == 206 && m_resuming);
     while (m_reply && m_reply->bytesAvailable() > 0) {
-        if (httpStatus() != 200) {
+        if (!wanted) {
             m_reply->readAll(); // the body of a failure is not kept
             continue;
         }
-        if (m_bytesRead == 0) {
-            takeResponseHeaders();
-        }
-        // Refused as soon as the announced length, or what has come without one, tells it is too long.
-        const qint64 incoming = lengthAnnounced() ? m_dataSize : m_bytesRead + m_reply->bytesAvailable();
-        if (m_maximumSize > 0 && incoming > m_maximumSize) {
+        // Refused as soon as what has come without a length tells it is too long.
+        const bool known = m_lengthKnown;
+        if (!known && m_maximumSize > 0 && m_bytesRead + m_reply->bytesAvailable() > m_maximumSize) {
             fail(Failure::TooLarge);
             return;
         }
         qint64 room = blockSize;
-        if (lengthAnnounced()) {
+        if (known) {
             room = std::min(room, m_dataSize - m_bytesRead);
         }
         if (room <= 0) {
@@ -201,11 +410,12 @@ void HttpClient::deliverAvailableData()
             break;
         }
         if (m_file.write(block) != block.size()) {
-            fail(Failure::OutputFile);
+            fail(Failure::OutputFile, 0, m_file.errorString());
             return;
         }
         m_bytesRead += block.size();
-        emit progress(computeHttpProgress(m_contentType, m_dataSize, m_bytesRead, m_clock.elapsed()));
+        emit progress(
+            computeHttpProgress(m_contentType, m_dataSize, m_bytesRead, m_clock.elapsed(), m_startOffset));
         if (!self || m_transferId != id) {
             return; // aborted, restarted or deleted from inside the handler
         }
@@ -226,50 +436,79 @@ void HttpClient::complete()
             if (m_tlsErrors.isEmpty()) {
                 m_tlsErrors = m_reply->errorString();
             }
-            fail(Failure::Certificate);
+            fail(Failure::Certificate, 0, m_tlsErrors);
             return;
         }
 #endif
-        fail(Failure::NoResponse);
+        fail(statusOfNoAnswer(m_reply->error()), 0, m_reply->errorString());
         return;
     }
-    if (status != 200) {
+    if (!m_headersTaken && !takeResponseHeaders()) {
+        return;
+    }
+    if (status >= 300 && status < 400) {
+        fail(Failure::RedirectRefused, status,
+             QString::fromLatin1(m_reply->rawHeader("Location").left(2048)));
+        return;
+    }
+    if (status != 200 && !(status == 206 && m_resuming)) {
         fail(Failure::HttpStatus, status);
         return;
     }
-    if (m_bytesRead == 0) {
-        takeResponseHeaders();
-    }
     // With a length, the count of bytes decides; without one, only the transport can tell that the
     // body was cut short (a broken chunked stream, a reset).
-    const bool whole =
-        lengthAnnounced() ? m_bytesRead == m_dataSize : m_reply->error() == QNetworkReply::NoError;
+    const bool whole = m_lengthKnown ? m_bytesRead == m_dataSize : m_reply->error() == QNetworkReply::NoError;
     if (!whole) {
-        fail(Failure::ConnectionLost);
+        fail(Failure::ConnectionLost, 0, m_reply->errorString());
         return;
     }
     succeed();
+}
+
+TransferResult HttpClient::resultOf(Failure failure, int status, const QString& details) const
+{
+    TransferResult result;
+    result.status = failure;
+    result.httpCode = status;
+    result.url = m_url;
+    result.details = details;
+    result.size = m_bytesRead;
+    result.resumed = m_resuming && m_startOffset > 0;
+    return result;
 }
 
 void HttpClient::succeed()
 {
     const QString contentType = m_contentType;
     const qint64 size = m_bytesRead;
+    TransferResult result = resultOf(Failure::Done, 200, {});
     endTransfer();
     if (m_file.error() != QFileDevice::NoError) {
+        result.status = Failure::OutputFile;
+        result.details = m_file.errorString();
         QFile::remove(m_file.fileName());
+        const QPointer<HttpClient> self(this);
         emit anyError();
+        if (self) {
+            emit finished(result);
+        }
         return;
     }
+    const QPointer<HttpClient> self(this);
     emit done(contentType, size);
+    if (self) {
+        emit finished(result);
+    }
 }
 
-void HttpClient::fail(Failure failure, int status)
+void HttpClient::fail(Failure failure, int status, const QString& details)
 {
-    const QString details = m_tlsErrors;
+    const TransferResult result = resultOf(failure, status, details);
     const bool fileWasOpen = m_file.isOpen();
+    const bool interrupted =
+        (failure == Failure::ConnectionLost || failure == Failure::TimedOut) && m_bytesRead > 0;
     endTransfer();
-    if (fileWasOpen) {
+    if (fileWasOpen && !(m_keepPartial && interrupted)) {
         QFile::remove(m_file.fileName());
     }
 
@@ -279,16 +518,29 @@ void HttpClient::fail(Failure failure, int status)
         return;
     }
     switch (failure) {
+    case Failure::Done:
+    case Failure::Aborted:
     case Failure::OutputFile:
+    case Failure::NoSpace:
+    case Failure::TimedOut:
+    case Failure::Encoding:
+    case Failure::WebPage:
         break;
-    case Failure::NoResponse:
+    case Failure::Unreachable:
+    case Failure::NoAnswer:
+    case Failure::UnsupportedAddress:
         emit hostUnreachable();
         break;
     case Failure::Certificate:
         emit certificateError(details);
         break;
     case Failure::HttpStatus:
-        emit httpError(status);
+    case Failure::RedirectRefused:
+        if (status != 0) {
+            emit httpError(status);
+        } else {
+            emit hostUnreachable();
+        }
         break;
     case Failure::ConnectionLost:
         emit connLost();
@@ -297,10 +549,14 @@ void HttpClient::fail(Failure failure, int status)
         emit tooLarge();
         break;
     }
+    if (self) {
+        emit finished(result);
+    }
 }
 
 void HttpClient::endTransfer()
 {
+    m_idle.stop();
     if (QNetworkReply* reply = m_reply.data()) {
         m_reply.clear();
         disconnect(reply, nullptr, this, nullptr);

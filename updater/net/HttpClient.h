@@ -13,9 +13,42 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+
+// How one transfer ended, with what the user needs to know about it. Every transfer ends in exactly one.
+struct TransferResult
+{
+    enum class Status
+    {
+        Done,
+        Aborted,
+        OutputFile,         // the file could not be created or written (details: the system's reason)
+        NoSpace,            // the announced length does not fit into the folder's free space
+        Unreachable,        // no connection: refused, no such host, network down
+        NoAnswer,           // connected, but the server closed without any HTTP answer
+        UnsupportedAddress, // not an http or https address
+        Certificate,        // TLS could not be established or verified
+        HttpStatus,         // a final status other than 200 (or 206 when resuming)
+        RedirectRefused,    // a redirect that may not be followed (to a weaker scheme) or too many
+        ConnectionLost,     // 200, but the body ended early
+        TimedOut,           // connecting, or a stretch without any data, took longer than the timeout
+        TooLarge,           // longer than the maximum size
+        Encoding,           // the body came compressed or otherwise encoded
+        WebPage,            // complete, but a web page rather than the file (told by the caller)
+    };
+    Status status = Status::Done;
+    int httpCode = 0;
+    QString url;     // the address requested
+    QString details; // the system's or the server's words, when there are any
+    qint64 size = 0; // bytes in the file at the end
+    bool resumed = false;
+
+    bool ok() const { return status == Status::Done; }
+};
+Q_DECLARE_METATYPE(TransferResult)
 
 class HttpClient : public QObject
 {
@@ -45,6 +78,23 @@ public:
     // with anyError() and tooLarge() before the file outgrows the limit.
     void setMaximumSize(qint64 bytes) { m_maximumSize = bytes; }
     qint64 maximumSize() const { return m_maximumSize; }
+    // Connecting, and every stretch without data, may take this long before the transfer fails with
+    // TimedOut. Tests shorten it; 0 waits for ever.
+    void setInactivityTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    int inactivityTimeout() const { return m_timeoutMs; }
+    // When the server announces a length, the transfer fails with NoSpace before writing anything if
+    // the output file's folder has less room than that.
+    void setCheckFreeSpace(bool check) { m_checkFreeSpace = check; }
+    // A transfer that times out or loses its connection after writing something keeps it, so that it
+    // can be resumed; other failures still delete the file.
+    void setKeepPartialOnInterruption(bool keep) { m_keepPartial = keep; }
+    // Resumes into the existing output file from its `offset` bytes, asking for the rest with a range
+    // request that is honoured only while the resource still carries `validator` (its ETag, or else its
+    // Last-Modified date). The file is kept only when the server answers 206 with exactly that range
+    // and validator; any other answer starts the file over. Cleared by every read().
+    void setResume(qint64 offset, const QByteArray& validator);
+    // The response's ETag, or else its Last-Modified date; empty until headers arrive or without either.
+    QByteArray validator() const { return m_validator; }
 
     // Starts the transfer and returns at once; every outcome, even an early one, comes later as a
     // signal. Ignored while a transfer is running.
@@ -58,6 +108,8 @@ public:
     static constexpr int maxRedirects = 10;
     // Largest block written to the file between two progress signals.
     static constexpr qint64 blockSize = 4096;
+    // Connecting and every stretch without data are bounded by this unless set otherwise.
+    static constexpr int defaultInactivityTimeoutMs = 30000;
 
 signals:
     void progress(const HttpProgress& p);
@@ -69,29 +121,27 @@ signals:
     void connLost();
     void tooLarge();
     void aborted();
+    // After the signals above, once per transfer: how it ended.
+    void finished(const TransferResult& result);
 
 private:
-    enum class Failure
-    {
-        OutputFile,     // file could not be created or written: anyError() alone
-        NoResponse,     // no HTTP status at all
-        Certificate,    // TLS could not be established or verified
-        HttpStatus,     // a final status other than 200
-        ConnectionLost, // 200, but the body ended early
-        TooLarge,       // 200, but the body is longer than the maximum size
-    };
+    using Failure = TransferResult::Status;
 
-    void startFailed(Failure failure);
+    void startRequest();
+    void startFailed(Failure failure, const QString& details = {});
     void onReadyRead();
     void onFinished();
-    void takeResponseHeaders();
+    void onTimeout();
+    bool takeResponseHeaders();
+    bool acceptRange();
+    void restartFromZero();
     void deliverAvailableData();
     void complete();
     void succeed();
-    void fail(Failure failure, int status = 0);
+    void fail(Failure failure, int status = 0, const QString& details = {});
     void endTransfer();
     int httpStatus() const;
-    bool lengthAnnounced() const;
+    TransferResult resultOf(Failure failure, int status, const QString& details) const;
 
     QPointer<QNetworkAccessManager> m_manager;
     QString m_url;
@@ -99,6 +149,17 @@ private:
     QString m_agent;
     qint64 m_maximumSize = 0;
     bool m_createNew = false;
+    int m_timeoutMs = defaultInactivityTimeoutMs;
+    bool m_checkFreeSpace = false;
+    bool m_keepPartial = false;
+    qint64 m_resumeOffset = 0;
+    QByteArray m_resumeValidator;
+    bool m_resuming = false; // this request asks for a range
+    bool m_headersTaken = false;
+    bool m_lengthKnown = false; // the server told the whole length (Content-Length or Content-Range)
+    QByteArray m_validator;
+    QTimer m_idle;
+    qint64 m_startOffset = 0; // bytes already in the file when this transfer began
 
     QPointer<QNetworkReply> m_reply;
     QFile m_file;

@@ -30,7 +30,7 @@ double roundHalfEven(double value)
 }
 
 HttpProgress computeHttpProgress(const QString& contentType, qint64 dataSize, qint64 bytesRead,
-                                 qint64 elapsedMilliseconds)
+                                 qint64 elapsedMilliseconds, qint64 startOffset)
 {
     HttpProgress p;
     p.contentType = contentType;
@@ -42,14 +42,23 @@ HttpProgress computeHttpProgress(const QString& contentType, qint64 dataSize, qi
     const double total = static_cast<double>(p.dataSize);
     const double read = static_cast<double>(p.bytesRead);
 
-    const double expectedTotalTime = read > 0 ? roundHalfEven(total / read * elapsed) : 0.0;
-    p.estimatedTimeLeft = clampToInt32(expectedTotalTime - elapsed);
+    const double start = static_cast<double>(std::clamp<qint64>(startOffset, 0, p.bytesRead));
+    const double fresh = read - start;
+    if (start == 0.0) {
+        const double expectedTotalTime = read > 0 ? roundHalfEven(total / read * elapsed) : 0.0;
+        p.estimatedTimeLeft = clampToInt32(expectedTotalTime - elapsed);
+    } else {
+        // The same estimate, counting only what came in this transfer.
+        p.estimatedTimeLeft = fresh > 0 ? clampToInt32(roundHalfEven((total - read) / fresh * elapsed)) : 0;
+        if (p.dataSize == 0)
+            p.estimatedTimeLeft = -1;
+    }
 
     if (p.dataSize > 0) {
         p.percentsDone = static_cast<quint8>(std::clamp(roundHalfEven(read * 100.0 / total), 0.0, 100.0));
     }
 
-    const double kilobytes = read / 1024.0;
+    const double kilobytes = fresh / 1024.0;
     p.transferRate = static_cast<float>(p.elapsedTime > 0 ? kilobytes / elapsed : kilobytes);
     return p;
 }

@@ -21,5 +21,7 @@ Q_DECLARE_METATYPE(HttpProgress)
 double roundHalfEven(double value);
 
 // The values of one progress report, from the counters and the milliseconds since the transfer began.
+// A resumed transfer began with `startOffset` bytes already on disk: they count towards bytesRead and the
+// percentage, but not towards the rate or the time left.
 HttpProgress computeHttpProgress(const QString& contentType, qint64 dataSize, qint64 bytesRead,
-                                 qint64 elapsedMilliseconds);
+                                 qint64 elapsedMilliseconds, qint64 startOffset = 0);

@@ -2,6 +2,7 @@
 
 #include "HttpClient.h"
 #include "MinisignVerifier.h"
+#include "TransferText.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,30 +38,7 @@ InstallerSignatureCheck::InstallerSignatureCheck(QNetworkAccessManager* manager,
 {
     m_client->setObjectName(QStringLiteral("HTTPSignature"));
     m_client->setMaximumSize(static_cast<qint64>(maxSignatureFileBytes));
-    connect(m_client, &HttpClient::done, this, &InstallerSignatureCheck::onSignatureFetched);
-    // The generic failure comes first and the specific one right after it, inside the same call: the
-    // outcome is settled once both have been heard.
-    connect(m_client, &HttpClient::anyError, this, [this] {
-        m_failureOutcome = Outcome::NoSignature;
-        m_failure = tr("an unknown error occurred");
-        const quint64 id = m_checkId;
-        QMetaObject::invokeMethod(
-            this,
-            [this, id] {
-                if (m_busy && id == m_checkId)
-                    finish(m_failureOutcome,
-                           m_failureOutcome == Outcome::NoSignature ? m_failure : QString());
-            },
-            Qt::QueuedConnection);
-    });
-    connect(m_client, &HttpClient::hostUnreachable, this,
-            [this] { m_failure = tr("the host is unreachable"); });
-    connect(m_client, &HttpClient::certificateError, this,
-            [this] { m_failure = tr("the server's certificate could not be verified"); });
-    connect(m_client, &HttpClient::httpError, this,
-            [this](int code) { m_failure = tr("HTTP error %1").arg(code); });
-    connect(m_client, &HttpClient::connLost, this, [this] { m_failure = tr("the connection was lost"); });
-    connect(m_client, &HttpClient::tooLarge, this, [this] { m_failureOutcome = Outcome::Malformed; });
+    connect(m_client, &HttpClient::finished, this, &InstallerSignatureCheck::onTransferFinished);
 }
 
 InstallerSignatureCheck::~InstallerSignatureCheck()
@@ -70,18 +48,13 @@ InstallerSignatureCheck::~InstallerSignatureCheck()
         m_thread->wait();
 }
 
-void InstallerSignatureCheck::setAgent(const QString& agent)
-{
-    m_client->setAgent(agent);
-}
-
 QString InstallerSignatureCheck::signatureUrl(const QString& installerUrl)
 {
     // A fragment never reaches the server; the signature's address must.
     return installerUrl.section(QLatin1Char('#'), 0, 0) + QStringLiteral(".minisig");
 }
 
-void InstallerSignatureCheck::start(const QString& installerUrl, const QString& file,
+void InstallerSignatureCheck::start(const QStringList& installerUrls, const QString& file,
                                     const QString& publicKey, const QString& offeredVersion)
 {
     if (m_busy)
@@ -91,23 +64,37 @@ void InstallerSignatureCheck::start(const QString& installerUrl, const QString& 
     m_file = file;
     m_publicKey = publicKey;
     m_offeredVersion = offeredVersion;
-    m_signatureUrl = signatureUrl(installerUrl);
-    // Shown to the user as it was requested: an address without a scheme is fetched over http.
-    if (!m_signatureUrl.contains(QStringLiteral("://")))
-        m_signatureUrl.prepend(QStringLiteral("http://"));
-    m_signature.clear();
-    m_failure.clear();
-    m_failureOutcome = Outcome::NoSignature;
+    m_signatureUrls.clear();
+    for (const QString& installerUrl : installerUrls) {
+        QString url = signatureUrl(installerUrl);
+        // Shown to the user as it was requested: an address without a scheme is fetched over http.
+        if (!url.contains(QStringLiteral("://")))
+            url.prepend(QStringLiteral("http://"));
+        if (!m_signatureUrls.contains(url))
+            m_signatureUrls << url;
+    }
+    m_signatureUrl = m_signatureUrls.value(0);
 
     if (!parsePublicKey(m_publicKey.toStdString())) {
         finishLater(Outcome::BadKey);
         return;
     }
+    if (m_signatureUrls.isEmpty()) {
+        finishLater(Outcome::NoSignature, tr("No address is known."));
+        return;
+    }
+    fetchNext();
+}
+
+void InstallerSignatureCheck::fetchNext()
+{
+    m_signatureUrl = m_signatureUrls.takeFirst();
+    m_signature.clear();
     // The name is taken exclusively in the temporary folder and given back when the check ends.
     m_signatureFile =
         std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/wrenlift-XXXXXX.minisig"));
     if (!m_signatureFile->open()) {
-        finishLater(Outcome::NoSignature, tr("it could not be stored in the temporary folder"));
+        finishLater(Outcome::NoSignature, tr("It could not be stored in the temporary folder."));
         return;
     }
     m_signatureFile->close();
@@ -127,11 +114,40 @@ void InstallerSignatureCheck::abort()
     m_signatureFile.reset();
 }
 
+void InstallerSignatureCheck::onTransferFinished(const TransferResult& transfer)
+{
+    if (!m_busy || transfer.status == TransferResult::Status::Aborted)
+        return;
+    if (transfer.ok()) {
+        onSignatureFetched();
+        return;
+    }
+    if (transfer.status == TransferResult::Status::TooLarge) {
+        finish(Outcome::Malformed); // longer than any signature
+        return;
+    }
+    // Only a signature that could not be fetched is looked for elsewhere; whatever came decides. The
+    // next transfer starts once this one has fully ended.
+    const QString failure = transferFailureText(transfer);
+    const quint64 id = m_checkId;
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, failure] {
+            if (!m_busy || id != m_checkId)
+                return;
+            if (m_signatureUrls.isEmpty())
+                finish(Outcome::NoSignature, failure);
+            else
+                fetchNext();
+        },
+        Qt::QueuedConnection);
+}
+
 void InstallerSignatureCheck::onSignatureFetched()
 {
     QFile file(m_signatureFile->fileName());
     if (!file.open(QIODevice::ReadOnly)) {
-        finish(Outcome::NoSignature, tr("it could not be read back from the temporary folder"));
+        finish(Outcome::NoSignature, tr("It could not be read back from the temporary folder."));
         return;
     }
     m_signature = file.read(static_cast<qint64>(maxSignatureFileBytes) + 1);
@@ -247,9 +263,10 @@ QString InstallerSignatureCheck::reasonText(const Result& result, const QString&
     case Outcome::BadKey:
         return tr("The publisher's key given with -KEY: is not a minisign public key.");
     case Outcome::NoSignature:
-        return tr("Its signature could not be fetched from %1: %2.").arg(result.signatureUrl, result.detail);
+        return tr("No signature could be fetched from %1. %2")
+            .arg(displayAddress(result.signatureUrl), result.detail);
     case Outcome::Malformed:
-        return tr("What %1 sent is not a minisign signature.").arg(result.signatureUrl);
+        return tr("What %1 sent is not a minisign signature.").arg(displayAddress(result.signatureUrl));
     case Outcome::WrongKey:
         return tr("It is signed with another key than the publisher's.");
     case Outcome::BadSignature:
@@ -258,7 +275,7 @@ QString InstallerSignatureCheck::reasonText(const Result& result, const QString&
         return tr("The trusted comment of its signature was changed after signing.");
     case Outcome::VersionMismatch:
         return tr("It is signed as version %1, but the update information offers version %2.")
-            .arg(result.signedVersion, offeredVersion);
+            .arg(neutralisedText(result.signedVersion), neutralisedText(offeredVersion));
     case Outcome::Unreadable:
         return tr("The downloaded file could not be read.");
     }

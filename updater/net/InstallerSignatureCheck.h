@@ -1,14 +1,18 @@
 // InstallerSignatureCheck: after a download, fetches the installer's minisign signature from the
 // installer's address with ".minisig" appended and checks the downloaded file against the publisher's
 // key. The file is hashed on a worker thread, so that a large installer never stalls the window.
+// Whoever served the file and its signature, only the publisher's key decides: that is what makes
+// mirrors, resumed downloads and plain http safe.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class HttpClient;
 class QNetworkAccessManager;
+struct TransferResult;
 class QTemporaryFile;
 class QThread;
 
@@ -36,7 +40,7 @@ public:
     {
         Outcome outcome = Outcome::Signed;
         QString signatureUrl;
-        QString detail;        // NoSignature: the transfer's failure
+        QString detail;        // NoSignature: the last transfer's failure, one sentence
         QString signedVersion; // VersionMismatch: the version that the signature vouches for
     };
 
@@ -45,15 +49,17 @@ public:
     // Waits for the hashing thread, which a running check has told to stop.
     ~InstallerSignatureCheck() override;
 
-    // Sent as the User-Agent header of the signature request.
-    void setAgent(const QString& agent);
+    // The client that fetches the signatures (its agent and timeout are the caller's to set); at most
+    // maxSignatureFileBytes are taken.
+    HttpClient& client() { return *m_client; }
     // The address of the installer's signature: its own address, without a fragment, plus ".minisig".
     static QString signatureUrl(const QString& installerUrl);
 
-    // Checks `file`, downloaded from `installerUrl`, against `publicKey` (the base64 line of a ".pub"
-    // file) and the version offered. Returns at once; finished() follows, even for an early failure.
-    // Ignored while a check is running.
-    void start(const QString& installerUrl, const QString& file, const QString& publicKey,
+    // Checks `file` against `publicKey` (the base64 line of a ".pub" file) and the version offered. The
+    // signature is looked for beside each of `installerUrls` in turn (the address the file came from,
+    // then the primary one), as long as none could be fetched. Returns at once; finished() follows,
+    // even for an early failure. Ignored while a check is running.
+    void start(const QStringList& installerUrls, const QString& file, const QString& publicKey,
                const QString& offeredVersion);
     // Stops a running check without finished(). Does nothing when none is running.
     void abort();
@@ -68,8 +74,9 @@ signals:
 private:
     struct Hashing;
 
+    void fetchNext();
+    void onTransferFinished(const TransferResult& transfer);
     void onSignatureFetched();
-    void onSignatureFailed(const QString& detail);
     void onHashed();
     void finish(Outcome outcome, const QString& detail = QString(), const QString& signedVersion = QString());
     void finishLater(Outcome outcome, const QString& detail = QString());
@@ -82,10 +89,9 @@ private:
     QString m_file;
     QString m_publicKey;
     QString m_offeredVersion;
+    QStringList m_signatureUrls; // still to try
     QString m_signatureUrl;
     QByteArray m_signature;
-    Outcome m_failureOutcome = Outcome::NoSignature;
-    QString m_failure;     // what the signature transfer's specific failure event said
     quint64 m_checkId = 0; // changes whenever a check starts or ends
     bool m_busy = false;
 };

@@ -27,6 +27,11 @@ enum Field
     FileSizeK,
     InfoUrl,
     DownloadUrl,
+    SecondaryUrl,
+    AdditionalUrl1,
+    AdditionalUrl2,
+    AdditionalUrl3,
+    AdditionalUrl4,
     FieldCount
 };
 
@@ -41,6 +46,11 @@ const std::array<QLatin1StringView, FieldCount> fieldPaths = {
     QLatin1StringView("Program_Info/File_Info/File_Size_K"),
     QLatin1StringView("Web_Info/Application_URLs/Application_Info_URL"),
     QLatin1StringView("Web_Info/Download_URLs/Primary_Download_URL"),
+    QLatin1StringView("Web_Info/Download_URLs/Secondary_Download_URL"),
+    QLatin1StringView("Web_Info/Download_URLs/Additional_Download_URL_1"),
+    QLatin1StringView("Web_Info/Download_URLs/Additional_Download_URL_2"),
+    QLatin1StringView("Web_Info/Download_URLs/Additional_Download_URL_3"),
+    QLatin1StringView("Web_Info/Download_URLs/Additional_Download_URL_4"),
 };
 
 int fieldOf(const QString& path)
@@ -172,6 +182,12 @@ PadReadResult readPad(const QByteArray& bytes)
     info.fileSizeK = trimmedValue(values, FileSizeK);
     info.infoUrl = trimmedValue(values, InfoUrl);
     info.downloadUrl = trimmedValue(values, DownloadUrl);
+    for (const Field mirror :
+         {SecondaryUrl, AdditionalUrl1, AdditionalUrl2, AdditionalUrl3, AdditionalUrl4}) {
+        const QString url = trimmedValue(values, mirror);
+        if (!url.isEmpty() && url != info.downloadUrl && !info.mirrorUrls.contains(url))
+            info.mirrorUrls << url;
+    }
     if (info.programVersion.isEmpty())
         return failure(QStringLiteral("The update information file gives no program version "
                                       "(Program_Info/Program_Version is missing or empty)."));

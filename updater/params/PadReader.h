@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct PadInfo
@@ -14,6 +15,9 @@ struct PadInfo
     QString fileSizeK;                   // "" when missing
     QString infoUrl;                     // "" when missing
     QString downloadUrl;                 // Primary_Download_URL, trimmed
+    // Secondary_Download_URL, then Additional_Download_URL_1 to _4: the non-empty ones, trimmed, each
+    // once and none equal to the primary address.
+    QStringList mirrorUrls;
 };
 
 // Either the facts or a message for the error page that says what is wrong with the file.

@@ -213,12 +213,16 @@ void UpdateParameterReader::setVersionFromFile(const QString& path, bool isProgr
 
     // The updater's own file carries its version even where programs have no ".exe".
     if (isProgram || extension == QLatin1StringView(".EXE")) {
-        m_vars.InstalledVersion = m_env.readExeVersion ? m_env.readExeVersion(path) : QString();
+        const bool readable = isProgram || QFileInfo(path).isFile();
+        m_vars.InstalledVersion = readable && m_env.readExeVersion ? m_env.readExeVersion(path) : QString();
         return;
     }
     if (extension != QLatin1StringView(".TXT"))
         return;
     m_vars.InstalledVersion.clear();
+    // Opening a FIFO or a device would wait for a writer, or read for ever: only files are read.
+    if (!QFileInfo(path).isFile())
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -245,11 +249,19 @@ void UpdateParameterReader::ReadOptionsFile(const QString& arg)
         return;
     }
 
+    // A FIFO, a device or a file far larger than any list of options is refused before it is opened:
+    // opening a FIFO would wait for a writer before any window appears.
     QFile file(path);
-    bool ok = file.open(QIODevice::ReadOnly);
+    bool ok = info.isFile() && info.size() <= maxOptionsFileBytes && file.open(QIODevice::ReadOnly);
     if (ok) {
         TextLineReader lines(file);
+        qint64 taken = 0;
         while (const auto line = lines.next()) {
+            taken += line->size() + 1;
+            if (taken > maxOptionsFileBytes) { // grown since it was looked at
+                ok = false;
+                break;
+            }
             m_sink.appendEcho(*line);
             if (!applyLine(*line)) {
                 ok = false;

@@ -12,7 +12,9 @@ class UpdateParameterSink
 {
 public:
     virtual ~UpdateParameterSink() = default;
-    virtual void appendEcho(const QString& text) = 0; // set the echo if empty, else append "\r\n" + text
+    // Set the echo if empty, else append "\r\n" + text; called once per line of an options file, so it
+    // must take time in proportion to the text added only.
+    virtual void appendEcho(const QString& text) = 0;
     virtual QString echoText() const = 0;
     virtual void setEchoText(const QString& text) = 0;  // the help text in self-check mode
     virtual void showError(const QString& message) = 0; // the error page with this message
@@ -48,6 +50,9 @@ public:
     // The base64 line of the publisher's minisign ".pub" file. A value that is no such key is kept, so
     // that no download can pass unchecked, and reported.
     void ParseKeyParam(const QString& arg);
+
+    // Options files are a few lines; a larger file is taken as a mistake rather than read.
+    static constexpr qint64 maxOptionsFileBytes = 1024 * 1024;
 
     static QString helpText();
     // The information URL as shown: "http://" before XMLURL unless it starts with a scheme of its own.

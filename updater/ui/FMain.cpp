@@ -2,9 +2,11 @@
 
 #include "FileNameCheck.h"
 #include "HttpClient.h"
+#include "InstallerDownload.h"
 #include "LinkLabel.h"
 #include "PadReader.h"
 #include "SizeText.h"
+#include "TransferText.h"
 #include "UpdaterPlatformQt.h"
 #include "VersionCompare.h"
 #include "WebPageSniff.h"
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -94,28 +98,6 @@ QString sizeText(qint64 size, const QLocale& locale)
     return QString::fromStdString(text);
 }
 
-QString asciiUpper(QString text)
-{
-    for (QChar& c : text) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return text;
-}
-
-// Many download addresses lead to a web page rather than to the file; such a page is no installer.
-bool isWebPage(const QString& contentType, const QString& path)
-{
-    const QString mediaType = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-    if (mediaType == QLatin1String("text/html") || mediaType == QLatin1String("application/xhtml+xml"))
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4096);
-    return startsLikeWebPage(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
-}
-
 bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -148,7 +130,8 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
 
     HTTPXML = new HttpClient(manager, this);
     HTTPXML->setObjectName(QStringLiteral("HTTPXML"));
-    HTTPSetup = new HttpClient(manager, this);
+    m_download = new InstallerDownload(manager, this);
+    HTTPSetup = &m_download->client();
     HTTPSetup->setObjectName(QStringLiteral("HTTPSetup"));
     for (HttpClient* client : {HTTPXML, HTTPSetup})
         client->setAgent(QStringLiteral("Wrenlift"));
@@ -157,14 +140,25 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
     // No server may fill the temporary folder: a PAD file longer than the reader takes is refused early.
     HTTPXML->setMaximumSize(maxPadFileBytes);
     connect(HTTPXML, &HttpClient::tooLarge, this, &TfrmMain::HTTPXMLTooLarge);
-    connect(HTTPSetup, &HttpClient::progress, this, &TfrmMain::HTTPSetupProgress);
-    connect(HTTPSetup, &HttpClient::done, this, &TfrmMain::HTTPSetupDone);
+    connect(HTTPXML, &HttpClient::finished, this, &TfrmMain::onPadTransferFinished);
     connectClient(HTTPXML);
-    connectClient(HTTPSetup);
+    // The download's failures end on the error page only once every address has failed.
+    connect(m_download, &InstallerDownload::progress, this, &TfrmMain::HTTPSetupProgress);
+    connect(m_download, &InstallerDownload::attemptStarted, this, &TfrmMain::onDownloadAttempt);
+    connect(m_download, &InstallerDownload::finished, this, &TfrmMain::onDownloadFinished);
+    // With a publisher's key, a download gets its name only once its signature has passed.
     SignatureCheck = new wrenlift::InstallerSignatureCheck(manager, this);
     SignatureCheck->setObjectName(QStringLiteral("SignatureCheck"));
-    SignatureCheck->setAgent(QStringLiteral("Wrenlift"));
+    SignatureCheck->client().setAgent(QStringLiteral("Wrenlift"));
     connect(SignatureCheck, &wrenlift::InstallerSignatureCheck::finished, this, &TfrmMain::SignatureChecked);
+    m_download->setVerifier(
+        [this](const QString& file, const QString& url, InstallerDownload::VerificationAnswer answer) {
+            verifyDownload(file, url, std::move(answer));
+        });
+    // While a download stalls no progress comes, yet the time left must not stand still.
+    m_progressRefresh = new QTimer(this);
+    m_progressRefresh->setInterval(1000);
+    connect(m_progressRefresh, &QTimer::timeout, this, &TfrmMain::showDownloadProgress);
 
     buildWizard();
     FormCreate();
@@ -188,12 +182,19 @@ void TfrmMain::connectClient(HttpClient* client)
 
 void TfrmMain::disconnectClients()
 {
-    for (HttpClient* client : {HTTPXML, HTTPSetup}) {
-        if (client)
-            disconnect(client, nullptr, this, nullptr);
-    }
+    if (HTTPXML)
+        disconnect(HTTPXML, nullptr, this, nullptr);
+    if (m_download)
+        disconnect(m_download, nullptr, this, nullptr);
     if (SignatureCheck)
         disconnect(SignatureCheck, nullptr, this, nullptr);
+}
+
+void TfrmMain::setTransferTimeout(int milliseconds)
+{
+    HTTPXML->setInactivityTimeout(milliseconds);
+    HTTPSetup->setInactivityTimeout(milliseconds);
+    SignatureCheck->client().setInactivityTimeout(milliseconds);
 }
 
 // ---- The window and its pages
@@ -391,18 +392,30 @@ void TfrmMain::fitOuterSizeAndCentre()
 
 void TfrmMain::appendEcho(const QString& text)
 {
-    lblParams->setText(lblParams->text().isEmpty() ? text
-                                                   : lblParams->text() + QStringLiteral("\r\n") + text);
+    // Collected and shown once the parameters are read: a label laid out again for every line of a
+    // long options file would make reading it take the square of its length.
+    if (!m_echo.isEmpty())
+        m_echo += QStringLiteral("\r\n");
+    m_echo += text;
+    m_echoShown = false;
 }
 
 QString TfrmMain::echoText() const
 {
-    return lblParams->text();
+    return m_echo;
 }
 
 void TfrmMain::setEchoText(const QString& text)
 {
-    lblParams->setText(text);
+    m_echo = text;
+    m_echoShown = false;
+}
+
+void TfrmMain::showEcho()
+{
+    if (!m_echoShown)
+        lblParams->setText(m_echo);
+    m_echoShown = true;
 }
 
 void TfrmMain::showError(const QString& message)
@@ -414,10 +427,14 @@ void TfrmMain::showError(const QString& message)
 
 void TfrmMain::FormCreate()
 {
-    if (!m_reader.readAll(m_arguments))
+    const bool known = m_reader.readAll(m_arguments);
+    showEcho();
+    if (!known)
         return;
-    setCaption(lblProgramNameWC, m_vars.ProgramName.isEmpty() ? tr("Unknown") : m_vars.ProgramName);
-    const QString url = UpdateParameterReader::informationUrlText(m_vars.XMLURL);
+    setCaption(lblProgramNameWC,
+               m_vars.ProgramName.isEmpty() ? tr("Unknown") : neutralisedText(m_vars.ProgramName));
+    // Never a password on the screen, not even the user's own.
+    const QString url = displayAddress(UpdateParameterReader::informationUrlText(m_vars.XMLURL));
     for (QLabel* label : {lblInstalledVersionWC, lblInstalledVersionCheck})
         setCaption(label, m_vars.InstalledVersion);
     for (QLabel* label : {lblURLWC, lblURLCheck})
@@ -474,18 +491,28 @@ void TfrmMain::HTTPXMLDone(const QString&, qint64)
         return;
     }
     const PadInfo& pad = *result.info;
-    setCaption(lblProgramName, orNotAvailable(pad.programName));
-    setCaption(lblProgramVersion, orNotAvailable(pad.programVersion));
+    setCaption(lblProgramName, orNotAvailable(neutralisedText(pad.programName)));
+    setCaption(lblProgramVersion, orNotAvailable(neutralisedText(pad.programVersion)));
     m_vars.AvailableVersion = pad.programVersion;
     setCaption(lblReleaseDate, pad.releaseDate
                                    ? QLocale::system().toString(*pad.releaseDate, QLocale::ShortFormat)
                                    : NotAvailable);
-    setCaption(lblFileName, pad.setupFileName);
+    setCaption(lblFileName, neutralisedText(pad.setupFileName));
     m_vars.SetupFileName = pad.setupFileName;
-    setCaption(lblFileSize, pad.fileSizeK.isEmpty() ? NotAvailable : pad.fileSizeK + QStringLiteral("KB"));
-    setCaption(lblWebSite, orNotAvailable(pad.infoUrl));
+    setCaption(lblFileSize, pad.fileSizeK.isEmpty() ? NotAvailable
+                                                    : neutralisedText(pad.fileSizeK) + QStringLiteral("KB"));
+    setCaption(lblWebSite, orNotAvailable(displayAddress(pad.infoUrl)));
     lblWebSite->setLinkTarget(pad.infoUrl);
     m_vars.DownloadURL = pad.downloadUrl;
+    // Relative addresses point into the server that gave the update information.
+    const QString padAddress = HTTPXML->url();
+    m_downloadUrls.clear();
+    m_downloadUrls << resolveDownloadAddress(pad.downloadUrl, padAddress);
+    for (const QString& mirror : pad.mirrorUrls)
+        m_downloadUrls << resolveDownloadAddress(mirror, padAddress);
+    bool sizeOk = false;
+    const double kilobytes = pad.fileSizeK.toDouble(&sizeOk);
+    m_sizeHint = sizeOk && kilobytes > 0 && kilobytes < 1e12 ? static_cast<qint64>(kilobytes * 1024) : 0;
     pnlUpdateInfo->show();
 
     if (isUpdateAvailable(m_vars.AvailableVersion.toStdString(), m_vars.InstalledVersion.toStdString())) {
@@ -545,6 +572,14 @@ void TfrmMain::HTTPXMLTooLarge()
     showError(tr("The update information file is too large to be a PAD file."));
 }
 
+void TfrmMain::onPadTransferFinished(const TransferResult& result)
+{
+    // The handlers above have shown the classic message; this adds which file failed, where, and why.
+    if (result.ok() || result.status == TransferResult::Status::Aborted)
+        return;
+    showError(updateInformationFailureText(result));
+}
+
 void TfrmMain::HTTPXMLCertificateError(const QString&)
 {
     showError(tr("The server's certificate could not be verified. The connection is not secure."));
@@ -557,103 +592,157 @@ void TfrmMain::wzRetrieveNextButtonClick(bool& Stop)
     Stop = true;
     wzDownload->setVisibleButtons(WizardPage::Cancel);
     Wizard->setActivePage(wzDownload);
-    setCaption(lblAvailableVersionDL, m_vars.AvailableVersion);
-    setCaption(lblDownloadURL, m_vars.DownloadURL);
+    setCaption(lblAvailableVersionDL, neutralisedText(m_vars.AvailableVersion));
+    setCaption(lblDownloadURL, displayAddress(m_vars.DownloadURL));
     lblDownloadURL->setLinkTarget(m_vars.DownloadURL);
-    setCaption(lblFileNameDL, m_vars.SetupFileName);
-
-    // The client takes an address without a scheme as http; https keeps its scheme.
-    const QString url = asciiUpper(m_vars.DownloadURL.left(7)) == QLatin1String("HTTP://")
-                            ? m_vars.DownloadURL.mid(7)
-                            : m_vars.DownloadURL;
+    setCaption(lblFileNameDL, neutralisedText(m_vars.SetupFileName));
 
     // The name came from the network; it must never lead out of the store folder.
     if (!isPlainFileName(m_vars.SetupFileName.toStdString())) {
         showError(
             tr("The installer's file name \"%1\" given by the update information is not a plain file name.")
-                .arg(m_vars.SetupFileName));
+                .arg(neutralisedText(m_vars.SetupFileName)));
         return;
     }
     m_vars.SetupFile = m_vars.StoreFolder + m_vars.SetupFileName;
     m_vars.PartialFile = m_vars.StoreFolder + m_vars.SetupFileName + QStringLiteral(".wl!");
-    QFile::remove(m_vars.SetupFile);
-    QFile::remove(m_vars.PartialFile);
 
-    HTTPSetup->setUrl(url);
-    // Just deleted: whatever stands there now (a link planted in a shared folder) is not written through.
-    HTTPSetup->setCreateNew(true);
-    HTTPSetup->setOutputFileName(m_vars.PartialFile);
-    HTTPSetup->read();
+    // Addresses keep their scheme as written, so that the error page names them as the PAD file does;
+    // the client takes one without a scheme as http.
+    DownloadRequest request;
+    request.urls = m_downloadUrls.isEmpty() ? QStringList{m_vars.DownloadURL} : m_downloadUrls;
+    request.storeFolder = m_vars.StoreFolder;
+    request.fileName = m_vars.SetupFileName;
+    request.sizeHint = m_sizeHint;
+    m_hasProgress = false;
+    m_timeLeft.clear();
+    m_downloadClock.start();
+    m_progressRefresh->start();
+    m_download->start(request);
+}
+
+void TfrmMain::onDownloadAttempt(const QString& url, int index)
+{
+    // A mirror in use is shown in place of the primary address, so the page says where the file comes from.
+    if (index == 0)
+        return;
+    setCaption(lblDownloadURL, displayAddress(url));
+    lblDownloadURL->setLinkTarget(url);
+    setCaption(lblProgressDL, tr("Download progress"));
+    pbDownload->setValue(0);
+    m_hasProgress = false;
+    m_timeLeft.clear();
+}
+
+void TfrmMain::onDownloadFinished(const DownloadResult& result)
+{
+    m_progressRefresh->stop();
+    switch (result.status) {
+    case DownloadResult::Status::Done:
+        m_vars.SetupFile = result.file;
+        HTTPSetupDone(QString(), QFileInfo(result.file).size());
+        return;
+    case DownloadResult::Status::Aborted:
+        HTTPXMLAborted();
+        return;
+    case DownloadResult::Status::Rejected:
+        if (!m_signatureRefusal.isEmpty()) {
+            showError(m_signatureRefusal);
+            return;
+        }
+        showError(downloadFailureText(result));
+        return;
+    default:
+        showError(downloadFailureText(result));
+        return;
+    }
+}
+
+void TfrmMain::verifyDownload(const QString& file, const QString& url,
+                              InstallerDownload::VerificationAnswer answer)
+{
+    m_signatureRefusal.clear();
+    if (m_vars.PublisherKey.isEmpty()) {
+        answer(QString());
+        return;
+    }
+    m_signatureAnswer = std::move(answer);
+    setCaption(lblSignatureDL, tr("Checking the publisher's signature..."));
+    lblSignatureDL->show();
+    // The signature is looked for where the file came from (a mirror, perhaps), then beside the primary
+    // address; the key alone decides whether either is the publisher's.
+    const QString primary = m_downloadUrls.isEmpty() ? m_vars.DownloadURL : m_downloadUrls.first();
+    SignatureCheck->start({url, primary}, file, m_vars.PublisherKey, m_vars.AvailableVersion);
+}
+
+void TfrmMain::SignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result)
+{
+    const InstallerDownload::VerificationAnswer answer = std::exchange(m_signatureAnswer, {});
+    if (!answer)
+        return;
+    if (result.outcome == wrenlift::InstallerSignatureCheck::Outcome::Signed) {
+        setCaption(lblSignatureDL, tr("Signed by the publisher"));
+        answer(QString());
+        return;
+    }
+    lblSignatureDL->hide();
+    const QString program =
+        m_vars.ProgramName.isEmpty() ? tr("this program") : neutralisedText(m_vars.ProgramName);
+    // Refused, the download deletes the file and ends on the error page with this text.
+    m_signatureRefusal =
+        tr("The downloaded installer is not signed by the publisher of %1, so it was deleted. %2")
+            .arg(program, wrenlift::InstallerSignatureCheck::reasonText(result, m_vars.AvailableVersion));
+    answer(m_signatureRefusal);
 }
 
 void TfrmMain::HTTPSetupProgress(const HttpProgress& progress)
 {
     pbDownload->setValue(progress.percentsDone);
+    m_lastProgress = progress;
+    m_hasProgress = true;
+    m_timeLeft.add(m_downloadClock.elapsed(), progress.bytesRead);
+    showDownloadProgress();
+    // Repaint now and let a waiting Cancel act inside the transfer.
+    QCoreApplication::processEvents();
+}
+
+void TfrmMain::showDownloadProgress()
+{
+    if (!m_hasProgress)
+        return;
+    const HttpProgress& progress = m_lastProgress;
     const QLocale locale = QLocale::system();
     QLocale rateLocale = locale;
     rateLocale.setNumberOptions(QLocale::OmitGroupSeparator);
     const QString rate = rateLocale.toString(static_cast<double>(progress.transferRate), 'f', 2);
     const QString received = sizeText(progress.bytesRead, locale);
-    if (progress.dataSize > 0) {
-        setCaption(lblProgressDL,
-                   tr("%1 of %2 at %3KB/s (%4 remaining)")
-                       .arg(received, sizeText(progress.dataSize, locale), rate,
-                            QString::fromStdString(SecsToTimeStr(progress.estimatedTimeLeft))));
-    } else {
+    if (progress.dataSize <= 0) {
         // Without an announced length there is neither a total nor a time left to tell.
         setCaption(lblProgressDL, tr("%1 received at %2KB/s").arg(received, rate));
+        return;
     }
-    // Repaint now and let a waiting Cancel act inside the transfer.
-    QCoreApplication::processEvents();
+    // The time left follows the last seconds' speed, and is not guessed while nothing arrives.
+    const std::optional<qint64> left = m_timeLeft.secondsLeft(progress.dataSize, m_downloadClock.elapsed());
+    const QString total = sizeText(progress.dataSize, locale);
+    if (!left) {
+        setCaption(lblProgressDL, tr("%1 of %2 at %3KB/s (time left unknown)").arg(received, total, rate));
+        return;
+    }
+    const auto seconds =
+        static_cast<std::int32_t>(std::min<qint64>(*left, std::numeric_limits<std::int32_t>::max()));
+    setCaption(lblProgressDL,
+               tr("%1 of %2 at %3KB/s (%4 remaining)")
+                   .arg(received, total, rate, QString::fromStdString(SecsToTimeStr(seconds))));
 }
 
-void TfrmMain::HTTPSetupDone(const QString& contentType, qint64)
+void TfrmMain::HTTPSetupDone(const QString&, qint64)
 {
-    if (isWebPage(contentType, m_vars.PartialFile)) {
-        QFile::remove(m_vars.PartialFile);
-        showError(tr("The server sent a web page instead of the installer, so the download was deleted. "
-                     "Please get the update from the program's web site."));
-        return;
-    }
-    if (!m_vars.PublisherKey.isEmpty()) {
-        setCaption(lblSignatureDL, tr("Checking the publisher's signature..."));
-        lblSignatureDL->show();
-        SignatureCheck->start(HTTPSetup->url(), m_vars.PartialFile, m_vars.PublisherKey,
-                              m_vars.AvailableVersion);
-        return;
-    }
-    offerDownload();
-}
-
-void TfrmMain::SignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result)
-{
-    if (result.outcome != wrenlift::InstallerSignatureCheck::Outcome::Signed) {
-        // Whatever came is not the publisher's: it must not stay where a user might run it.
-        QFile::remove(m_vars.PartialFile);
-        lblSignatureDL->hide();
-        const QString program = m_vars.ProgramName.isEmpty() ? tr("this program") : m_vars.ProgramName;
-        showError(tr("The downloaded installer is not signed by the publisher of %1, so it was deleted. %2")
-                      .arg(program,
-                           wrenlift::InstallerSignatureCheck::reasonText(result, m_vars.AvailableVersion)));
-        return;
-    }
-    setCaption(lblSignatureDL, tr("Signed by the publisher"));
-    offerDownload();
-}
-
-void TfrmMain::offerDownload()
-{
-    if (!QFile::rename(m_vars.PartialFile, m_vars.SetupFile)) {
-        showError(tr("The download could not be saved as %1; an older copy of the file may still be in use. "
-                     "The downloaded data was left in %2.")
-                      .arg(m_vars.SetupFile, m_vars.PartialFile));
-        return;
-    }
+    // The download has already given the file its name, never replacing another file.
     // As a browser does: the system then checks the file's origin and signature when it is opened.
     UpdaterPlatformQt::markDownloadedFromInternet(m_vars.SetupFile, m_vars.DownloadURL);
 
     lblCompleteDL->show();
-    setCaption(lblExecuteDL, m_vars.SetupFile);
+    setCaption(lblExecuteDL, neutralisedText(m_vars.SetupFile));
     lblExecuteDL->show();
     wzDownload->setVisibleButtons(WizardPage::Finish);
 }
@@ -691,11 +780,10 @@ void TfrmMain::ShutDownWizard()
     m_padDocument.clear();
     // An abort of a running transfer shows its message on the error page before this goes on.
     HTTPXML->abort();
-    HTTPSetup->abort();
-    if (SignatureCheck->isBusy()) {
-        SignatureCheck->abort();
-        HTTPXMLAborted();
-    }
+    // A signature check in progress belongs to the download, whose abort then reports it.
+    SignatureCheck->abort();
+    m_signatureAnswer = {};
+    m_download->abort();
     removeTempPadFile();
     m_quit();
 }
@@ -706,8 +794,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // Only the temporary PAD file goes; a partial download stays for the next run to replace.
     disconnectClients();
     HTTPXML->abort();
-    HTTPSetup->abort();
     SignatureCheck->abort();
+    m_signatureAnswer = {};
+    m_download->abort();
     removeTempPadFile();
     event->accept();
 }

@@ -5,10 +5,14 @@
 #pragma once
 
 #include "GlobalVars.h"
+#include "HttpProgress.h"
+#include "InstallerDownload.h"
 #include "InstallerSignatureCheck.h"
+#include "TimeLeftEstimate.h"
 #include "UpdateParameterReader.h"
 #include "WizardPage.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -19,8 +23,10 @@ class QFrame;
 class QLabel;
 class QNetworkAccessManager;
 class QProgressBar;
+class QTimer;
 class WizardControl;
-struct HttpProgress;
+struct DownloadResult;
+struct TransferResult;
 
 class TfrmMain : public QWidget, public UpdateParameterSink
 {
@@ -41,6 +47,11 @@ public:
     const GlobalVars& globalVars() const { return m_vars; }
     // The temporary PAD file of this run ("" before the check starts or once it is removed).
     QString tempPadFile() const { return m_tempPadFile; }
+    // Connecting and every stretch without data may last this long in both transfers (tests shorten it).
+    void setTransferTimeout(int milliseconds);
+    // The installer download, whose verifier has the last word on a downloaded file before it gets its
+    // name and the link that runs it.
+    InstallerDownload& installerDownload() { return *m_download; }
 
     // UpdateParameterSink
     void appendEcho(const QString& text) override;
@@ -50,13 +61,41 @@ public:
 
     // Parameters
     void FormCreate();
-    void ParseVersionParam(const QString& arg) { m_reader.ParseVersionParam(arg); }
-    void ParseURLParam(const QString& arg) { m_reader.ParseURLParam(arg); }
-    void ParseNameParam(const QString& arg) { m_reader.ParseNameParam(arg); }
-    void ParseStoreParam(const QString& arg) { m_reader.ParseStoreParam(arg); }
-    void ParseFileParam(const QString& arg) { m_reader.ParseFileParam(arg); }
-    void ReadOptionsFile(const QString& arg) { m_reader.ReadOptionsFile(arg); }
-    void ParseKeyParam(const QString& arg) { m_reader.ParseKeyParam(arg); }
+    void ParseVersionParam(const QString& arg)
+    {
+        m_reader.ParseVersionParam(arg);
+        showEcho();
+    }
+    void ParseURLParam(const QString& arg)
+    {
+        m_reader.ParseURLParam(arg);
+        showEcho();
+    }
+    void ParseNameParam(const QString& arg)
+    {
+        m_reader.ParseNameParam(arg);
+        showEcho();
+    }
+    void ParseStoreParam(const QString& arg)
+    {
+        m_reader.ParseStoreParam(arg);
+        showEcho();
+    }
+    void ParseFileParam(const QString& arg)
+    {
+        m_reader.ParseFileParam(arg);
+        showEcho();
+    }
+    void ReadOptionsFile(const QString& arg)
+    {
+        m_reader.ReadOptionsFile(arg);
+        showEcho();
+    }
+    void ParseKeyParam(const QString& arg)
+    {
+        m_reader.ParseKeyParam(arg);
+        showEcho();
+    }
 
     // The check
     void wzWelcomeNextButtonClick(bool& Stop);
@@ -80,6 +119,8 @@ public:
     void lblExecuteDLClick();
     // With a publisher's key, the download is offered only once its signature has passed.
     void SignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result);
+    void verifyDownload(const QString& file, const QString& url,
+                        InstallerDownload::VerificationAnswer answer);
     void lblWebSiteClick();
 
     // The ways out
@@ -103,19 +144,35 @@ private:
     void disconnectClients();
     void fitOuterSizeAndCentre();
     void removeTempPadFile();
-    void offerDownload();
+    void showEcho();
+    void showDownloadProgress();
+    void onPadTransferFinished(const TransferResult& result);
+    void onDownloadAttempt(const QString& url, int index);
+    void onDownloadFinished(const DownloadResult& result);
 
     GlobalVars m_vars;
     UpdateParameterReader m_reader;
     QStringList m_arguments;
+    QString m_echo; // the parameter echo, shown in lblParams once the parameters are read
+    bool m_echoShown = true;
     std::function<void()> m_quit;
     QString m_tempPadFile; // created by MakeTempFileName; removed whichever way the program ends
     QString m_padDocument; // the PAD file read, "" until then and after the shut-down
     bool m_placed = false;
 
     HttpClient* HTTPXML = nullptr;
-    HttpClient* HTTPSetup = nullptr;
+    InstallerDownload* m_download = nullptr;
+    HttpClient* HTTPSetup = nullptr; // the download's client
+    QStringList m_downloadUrls;      // the primary address and the mirrors, resolved
+    qint64 m_sizeHint = 0;           // the installer's size as the PAD file gives it
+    HttpProgress m_lastProgress;     // of the download, shown again while it stalls
+    bool m_hasProgress = false;
+    TimeLeftEstimate m_timeLeft;
+    QElapsedTimer m_downloadClock;
+    QTimer* m_progressRefresh = nullptr;
     wrenlift::InstallerSignatureCheck* SignatureCheck = nullptr;
+    InstallerDownload::VerificationAnswer m_signatureAnswer; // the download's, while its signature is checked
+    QString m_signatureRefusal;                              // why the last download was refused
 
     WizardControl* Wizard = nullptr;
     WizardPage* wzWelcome = nullptr;

@@ -58,6 +58,13 @@ const Case cases[] = {
     {"LPT1", "lpt1.exe", false},
     {"LPT superscript", "LPT\xC2\xB9.exe", false},
     {"CONOUT$", "conout$", false},
+    {"right-to-left override", "gadget20\xE2\x80\xAEtxt.exe", false},
+    {"left-to-right mark", "setup\xE2\x80\x8E.exe", false},
+    {"isolate", "setup\xE2\x81\xA6x\xE2\x81\xA9.exe", false},
+    {"arabic letter mark", "setup\xD8\x9C.exe", false},
+    {"C1 control", "setup\xC2\x85.exe", false},
+    {"no-break space is a letter", "setup\xC2\xA0.exe", true},
+    {"en dash is fine", "setup\xE2\x80\x93 2.exe", true},
 };
 
 TEST(FileNameCheck, acceptsOnlyPlainNames)

@@ -44,6 +44,11 @@ void TestHttpServer::setResponse(const QByteArray& path, const QByteArray& wire)
     m_responses.insert(path, Response{wire, false, {}});
 }
 
+void TestHttpServer::setResponseSequence(const QByteArray& path, const QList<QByteArray>& wires)
+{
+    m_sequences.insert(path, wires);
+}
+
 void TestHttpServer::setHeldResponse(const QByteArray& path, const QByteArray& wire, const QByteArray& rest)
 {
     m_responses.insert(path, Response{wire, true, rest});
@@ -114,7 +119,14 @@ void TestHttpServer::readRequest(QTcpSocket* socket)
     const QByteArray path = requestLine.value(1);
     m_paths << path;
     m_lastHeaders = lines;
+    m_allHeaders << lines;
 
+    QList<QByteArray>& sequence = m_sequences[path];
+    if (!sequence.isEmpty()) {
+        socket->write(sequence.size() > 1 ? sequence.takeFirst() : sequence.first());
+        socket->disconnectFromHost();
+        return;
+    }
     const auto found = m_responses.constFind(path);
     const Response response = found != m_responses.cend()
                                   ? *found

@@ -25,6 +25,8 @@ public:
 
     // `wire` is everything sent back (status line, headers, body); the connection is then closed.
     void setResponse(const QByteArray& path, const QByteArray& wire);
+    // Answers the requests for `path` in turn with these responses, the last one for every request after.
+    void setResponseSequence(const QByteArray& path, const QList<QByteArray>& wires);
     // Sends `wire` and keeps the connection open, as a stalled server would, until releaseHeld().
     void setHeldResponse(const QByteArray& path, const QByteArray& wire, const QByteArray& rest = {});
 
@@ -37,6 +39,8 @@ public:
     void releaseHeld();
 
     QList<QByteArray> requestedPaths() const { return m_paths; }
+    // Every request's header lines, in order.
+    QList<QList<QByteArray>> requestHeaders() const { return m_allHeaders; }
     QByteArray lastHeader(const QByteArray& name) const;
     int closedConnections() const { return m_closed; }
 
@@ -53,6 +57,8 @@ private:
 
     std::unique_ptr<QTcpServer> m_server;
     QHash<QByteArray, Response> m_responses;
+    QHash<QByteArray, QList<QByteArray>> m_sequences;
+    QList<QList<QByteArray>> m_allHeaders;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QHash<QTcpSocket*, QByteArray> m_held;
     QList<QByteArray> m_paths;

@@ -44,6 +44,7 @@ struct EventLog
     QString contentType;
     qint64 fileSize = -1;
     QString certificateDetails;
+    QList<TransferResult> results;
 
     void watch(HttpClient& client)
     {
@@ -68,6 +69,7 @@ struct EventLog
         QObject::connect(&client, &HttpClient::connLost, [this] { events << QStringLiteral("connLost"); });
         QObject::connect(&client, &HttpClient::tooLarge, [this] { events << QStringLiteral("tooLarge"); });
         QObject::connect(&client, &HttpClient::aborted, [this] { events << QStringLiteral("aborted"); });
+        QObject::connect(&client, &HttpClient::finished, [this](const TransferResult& r) { results << r; });
     }
 
     QStringList outcome() const
@@ -127,6 +129,12 @@ private slots:
     void tlsWithTrustedCertificate();
     void tlsWithUntrustedCertificateFails();
     void refusesRedirectFromHttpsToHttp();
+    void reportsEachEndInOneResult_data();
+    void reportsEachEndInOneResult();
+    void stallEndsInTimeout_data();
+    void stallEndsInTimeout();
+    void resumesOnlyExactlyTheRest_data();
+    void resumesOnlyExactlyTheRest();
 
 private:
     // Fetches url into m_output and returns once the transfer is over, every event in log.
@@ -656,6 +664,157 @@ void TestHttpClient::refusesRedirectFromHttpsToHttp()
     QCOMPARE(log.events, (QStringList{QStringLiteral("anyError"), QStringLiteral("httpError 302")}));
     QVERIFY(!QFile::exists(m_output));
     QVERIFY(m_server->requestedPaths().isEmpty());
+}
+
+void TestHttpClient::reportsEachEndInOneResult_data()
+{
+    QTest::addColumn<QString>("url"); // %1: the server's port
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("httpCode");
+    QTest::addColumn<QString>("details");
+    using S = TransferResult::Status;
+    const QString http = QStringLiteral("http://127.0.0.1:%1/f");
+    QTest::newRow("done") << http << TestHttpServer::response(200, "OK", {}, "abc") << QStringList{"done"}
+                          << int(S::Done) << 200 << QString();
+    QTest::newRow("gzip refused") << http
+                                  << TestHttpServer::response(200, "OK", {"Content-Encoding: gzip"},
+                                                              patternBody(3000))
+                                  << QStringList{"anyError"} << int(S::Encoding) << 0 << "gzip";
+    QTest::newRow("identity encoding is fine")
+        << http << TestHttpServer::response(200, "OK", {"Content-Encoding: identity"}, "abc")
+        << QStringList{"done"} << int(S::Done) << 200 << QString();
+    QTest::newRow("closed without a word")
+        << http << QByteArray() << QStringList{"anyError", "hostUnreachable"} << int(S::NoAnswer) << 0
+        << QString();
+    QTest::newRow("ftp address") << QStringLiteral("ftp://127.0.0.1:%1/f") << QByteArray()
+                                 << QStringList{"anyError", "hostUnreachable"} << int(S::UnsupportedAddress)
+                                 << 0 << "ftp";
+    QTest::newRow("redirect loop") << http << TestHttpServer::response(302, "Found", {"Location: /f"}, {})
+                                   << QStringList{"anyError", "httpError 302"} << int(S::RedirectRefused)
+                                   << 302 << "/f";
+    QTest::newRow("server error") << http << TestHttpServer::response(503, "Busy", {}, "later")
+                                  << QStringList{"anyError", "httpError 503"} << int(S::HttpStatus) << 503
+                                  << QString();
+}
+
+void TestHttpClient::reportsEachEndInOneResult()
+{
+    QFETCH(QString, url);
+    QFETCH(QByteArray, wire);
+    QFETCH(QStringList, events);
+    QFETCH(int, status);
+    QFETCH(int, httpCode);
+    QFETCH(QString, details);
+    m_server->setResponse("/f", wire);
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    runToEnd(client, log, url.arg(m_server->port()));
+
+    QCOMPARE(log.outcome(), events);
+    QCOMPARE(log.results.size(), 1);
+    const TransferResult& result = log.results.first();
+    QCOMPARE(int(result.status), status);
+    QCOMPARE(result.httpCode, httpCode);
+    QCOMPARE(result.url, url.arg(m_server->port()));
+    if (!details.isEmpty())
+        QCOMPARE(result.details, details);
+    QCOMPARE(QFile::exists(m_output), result.ok());
+}
+
+void TestHttpClient::stallEndsInTimeout_data()
+{
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<bool>("keepPartial");
+    QTest::addColumn<bool>("kept");
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+    QTest::newRow("no answer at all") << QByteArray() << true << false;
+    QTest::newRow("headers, then nothing") << head << true << false; // nothing worth keeping
+    QTest::newRow("part of the body, then nothing") << head + patternBody(5000) << true << true;
+    QTest::newRow("part of the body, not kept") << head + patternBody(5000) << false << false;
+}
+
+void TestHttpClient::stallEndsInTimeout()
+{
+    QFETCH(QByteArray, wire);
+    QFETCH(bool, keepPartial);
+    QFETCH(bool, kept);
+    m_server->setHeldResponse("/setup.exe", wire);
+
+    HttpClient client(m_manager.get());
+    client.setInactivityTimeout(150);
+    client.setKeepPartialOnInterruption(keepPartial);
+    EventLog log;
+    runToEnd(client, log, m_server->url("/setup.exe"));
+    m_server->releaseHeld();
+
+    QCOMPARE(log.outcome(), QStringList{QStringLiteral("anyError")});
+    QCOMPARE(int(log.results.value(0).status), int(TransferResult::Status::TimedOut));
+    QCOMPARE(log.results.value(0).details, QStringLiteral("0.15"));
+    QCOMPARE(QFile::exists(m_output), kept);
+}
+
+void TestHttpClient::resumesOnlyExactlyTheRest_data()
+{
+    QTest::addColumn<QList<QByteArray>>("answers");
+    QTest::addColumn<bool>("resumed");
+    QTest::addColumn<int>("requests");
+    const QByteArray body = patternBody(10000);
+    const QByteArray rest = body.mid(4000);
+    const auto partial = [&](const QByteArray& range, const QByteArray& etag) {
+        return TestHttpServer::response(206, "Partial Content", {"Content-Range: " + range, "ETag: " + etag},
+                                        rest);
+    };
+    const QByteArray whole = TestHttpServer::response(200, "OK", {"ETag: \"v2\""}, body);
+    QTest::newRow("206, same file") << QList<QByteArray>{partial("bytes 4000-9999/10000", "\"v1\"")} << true
+                                    << 1;
+    QTest::newRow("206, total unknown")
+        << QList<QByteArray>{partial("bytes 4000-9999/*", "\"v1\"")} << true << 1;
+    QTest::newRow("206, other file") << QList<QByteArray>{partial("bytes 4000-9999/10000", "\"v2\""), whole}
+                                     << false << 2;
+    QTest::newRow("206, other range")
+        << QList<QByteArray>{partial("bytes 3000-8999/10000", "\"v1\""), whole} << false << 2;
+    QTest::newRow("206, broken range")
+        << QList<QByteArray>{partial("bytes 4000-x/10000", "\"v1\""), whole} << false << 2;
+    QTest::newRow("200, ranges ignored") << QList<QByteArray>{whole} << false << 1;
+    QTest::newRow("416") << QList<QByteArray>{TestHttpServer::response(416, "Range Not Satisfiable", {}, {}),
+                                              whole}
+                         << false << 2;
+}
+
+void TestHttpClient::resumesOnlyExactlyTheRest()
+{
+    QFETCH(QList<QByteArray>, answers);
+    QFETCH(bool, resumed);
+    QFETCH(int, requests);
+    const QByteArray body = patternBody(10000);
+    {
+        QFile first(m_output);
+        QVERIFY(first.open(QIODevice::WriteOnly));
+        first.write(body.left(4000));
+    }
+    m_server->setResponseSequence("/setup.exe", answers);
+
+    HttpClient client(m_manager.get());
+    client.setResume(4000, "\"v1\"");
+    EventLog log;
+    runToEnd(client, log, m_server->url("/setup.exe"));
+
+    QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
+    QCOMPARE(fileContents(m_output), body);
+    QCOMPARE(log.results.value(0).resumed, resumed);
+    QCOMPARE(m_server->requestedPaths().size(), requests);
+    const QList<QByteArray> firstRequest = m_server->requestHeaders().first();
+    QVERIFY(firstRequest.contains("Range: bytes=4000-\r"));
+    QVERIFY(firstRequest.contains("If-Range: \"v1\"\r"));
+    if (requests > 1) // started over: a plain request
+        QVERIFY(!m_server->requestHeaders().last().contains("Range: bytes=4000-\r"));
+    // The progress counts from what was on disk, or from nothing when the file started over.
+    QCOMPARE(log.progress.first().bytesRead > HttpClient::blockSize, resumed);
+    QCOMPARE(log.progress.last().bytesRead, 10000);
+    QCOMPARE(log.progress.last().dataSize, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

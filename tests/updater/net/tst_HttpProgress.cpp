@@ -1,5 +1,6 @@
 // The progress figures of a download, from the counters and the time since the start.
 #include "HttpProgress.h"
+#include "TimeLeftEstimate.h"
 
 #include <QTest>
 
@@ -11,6 +12,8 @@ private slots:
     void roundsHalfToEven();
     void figures_data();
     void figures();
+    void timeLeft_data();
+    void timeLeft();
 };
 
 void TestHttpProgress::roundsHalfToEven_data()
@@ -80,6 +83,44 @@ void TestHttpProgress::figures()
     QTEST(int(p.estimatedTimeLeft), "timeLeft");
     QTEST(int(p.percentsDone), "percent");
     QTEST(p.transferRate, "rate");
+}
+
+void TestHttpProgress::timeLeft_data()
+{
+    using Samples = QList<QPair<qint64, qint64>>; // (ms, bytes received in all)
+    QTest::addColumn<Samples>("samples");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("nowMs");
+    QTest::addColumn<qint64>("secondsLeft"); // -1: unknown
+    QTest::newRow("nothing yet") << Samples{} << qint64(1000) << qint64(0) << qint64(-1);
+    QTest::newRow("first second") << Samples{{0, 0}, {500, 500}} << qint64(10000) << qint64(500)
+                                  << qint64(-1);
+    QTest::newRow("steady 1000 B/s") << Samples{{0, 0}, {1000, 1000}, {2000, 2000}} << qint64(10000)
+                                     << qint64(2000) << qint64(8);
+    QTest::newRow("time since the last block counts")
+        << Samples{{0, 0}, {2000, 2000}} << qint64(10000) << qint64(2500) << qint64(8);
+    QTest::newRow("follows a faster speed") << Samples{{0, 0}, {10000, 1000}, {11000, 11000}, {12000, 21000}}
+                                            << qint64(41000) << qint64(12000) << qint64(2);
+    QTest::newRow("stalled") << Samples{{0, 0}, {1000, 1000}, {2000, 2000}} << qint64(10000) << qint64(5000)
+                             << qint64(-1);
+    QTest::newRow("repeated figure is no arrival")
+        << Samples{{0, 0}, {2000, 2000}, {4000, 2000}, {5100, 2000}} << qint64(10000) << qint64(5100)
+        << qint64(-1);
+    QTest::newRow("complete") << Samples{{0, 0}, {100, 10000}} << qint64(10000) << qint64(100) << qint64(0);
+    QTest::newRow("no total") << Samples{{0, 0}, {2000, 2000}} << qint64(0) << qint64(2000) << qint64(-1);
+}
+
+void TestHttpProgress::timeLeft()
+{
+    using Samples = QList<QPair<qint64, qint64>>;
+    QFETCH(Samples, samples);
+    QFETCH(qint64, total);
+    QFETCH(qint64, nowMs);
+    QFETCH(qint64, secondsLeft);
+    TimeLeftEstimate estimate;
+    for (const auto& [at, bytes] : samples)
+        estimate.add(at, bytes);
+    QCOMPARE(estimate.secondsLeft(total, nowMs).value_or(-1), secondsLeft);
 }
 
 QTEST_GUILESS_MAIN(TestHttpProgress)

@@ -56,6 +56,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void unreachableHost();
+    void signatureBesideEachAddress_data();
+    void signatureBesideEachAddress();
     void abortEndsWithoutFinished();
     void reasonTexts();
 
@@ -89,7 +91,7 @@ tst_InstallerSignatureCheck::check(QNetworkAccessManager& network, const QString
 {
     InstallerSignatureCheck checker(&network);
     QSignalSpy finished(&checker, &InstallerSignatureCheck::finished);
-    checker.start(url, file, key, version);
+    checker.start({url}, file, key, version);
     if (finished.isEmpty())
         finished.wait(waitMs);
     if (finished.size() != 1 || checker.isBusy())
@@ -139,7 +141,8 @@ void tst_InstallerSignatureCheck::outcomes_data()
                                                             {})
                                 << ok(good) << installer << key << int(Outcome::Signed) << "";
     QTest::newRow("no signature") << TestHttpServer::response(404, "Not Found", {}, "gone") << QByteArray()
-                                  << installer << key << int(Outcome::NoSignature) << "HTTP error 404";
+                                  << installer << key << int(Outcome::NoSignature)
+                                  << "HTTP error 404 occurred.";
     QTest::newRow("web page") << ok("<html><body>Download here</body></html>") << QByteArray() << installer
                               << key << int(Outcome::Malformed) << "";
     QTest::newRow("huge, announced") << ok(QByteArray(100000, 'a')) << QByteArray() << installer << key
@@ -210,7 +213,46 @@ void tst_InstallerSignatureCheck::unreachableHost()
                               QString::fromStdString(TestSigner().publicKeyLine()), "2.1");
     QVERIFY(result);
     QCOMPARE(result->outcome, Outcome::NoSignature);
-    QCOMPARE(result->detail, "the host is unreachable");
+    QCOMPARE(result->detail, "The host is unreachable.");
+}
+
+void tst_InstallerSignatureCheck::signatureBesideEachAddress_data()
+{
+    QTest::addColumn<QByteArray>("atMirror"); // the answer for the mirror's signature; the primary's is good
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("primaryAsked");
+    QTest::newRow("at the mirror") << QByteArray() << int(Outcome::Signed) << false;
+    QTest::newRow("only at the primary address")
+        << TestHttpServer::response(404, "Not Found", {}, {}) << int(Outcome::Signed) << true;
+    // What the mirror sends decides: a bad signature is no reason to look elsewhere.
+    QTest::newRow("garbage at the mirror") << ok("garbage") << int(Outcome::Malformed) << false;
+}
+
+void tst_InstallerSignatureCheck::signatureBesideEachAddress()
+{
+    QFETCH(QByteArray, atMirror);
+    QFETCH(int, outcome);
+    QFETCH(bool, primaryAsked);
+
+    const TestSigner publisher;
+    const QByteArray good = bytes(publisher.sign(installer.toStdString(), "version:2.1"));
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/mirror/setup.exe.minisig", atMirror.isEmpty() ? ok(good) : atMirror);
+    server.setResponse("/dl/setup.exe.minisig", ok(good));
+    QFile out(path("setup.exe"));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(installer);
+    out.close();
+
+    QNetworkAccessManager network;
+    InstallerSignatureCheck checker(&network);
+    QSignalSpy finished(&checker, &InstallerSignatureCheck::finished);
+    checker.start({server.url("/mirror/setup.exe"), server.url("/dl/setup.exe")}, out.fileName(),
+                  QString::fromStdString(publisher.publicKeyLine()), "2.1");
+    QVERIFY(finished.wait(waitMs));
+    QCOMPARE(int(finished.at(0).at(0).value<InstallerSignatureCheck::Result>().outcome), outcome);
+    QCOMPARE(server.requestedPaths().contains("/dl/setup.exe.minisig"), primaryAsked);
 }
 
 void tst_InstallerSignatureCheck::abortEndsWithoutFinished()
@@ -222,7 +264,7 @@ void tst_InstallerSignatureCheck::abortEndsWithoutFinished()
 
     InstallerSignatureCheck checker(&network);
     QSignalSpy finished(&checker, &InstallerSignatureCheck::finished);
-    checker.start(server.url("/setup.exe"), path("setup.exe"),
+    checker.start({server.url("/setup.exe")}, path("setup.exe"),
                   QString::fromStdString(TestSigner().publicKeyLine()), "2.1");
     QTRY_COMPARE(server.requestedPaths().size(), 1);
     QVERIFY(checker.isBusy());
@@ -230,20 +272,21 @@ void tst_InstallerSignatureCheck::abortEndsWithoutFinished()
     QVERIFY(!checker.isBusy());
     server.releaseHeld();
     // A second check on the same object runs to its end on its own terms.
-    checker.start(QStringLiteral("127.0.0.1:1/setup.exe"), path("setup.exe"), "not a key", "2.1");
+    checker.start({QStringLiteral("127.0.0.1:1/setup.exe")}, path("setup.exe"), "not a key", "2.1");
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).value<InstallerSignatureCheck::Result>().outcome, Outcome::BadKey);
 }
 
 void tst_InstallerSignatureCheck::reasonTexts()
 {
-    InstallerSignatureCheck::Result result{Outcome::NoSignature, "http://host/setup.exe.minisig",
-                                           "HTTP error 404", ""};
+    // Addresses are shown without a password, and network text cannot turn the sentence around.
+    InstallerSignatureCheck::Result result{Outcome::NoSignature, "http://user:secret@host/setup.exe.minisig",
+                                           "HTTP error 404 occurred.", ""};
     QCOMPARE(InstallerSignatureCheck::reasonText(result, "2.1"),
-             "Its signature could not be fetched from http://host/setup.exe.minisig: HTTP error 404.");
-    result = {Outcome::VersionMismatch, "", "", "1.9"};
+             "No signature could be fetched from http://host/setup.exe.minisig. HTTP error 404 occurred.");
+    result = {Outcome::VersionMismatch, "", "", "1.9\u202E"};
     QCOMPARE(InstallerSignatureCheck::reasonText(result, "2.1"),
-             "It is signed as version 1.9, but the update information offers version 2.1.");
+             "It is signed as version 1.9<U+202E>, but the update information offers version 2.1.");
     for (Outcome outcome : {Outcome::BadKey, Outcome::Malformed, Outcome::WrongKey, Outcome::BadSignature,
                             Outcome::BadTrustedComment, Outcome::Unreadable}) {
         result = {outcome, "x", "", ""};

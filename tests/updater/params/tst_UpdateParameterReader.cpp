@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QString fixtures = QStringLiteral(WRENLIFT_PE_FIXTURES);
@@ -401,6 +405,25 @@ void tst_UpdateParameterReader::failureMessages()
     read(unreadable, {"-VERSION:1.0", "-OPTIONS:@mem.txt"});
     QCOMPARE(unreadable.error(), "Error reading options from " + path("mem.txt") + ".");
     QVERIFY(unreadable.welcome);
+
+#ifdef Q_OS_UNIX
+    // A FIFO waits for a writer when it is opened: refused at once, before anything blocks.
+    QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.txt")).constData(), 0600), 0);
+    QVERIFY(QFile::link(path("fifo.txt"), path("fifo.exe")));
+    Run fifoOptions;
+    read(fifoOptions, {"-VERSION:1.0", "-OPTIONS:@fifo.txt"});
+    QCOMPARE(fifoOptions.error(), "Error reading options from " + path("fifo.txt") + ".");
+    for (const char* name : {"fifo.txt", "fifo.exe"}) {
+        Run fifoVersion;
+        read(fifoVersion, {"-VERSION:1.0", QString("-FILE:@") + name});
+        QCOMPARE(fifoVersion.error(), "Version is not available.");
+    }
+#endif
+    write("huge.txt", "-NAME:x\n" + QByteArray(UpdateParameterReader::maxOptionsFileBytes, '#'));
+    Run huge;
+    read(huge, {"-VERSION:1.0", "-OPTIONS:@huge.txt"});
+    QCOMPARE(huge.error(), "Error reading options from " + path("huge.txt") + ".");
+    QCOMPARE(huge.vars.ProgramName, "");
 
     // The later message replaces the earlier one on the one error label.
     Run both;

@@ -15,6 +15,9 @@ struct CannedAnswer
     bool announceLength = true;
     qint64 sendOnly = -1;       // send only this many body bytes, then...
     bool dropAfterPart = false; // ...close the connection, rather than keep it open
+    QByteArray etag{};          // sent as ETag when not empty
+    bool honourRanges = false;  // answers "Range: bytes=N-" with 206 while If-Range matches the ETag
+    QByteArray extraHeaders{};  // further header lines, each ending in CR LF
 };
 
 Q_DECLARE_METATYPE(CannedAnswer)
@@ -31,6 +34,8 @@ public:
     void answer(const QByteArray& path, const CannedAnswer& canned) { m_answers.insert(path, canned); }
     int requests(const QByteArray& path) const { return m_requests.value(path); }
     QByteArray lastUserAgent() const { return m_userAgent; }
+    // The Range header of the last request for `path`, "" when it had none.
+    QByteArray lastRange(const QByteArray& path) const { return m_ranges.value(path); }
 
 private:
     void serve(class QTcpSocket* socket);
@@ -39,4 +44,5 @@ private:
     QHash<QByteArray, CannedAnswer> m_answers;
     QHash<QByteArray, int> m_requests;
     QByteArray m_userAgent;
+    QHash<QByteArray, QByteArray> m_ranges;
 };

@@ -1,5 +1,7 @@
 // The whole update on the real window against a server of the test's own: the check, the download,
 // the link, every failure message, and what is left on disk whichever way the program ends.
+#include "HttpProgress.h"
+#include "InstallerDownload.h"
 #include "PadReader.h"
 #include "UiTestServer.h"
 #include "WindowFixture.h"
@@ -9,15 +11,18 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
 
 QByteArray padFile(const QString& version, const QString& downloadUrl,
-                   const QString& infoUrl = QStringLiteral("http://www.example.org/demo"))
+                   const QString& infoUrl = QStringLiteral("http://www.example.org/demo"),
+                   const QString& moreDownloadUrls = QString())
 {
     return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <XML_DIZ_INFO>
@@ -34,11 +39,11 @@ QByteArray padFile(const QString& version, const QString& downloadUrl,
   </Program_Info>
   <Web_Info>
     <Application_URLs><Application_Info_URL>%3</Application_Info_URL></Application_URLs>
-    <Download_URLs><Primary_Download_URL>%2</Primary_Download_URL></Download_URLs>
+    <Download_URLs><Primary_Download_URL>%2</Primary_Download_URL>%4</Download_URLs>
   </Web_Info>
 </XML_DIZ_INFO>
 )")
-        .arg(version, downloadUrl, infoUrl)
+        .arg(version, downloadUrl, infoUrl, moreDownloadUrls)
         .toUtf8();
 }
 
@@ -49,6 +54,26 @@ QByteArray installerBytes()
         bytes += char(i * 7);
     return bytes;
 }
+
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+const QByteArray userFile = "the user's own file, not an installer";
 
 } // namespace
 
@@ -84,7 +109,7 @@ private slots:
     void updateIsFoundDownloadedAndOpened()
     {
         UiTestServer server;
-        // An upper-case plain-http scheme is dropped before the request and still shown as given.
+        // An upper-case plain-http scheme is fetched as http and shown as given.
         const QString setupUrl = "HTTP://" + server.address("/setup.exe");
         server.answer("/pad.xml", {200, "text/xml", padFile("2.0", setupUrl)});
         server.answer("/setup.exe", {200, "application/octet-stream", installerBytes()});
@@ -241,11 +266,17 @@ private slots:
         f.press("btnNext");
         QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
         QCOMPARE(f.buttons(), QStringLiteral("Finish"));
+        const QString shown = f.text("lblUpdateError");
         if (message.isEmpty()) { // the PAD reader's own words
-            QVERIFY(!f.text("lblUpdateError").isEmpty());
-            QVERIFY(f.text("lblUpdateError") != QStringLiteral("An unknown error occurred."));
+            QVERIFY(!shown.isEmpty());
+            QVERIFY(shown != QStringLiteral("An unknown error occurred."));
         } else {
-            QCOMPARE(f.text("lblUpdateError"), message);
+            // The classic message first, then which file failed and where.
+            QCOMPARE(shown.section(QStringLiteral("\n\n"), 0, 0), message);
+            if (!shown.contains(QStringLiteral("PAD file")))
+                QCOMPARE(shown.section(QStringLiteral("\n\n"), 1),
+                         QStringLiteral("The update information could not be fetched from http://%1.")
+                             .arg(args[1].mid(5)));
         }
         QVERIFY(f.child<QWidget>("pnlUpdateInfo")->isHidden());
         const QString padTemp = f.window().tempPadFile();
@@ -291,20 +322,392 @@ private slots:
         QCOMPARE(QDir(store.path()).entryList(QDir::Files), QStringList());
     }
 
-    void renameFailureIsReported()
+    // An installer of the same name already in the store is never lost: a failure of any kind leaves
+    // it as it was, and a different file that arrives is stored beside it.
+    void existingFileIsNeverLost_data()
+    {
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<CannedAnswer>("setup");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("installer"); // the file the link shows, "" when the download fails
+        QTest::addColumn<QStringList>("leftInStore");
+        const QByteArray octets = "application/octet-stream";
+        const QStringList partial{"demo-setup.exe", "demo-setup.exe.wl!", "demo-setup.exe.wl!.resume"};
+        QTest::newRow("404") << userFile << CannedAnswer{404, "text/html", "gone"} << false << QString()
+                             << QStringList{"demo-setup.exe"};
+        QTest::newRow("dropped") << userFile
+                                 << CannedAnswer{200, octets, installerBytes(), true, 5000, true, "\"v1\""}
+                                 << false << QString() << partial;
+        QTest::newRow("cancel") << userFile
+                                << CannedAnswer{200, octets, installerBytes(), true, 5000, false, "\"v1\""}
+                                << true << QString() << partial;
+        QTest::newRow("a different file arrives")
+            << userFile << CannedAnswer{200, octets, installerBytes()} << false << "demo-setup (1).exe"
+            << QStringList{"demo-setup (1).exe", "demo-setup.exe"};
+        QTest::newRow("the same file arrives")
+            << installerBytes() << CannedAnswer{200, octets, installerBytes()} << false << "demo-setup.exe"
+            << QStringList{"demo-setup.exe"};
+    }
+    void existingFileIsNeverLost()
+    {
+        QFETCH(QByteArray, existing);
+        QFETCH(CannedAnswer, setup);
+        QFETCH(bool, cancel);
+        QFETCH(QString, installer);
+        QFETCH(QStringList, leftInStore);
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe", setup);
+        QTemporaryDir store;
+        const QString setupFile = store.filePath(QStringLiteral("demo-setup.exe"));
+        writeFile(setupFile, existing);
+
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        QVERIFY(QFile::exists(setupFile)); // untouched while the download runs
+        if (cancel) {
+            QTRY_COMPARE(QFileInfo(setupFile + ".wl!").size(), 5000);
+            f.press("btnCancel");
+        }
+        if (installer.isEmpty()) {
+            QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
+        } else {
+            QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+            QCOMPARE(f.text("lblExecuteDL"), store.filePath(installer));
+            QCOMPARE(fileContents(store.filePath(installer)), installerBytes());
+        }
+        QCOMPARE(fileContents(setupFile), existing);
+        QCOMPARE(filesIn(store.path()), leftInStore);
+    }
+
+    // No server keeps a page waiting: connecting and every stretch without data are bounded.
+    void stalledServerTimesOut_data()
+    {
+        QTest::addColumn<bool>("padStalls");
+        QTest::newRow("update information never answered") << true;
+        QTest::newRow("installer stalls after a part") << false;
+    }
+    void stalledServerTimesOut()
+    {
+        QFETCH(bool, padStalls);
+        UiTestServer server;
+        QTcpServer silent; // accepts and never says a word
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe", {200, "application/octet-stream", installerBytes(), true, 5000});
+        QTemporaryDir store;
+        QStringList args = arguments(server, store.path());
+        if (padStalls)
+            args[1] = QStringLiteral("-URL:127.0.0.1:%1/pad.xml").arg(silent.serverPort());
+        WindowFixture f(args);
+        f.window().setTransferTimeout(200);
+        if (padStalls)
+            f.press("btnNext");
+        else
+            reachDownload(f);
+        QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
+        const quint16 port = padStalls ? silent.serverPort() : server.port();
+        QCOMPARE(
+            f.text("lblUpdateError").section(QStringLiteral("\n\n"), 0, 0),
+            QStringLiteral("The server 127.0.0.1:%1 stopped responding (nothing arrived for 0.2 seconds).")
+                .arg(port));
+        QVERIFY2(f.text("lblUpdateError").contains(padStalls ? "update information" : "installer"),
+                 qPrintable(f.text("lblUpdateError")));
+        QCOMPARE(f.buttons(), QStringLiteral("Finish"));
+    }
+
+    // A partial file left by an interrupted run is continued only when the server sends exactly the
+    // rest of the very same file; anything else starts the file over. Either way the result is whole.
+    void resumesOnlyTheSameFile_data()
+    {
+        QTest::addColumn<QByteArray>("etagNow");
+        QTest::addColumn<bool>("honourRanges");
+        QTest::addColumn<bool>("resumed");
+        QTest::newRow("206 for the same file") << QByteArray("\"v1\"") << true << true;
+        QTest::newRow("the file changed") << QByteArray("\"v2\"") << true << false;
+        QTest::newRow("server ignores ranges") << QByteArray("\"v1\"") << false << false;
+    }
+    void resumesOnlyTheSameFile()
+    {
+        QFETCH(QByteArray, etagNow);
+        QFETCH(bool, honourRanges);
+        QFETCH(bool, resumed);
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        QByteArray changed = installerBytes();
+        changed[10000] = 'X';
+        server.answer("/setup.exe",
+                      {200, "application/octet-stream", installerBytes(), true, 5000, false, "\"v1\""});
+        QTemporaryDir store;
+        const QString partial = store.filePath(QStringLiteral("demo-setup.exe.wl!"));
+        {
+            WindowFixture first(arguments(server, store.path()));
+            reachDownload(first);
+            QTRY_COMPARE(QFileInfo(partial).size(), 5000);
+            first.press("btnCancel");
+        }
+        const QByteArray now = etagNow == "\"v1\"" ? installerBytes() : changed;
+        server.answer("/setup.exe",
+                      {200, "application/octet-stream", now, true, -1, false, etagNow, honourRanges});
+
+        WindowFixture second(arguments(server, store.path()));
+        qint64 firstReport = -1;
+        connect(&second.window().installerDownload(), &InstallerDownload::progress, this,
+                [&](const HttpProgress& p) {
+                    if (firstReport < 0)
+                        firstReport = p.bytesRead;
+                });
+        reachDownload(second);
+        QTRY_VERIFY(second.child<QLabel>("lblExecuteDL")->isVisible());
+        QCOMPARE(server.lastRange("/setup.exe"), QByteArray("bytes=5000-"));
+        QCOMPARE(fileContents(store.filePath(QStringLiteral("demo-setup.exe"))), now);
+        QCOMPARE(filesIn(store.path()), QStringList{"demo-setup.exe"});
+        // The progress counts from what was already there.
+        QVERIFY2(resumed ? firstReport > 5000 : firstReport <= 4096,
+                 qPrintable(QString::number(firstReport)));
+    }
+
+    // The mirrors of the PAD file are tried in order when the primary address fails.
+    void fallsBackToMirrors_data()
+    {
+        QTest::addColumn<bool>("mirrorWorks");
+        QTest::newRow("the second mirror delivers") << true;
+        QTest::newRow("every address fails") << false;
+    }
+    void fallsBackToMirrors()
+    {
+        QFETCH(bool, mirrorWorks);
+        UiTestServer server;
+        const QString primary = server.address("/primary.exe");
+        const QString page = server.address("/page.exe");
+        const QString mirror = server.address("/mirror.exe");
+        server.answer("/pad.xml", {200, "text/xml",
+                                   padFile("2.0", primary, "http://www.example.org/demo",
+                                           "<Secondary_Download_URL>" + page +
+                                               "</Secondary_Download_URL><Additional_Download_URL_1>" +
+                                               mirror + "</Additional_Download_URL_1>")});
+        server.answer("/primary.exe", {503, "text/plain", "busy"});
+        server.answer("/page.exe", {200, "text/html", "<html>get it here</html>"});
+        if (mirrorWorks)
+            server.answer("/mirror.exe", {200, "application/octet-stream", installerBytes()});
+        QTemporaryDir store;
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        if (mirrorWorks) {
+            QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+            QCOMPARE(f.text("lblDownloadURL"), mirror);
+            QCOMPARE(fileContents(store.filePath(QStringLiteral("demo-setup.exe"))), installerBytes());
+        } else {
+            QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
+            const QString shown = f.text("lblUpdateError");
+            QCOMPARE(shown.section(QStringLiteral("\n\n"), 1),
+                     QStringLiteral("The installer could not be downloaded from any of its addresses:\n"
+                                    "%1: HTTP error 503 occurred.\n"
+                                    "%2: The server 127.0.0.1:%4 sent a web page instead of the installer.\n"
+                                    "%3: HTTP error 404 occurred.")
+                         .arg(primary, page, mirror)
+                         .arg(server.port()));
+            QCOMPARE(filesIn(store.path()), QStringList());
+        }
+        QCOMPARE(server.requests("/primary.exe"), 1);
+        QCOMPARE(server.requests("/mirror.exe"), 1);
+    }
+
+    // Answers that must not become an installer, each with a message of its own.
+    void refusedDownloads_data()
+    {
+        QTest::addColumn<CannedAnswer>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("gzip")
+            << CannedAnswer{200,   "application/octet-stream",  installerBytes(), true, -1, false, {},
+                            false, "Content-Encoding: gzip\r\n"}
+            << "The server 127.0.0.1:%1 sent the file encoded as \"gzip\" instead of as it is, so "
+               "it was not accepted.";
+        QTest::newRow("redirect loop")
+            << CannedAnswer{302, "text/plain", {}, true, -1, false, {}, false, "Location: /setup.exe\r\n"}
+            << "The server 127.0.0.1:%1 answered with a redirect (HTTP 302) that was "
+               "not followed: it loops, goes on too long, or leads from https to plain "
+               "http.";
+        // Without any length the PAD file's size bounds the file: 1250 KB, twice over and a margin.
+        QTest::newRow("no length, far too long")
+            << CannedAnswer{200, "application/octet-stream",
+                            QByteArray(InstallerDownload::sizeBoundFor(1250 * 1024) + 1, 'x'), false}
+            << "The file from 127.0.0.1:%1 is far larger than expected, so the transfer was stopped.";
+    }
+    void refusedDownloads()
+    {
+        QFETCH(CannedAnswer, setup);
+        QFETCH(QString, message);
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe", setup);
+        QTemporaryDir store;
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
+        QCOMPARE(f.text("lblUpdateError").section(QStringLiteral("\n\n"), 0, 0), message.arg(server.port()));
+        QCOMPARE(filesIn(store.path()), QStringList());
+    }
+
+    // Two updaters downloading the same installer into one folder: the second one waits its turn.
+    void secondInstanceIsTurnedAway()
+    {
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe", {200, "application/octet-stream", installerBytes(), true, 5000});
+        QTemporaryDir store;
+        const QString partial = store.filePath(QStringLiteral("demo-setup.exe.wl!"));
+        WindowFixture first(arguments(server, store.path()));
+        reachDownload(first);
+        QTRY_COMPARE(QFileInfo(partial).size(), 5000);
+
+        WindowFixture second(arguments(server, store.path()));
+        reachDownload(second);
+        QTRY_COMPARE(second.activePage(), QStringLiteral("wzError"));
+        QCOMPARE(
+            second.text("lblUpdateError"),
+            QStringLiteral("Another download of this installer into the folder %1/ is running. Wait until "
+                           "it has ended, then start the update again.")
+                .arg(store.path()));
+        QCOMPARE(server.requests("/setup.exe"), 1);
+        QCOMPARE(QFileInfo(partial).size(), 5000);
+        QCOMPARE(first.activePage(), QStringLiteral("wzDownload"));
+
+        // Once the first one has ended, the next run takes over its partial file.
+        server.answer("/setup.exe", {200, "application/octet-stream", installerBytes()});
+        first.press("btnCancel");
+        WindowFixture third(arguments(server, store.path()));
+        reachDownload(third);
+        QTRY_VERIFY(third.child<QLabel>("lblExecuteDL")->isVisible());
+        QCOMPARE(fileContents(store.filePath(QStringLiteral("demo-setup.exe"))), installerBytes());
+    }
+
+    // A verifier has the last word before the file gets its name.
+    void verifierCanRefuseTheFile()
     {
         UiTestServer server;
         server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
         server.answer("/setup.exe", {200, "application/octet-stream", installerBytes()});
         QTemporaryDir store;
-        // A folder where the installer should land cannot be deleted by the start nor replaced by the rename.
-        QVERIFY(QDir(store.path()).mkpath(QStringLiteral("demo-setup.exe/inside")));
         WindowFixture f(arguments(server, store.path()));
+        QByteArray seen;
+        f.window().installerDownload().setVerifier(
+            [&](const QString& file, const QString&, const InstallerDownload::VerificationAnswer& answer) {
+                seen = fileContents(file);
+                QTimer::singleShot(0, [answer] { answer(QStringLiteral("the signature does not match.")); });
+            });
         reachDownload(f);
         QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
-        QVERIFY2(f.text("lblUpdateError").contains(store.path() + QStringLiteral("/demo-setup.exe")),
-                 qPrintable(f.text("lblUpdateError")));
-        QVERIFY(f.child<QLabel>("lblExecuteDL")->isHidden());
+        QCOMPARE(seen, installerBytes());
+        QCOMPARE(f.text("lblUpdateError"),
+                 QStringLiteral(
+                     "The downloaded installer was refused and deleted: the signature does not match."));
+        QCOMPARE(filesIn(store.path()), QStringList());
+    }
+
+    // Whatever keeps the installer from being stored says which folder and why, and nothing in the
+    // store is lost; a store folder that does not exist yet is made, the default one too.
+    void storeFolderProblems_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("store is a file") << "file";
+        QTest::newRow("default store missing") << "no desktop";
+#ifdef Q_OS_LINUX
+        QTest::newRow("full, length announced") << "full";
+        QTest::newRow("full, no length") << "full, no length";
+#endif
+    }
+    void storeFolderProblems()
+    {
+        QFETCH(QString, problem);
+        UiTestServer server;
+        const QByteArray big(300 * 1024, 'i');
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe",
+                      {200, "application/octet-stream", problem.startsWith("full") ? big : installerBytes(),
+                       problem != "full, no length"});
+        QTemporaryDir dir;
+        QString store = dir.filePath("store");
+        QVERIFY(QDir().mkpath(store));
+        QStringList args{"-VERSION:1.0", "-URL:" + server.address("/pad.xml")};
+        struct Unmount
+        {
+            QString path;
+            ~Unmount()
+            {
+                if (!path.isEmpty())
+                    QProcess::execute("umount", {path});
+            }
+        } unmount;
+        if (problem == "file") {
+            store = dir.filePath("a-file");
+            writeFile(store, userFile);
+            args << "-STORE:" + store;
+        } else if (problem.startsWith("full")) {
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=128k", "tmpfs", store}) != 0)
+                QSKIP("A small tmpfs cannot be mounted here (the test needs root); the full-disk case is not "
+                      "run.");
+            unmount.path = store;
+            writeFile(store + "/demo-setup.exe", QByteArray(48 * 1024, 'u'));
+            args << "-STORE:" + store;
+        }
+        WindowFixture f(args);
+        if (problem == "no desktop")
+            QVERIFY(QDir(f.folder() + "Desktop").removeRecursively());
+        reachDownload(f);
+        if (problem == "no desktop") {
+            QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+            QCOMPARE(fileContents(f.folder() + "Desktop/demo-setup.exe"), installerBytes());
+            return;
+        }
+        QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
+        const QString shown = f.text("lblUpdateError");
+        const QString expected =
+            problem == "file" ? "The installer cannot be stored in the folder " + store + "/: "
+            : problem == "full"
+                ? "There is not enough free space in the folder " + store + "/: the file needs 0.3 MB"
+                : "The file could not be written in the folder " + store + "/: No space left on device.";
+        QVERIFY2(shown.startsWith(expected), qPrintable(shown));
+        if (problem == "file") {
+            QCOMPARE(fileContents(store), userFile);
+        } else {
+            QCOMPARE(fileContents(store + "/demo-setup.exe"), QByteArray(48 * 1024, 'u'));
+            QCOMPARE(filesIn(store), QStringList{"demo-setup.exe"});
+        }
+    }
+
+    // Text from the PAD file cannot reorder the page, a password in an address is never shown, and a
+    // relative download address leads to the server of the PAD file.
+    void networkTextIsShownSafely()
+    {
+        UiTestServer server;
+        QByteArray pad = padFile("2.0", "/files/setup.exe");
+        pad.replace("<Program_Name>Demo App</Program_Name>",
+                    "<Program_Name>Demo\xE2\x80\xAEppA</Program_Name>");
+        pad.replace("</Primary_Download_URL>",
+                    "</Primary_Download_URL><Secondary_Download_URL>http://me:secret@" +
+                        server.address("/mirror.exe").toUtf8() + "</Secondary_Download_URL>");
+        server.answer("/pad.xml", {200, "text/xml", pad});
+        server.answer("/files/setup.exe", {200, "application/octet-stream", installerBytes()});
+        QTemporaryDir store;
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        QCOMPARE(f.text("lblProgramName"), QStringLiteral("Demo<U+202E>ppA"));
+        QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+        QCOMPARE(server.requests("/files/setup.exe"), 1);
+        QCOMPARE(fileContents(store.filePath("demo-setup.exe")), installerBytes());
+
+        // The mirror with a password, once the primary address fails.
+        server.answer("/files/setup.exe", {404, "text/plain", "gone"});
+        QTemporaryDir store2;
+        WindowFixture g(arguments(server, store2.path()));
+        reachDownload(g);
+        QTRY_COMPARE(g.activePage(), QStringLiteral("wzError"));
+        QVERIFY2(!g.text("lblUpdateError").contains("secret"), qPrintable(g.text("lblUpdateError")));
+        QVERIFY(!g.text("lblDownloadURL").contains("secret"));
+        QVERIFY2(
+            g.text("lblUpdateError").contains("http://" + server.address("/mirror.exe") + ": HTTP error 404"),
+            qPrintable(g.text("lblUpdateError")));
     }
 
     void downloadWithoutLength()
@@ -352,7 +755,10 @@ private slots:
         const QString partial = store.path() + QStringLiteral("/demo-setup.exe.wl!");
         QTRY_COMPARE(QFileInfo(partial).size(), 5000);
         QTRY_COMPARE(f.child<QProgressBar>("pbDownload")->value(), 25);
-        QVERIFY2(f.text("lblProgressDL").startsWith(QStringLiteral("4.9KB of 19.5KB at ")),
+        // Too little has come, and then nothing more, to tell the time left.
+        QVERIFY2(QRegularExpression(R"(^4\.9KB of 19\.5KB at \d+\.\d\dKB/s \(time left unknown\)$)")
+                     .match(f.text("lblProgressDL"))
+                     .hasMatch(),
                  qPrintable(f.text("lblProgressDL")));
         f.press("btnCancel");
         QCOMPARE(f.activePage(), QStringLiteral("wzError"));

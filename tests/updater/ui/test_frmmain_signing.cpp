@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,7 +15,8 @@
 
 namespace {
 
-QByteArray padFile(const QString& version, const QString& downloadUrl)
+// `mirror`, when given, is listed after the primary address.
+QByteArray padFile(const QString& version, const QString& downloadUrl, const QString& mirror = QString())
 {
     return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <XML_DIZ_INFO>
@@ -23,10 +25,12 @@ QByteArray padFile(const QString& version, const QString& downloadUrl)
     <Program_Version>%1</Program_Version>
     <File_Info><Filename_Versioned>demo-setup.exe</Filename_Versioned></File_Info>
   </Program_Info>
-  <Web_Info><Download_URLs><Primary_Download_URL>%2</Primary_Download_URL></Download_URLs></Web_Info>
+  <Web_Info><Download_URLs><Primary_Download_URL>%2</Primary_Download_URL>%3</Download_URLs></Web_Info>
 </XML_DIZ_INFO>
 )")
-        .arg(version, downloadUrl)
+        .arg(version, downloadUrl,
+             mirror.isEmpty() ? QString()
+                              : "<Additional_Download_URL_1>" + mirror + "</Additional_Download_URL_1>")
         .toUtf8();
 }
 
@@ -129,7 +133,7 @@ private slots:
             << answer(m_publisher.sign(installer, "version:1.5")) << installer
             << "It is signed as version 1.5, but the update information offers version 2.0.";
         QTest::newRow("no signature") << CannedAnswer{404, "text/plain", "not here"} << installer
-                                      << "Its signature could not be fetched from %1: HTTP error 404.";
+                                      << "No signature could be fetched from %1. HTTP error 404 occurred.";
         QTest::newRow("garbage") << answer("untrusted comment: x\nnot base64\n") << installer
                                  << "What %1 sent is not a minisign signature.";
         QTest::newRow("huge") << answer(good + QByteArray(1 << 20, ' ')) << installer
@@ -174,6 +178,108 @@ private slots:
         QCOMPARE(server.lastUserAgent(), QByteArray("Wrenlift"));
         // The signature's temporary copy is gone; the temporary PAD file is all that is left there.
         QCOMPARE(QDir(f.folder()).entryList({"*.minisig"}, QDir::Files), QStringList());
+    }
+
+    // Mirrors are safe: whoever serves the file, only the publisher's signature lets it through.
+    void mirroredDownloads_data()
+    {
+        QTest::addColumn<QByteArray>("mirrored");           // what the mirror serves as the installer
+        QTest::addColumn<CannedAnswer>("mirrorSignature");  // beside the mirror's installer
+        QTest::addColumn<CannedAnswer>("primarySignature"); // beside the primary address, which is down
+        QTest::addColumn<QString>("error");
+
+        const QByteArray installer = installerBytes();
+        const CannedAnswer good{200, "application/octet-stream", m_publisher.sign(installer, "version:2.0")};
+        const CannedAnswer missing{404, "text/plain", "not here"};
+        QTest::newRow("signed beside the mirror") << installer << good << missing << "";
+        QTest::newRow("signed beside the primary address") << installer << missing << good << "";
+        QTest::newRow("the mirror's installer changed")
+            << installer + "payload" << good << good
+            << "It is not the file that the publisher signed: it was changed or damaged.";
+    }
+    void mirroredDownloads()
+    {
+        QFETCH(QByteArray, mirrored);
+        QFETCH(CannedAnswer, mirrorSignature);
+        QFETCH(CannedAnswer, primarySignature);
+        QFETCH(QString, error);
+
+        UiTestServer server;
+        server.answer("/pad.xml",
+                      {200, "text/xml",
+                       padFile("2.0", server.address("/dl/setup.exe"), server.address("/mirror/setup.exe"))});
+        server.answer("/dl/setup.exe", {503, "text/plain", "busy"});
+        server.answer("/dl/setup.exe.minisig", primarySignature);
+        server.answer("/mirror/setup.exe", {200, "application/octet-stream", mirrored});
+        server.answer("/mirror/setup.exe.minisig", mirrorSignature);
+        QTemporaryDir store;
+        WindowFixture f({"-NAME:Demo App", "-VERSION:1.0", "-URL:" + server.address("/pad.xml"),
+                         "-STORE:" + store.path(), "-KEY:" + m_publisher.publicKey()});
+        reachDownload(f);
+        if (error.isEmpty()) {
+            QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+            QCOMPARE(f.text("lblSignatureDL"), QStringLiteral("Signed by the publisher"));
+            QCOMPARE(QDir(store.path()).entryList(QDir::Files), QStringList{"demo-setup.exe"});
+        } else {
+            QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
+            QCOMPARE(f.text("lblUpdateError"), refused + error);
+            QCOMPARE(QDir(store.path()).entryList(QDir::Files), QStringList());
+        }
+        QCOMPARE(server.requests("/mirror/setup.exe.minisig"), 1);
+    }
+
+    // A resumed download is checked whole: a first part changed while the file lay in the store folder
+    // is caught as surely as a changed transfer.
+    void resumedDownloads_data()
+    {
+        QTest::addColumn<bool>("changeFirstPart");
+        QTest::newRow("resumed") << false;
+        QTest::newRow("first part changed before resuming") << true;
+    }
+    void resumedDownloads()
+    {
+        QFETCH(bool, changeFirstPart);
+        const QByteArray installer = installerBytes();
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe.minisig",
+                      {200, "application/octet-stream", m_publisher.sign(installer, "version:2.0")});
+        server.answer("/setup.exe",
+                      {200, "application/octet-stream", installer, true, 5000, false, "\"v1\""});
+        QTemporaryDir store;
+        const QStringList arguments{"-NAME:Demo App", "-VERSION:1.0", "-URL:" + server.address("/pad.xml"),
+                                    "-STORE:" + store.path(), "-KEY:" + m_publisher.publicKey()};
+        const QString partial = store.filePath(QStringLiteral("demo-setup.exe.wl!"));
+        {
+            WindowFixture first(arguments);
+            reachDownload(first);
+            QTRY_COMPARE(QFileInfo(partial).size(), 5000);
+            first.press("btnCancel");
+        }
+        if (changeFirstPart) {
+            QFile file(partial);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(100));
+            QCOMPARE(file.write("X"), 1);
+        }
+        server.answer("/setup.exe",
+                      {200, "application/octet-stream", installer, true, -1, false, "\"v1\"", true});
+
+        WindowFixture second(arguments);
+        reachDownload(second);
+        if (changeFirstPart) {
+            QTRY_COMPARE(second.activePage(), QStringLiteral("wzError"));
+            QCOMPARE(second.text("lblUpdateError"),
+                     refused + "It is not the file that the publisher signed: it was changed or damaged.");
+            QCOMPARE(QDir(store.path()).entryList(QDir::Files), QStringList());
+        } else {
+            QTRY_VERIFY(second.child<QLabel>("lblExecuteDL")->isVisible());
+            QCOMPARE(second.text("lblSignatureDL"), QStringLiteral("Signed by the publisher"));
+            QFile setup(store.filePath(QStringLiteral("demo-setup.exe")));
+            QVERIFY(setup.open(QIODevice::ReadOnly));
+            QCOMPARE(setup.readAll(), installer);
+        }
+        QCOMPARE(server.lastRange("/setup.exe"), QByteArray("bytes=5000-"));
     }
 
     void withoutKeyNothingIsFetched()

@@ -110,6 +110,14 @@ private slots:
         QCOMPARE(f.window().globalVars().StoreFolder, f.folder() + QStringLiteral("Desktop/"));
     }
 
+    void passwordsAndDirectionMarksAreNotShown()
+    {
+        WindowFixture f({"-VERSION:3.0", "-URL:me:secret@example.org/pad.xml", "-NAME:Demo\u202Eexe.txt"});
+        QCOMPARE(f.text("lblURLWC"), QStringLiteral("http://example.org/pad.xml"));
+        QCOMPARE(f.text("lblURLCheck"), QStringLiteral("http://example.org/pad.xml"));
+        QCOMPARE(f.text("lblProgramNameWC"), QStringLiteral("Demo<U+202E>exe.txt"));
+    }
+
     void selfCheckWithoutArguments()
     {
         WindowFixture f({}, QStringLiteral("updates.example.test"));

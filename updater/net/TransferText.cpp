@@ -1,0 +1,186 @@
+#include "TransferText.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+bool isHiddenControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QUrl fullUrl(const QString& text)
+{
+    const QString full = text.contains(QLatin1String("://")) ? text : QLatin1String("http://") + text;
+    return QUrl(full, QUrl::TolerantMode);
+}
+
+QString sizeInMegabytes(qint64 bytes)
+{
+    return QLocale::system().toString(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1) +
+           QStringLiteral(" MB");
+}
+
+} // namespace
+
+QString neutralisedText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (isHiddenControl(c))
+            out += QStringLiteral("<U+%1>").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+QString displayAddress(const QString& url)
+{
+    // As written, only without "user:password@" before the host.
+    static const QRegularExpression userInfo(QStringLiteral("^((?:[A-Za-z][A-Za-z0-9+.-]*:)?//)?[^/?#@]*@"));
+    QString shown = url;
+    shown.replace(userInfo, QStringLiteral("\\1"));
+    return neutralisedText(shown);
+}
+
+QString serverOf(const QString& url)
+{
+    const QUrl parsed = fullUrl(url);
+    if (parsed.host().isEmpty())
+        return displayAddress(url);
+    const QString host = parsed.host(QUrl::FullyDecoded);
+    return neutralisedText(parsed.port() >= 0 ? QStringLiteral("%1:%2").arg(host).arg(parsed.port()) : host);
+}
+
+QString resolveDownloadAddress(const QString& address, const QString& padAddress)
+{
+    if (address.contains(QLatin1String("://")))
+        return address;
+    const QString firstPart = address.section(QLatin1Char('/'), 0, 0);
+    const bool relative = address.startsWith(QLatin1Char('/')) || address.startsWith(QLatin1String("./")) ||
+                          address.startsWith(QLatin1String("../")) ||
+                          (!firstPart.contains(QLatin1Char('.')) && !firstPart.contains(QLatin1Char(':')) &&
+                           firstPart != QLatin1String("localhost"));
+    if (!relative)
+        return address;
+    const QUrl base = fullUrl(padAddress);
+    if (!base.isValid() || base.host().isEmpty())
+        return address;
+    return base.resolved(QUrl(address, QUrl::TolerantMode)).toString();
+}
+
+QString transferFailureText(const TransferResult& result, const QString& folder)
+{
+    using Status = TransferResult::Status;
+    const QString server = serverOf(result.url);
+    switch (result.status) {
+    case Status::Done:
+        return {};
+    case Status::Aborted:
+        return QStringLiteral("Update was aborted by user.");
+    case Status::OutputFile:
+        if (folder.isEmpty())
+            return QStringLiteral("The file could not be written: %1.").arg(neutralisedText(result.details));
+        return QStringLiteral("The file could not be written in the folder %1: %2.")
+            .arg(neutralisedText(folder), neutralisedText(result.details));
+    case Status::NoSpace: {
+        const QStringList figures = result.details.split(QLatin1Char(' '));
+        return QStringLiteral("There is not enough free space in the folder %1: the file needs %2, and %3 "
+                              "are free.")
+            .arg(neutralisedText(folder), sizeInMegabytes(figures.value(0).toLongLong()),
+                 sizeInMegabytes(figures.value(1).toLongLong()));
+    }
+    case Status::Unreachable:
+        return QStringLiteral("The host is unreachable.");
+    case Status::NoAnswer:
+        return QStringLiteral("The server %1 closed the connection without answering.").arg(server);
+    case Status::UnsupportedAddress:
+        return QStringLiteral(
+                   "The address %1 cannot be fetched: only http and https addresses are supported.")
+            .arg(displayAddress(result.url));
+    case Status::Certificate:
+        return QStringLiteral(
+            "The server's certificate could not be verified. The connection is not secure.");
+    case Status::HttpStatus:
+        return QStringLiteral("HTTP error %1 occurred.").arg(result.httpCode);
+    case Status::RedirectRefused:
+        return QStringLiteral("The server %1 answered with a redirect (HTTP %2) that was not followed: it "
+                              "loops, goes on too long, or leads from https to plain http.")
+            .arg(server)
+            .arg(result.httpCode);
+    case Status::ConnectionLost:
+        return QStringLiteral("Connection to host was lost.");
+    case Status::TimedOut:
+        return QStringLiteral("The server %1 stopped responding (nothing arrived for %2 seconds).")
+            .arg(server, result.details);
+    case Status::TooLarge:
+        return QStringLiteral("The file from %1 is far larger than expected, so the transfer was stopped.")
+            .arg(server);
+    case Status::Encoding:
+        return QStringLiteral("The server %1 sent the file encoded as \"%2\" instead of as it is, so it was "
+                              "not accepted.")
+            .arg(server, neutralisedText(result.details));
+    case Status::WebPage:
+        return QStringLiteral("The server %1 sent a web page instead of the installer.").arg(server);
+    }
+    return {};
+}
+
+QString updateInformationFailureText(const TransferResult& result)
+{
+    if (result.status == TransferResult::Status::TooLarge)
+        return QStringLiteral("The update information file is too large to be a PAD file.");
+    const QString reason = result.status == TransferResult::Status::OutputFile
+                               ? QStringLiteral("The temporary file for it could not be written: %1.")
+                                     .arg(neutralisedText(result.details))
+                               : transferFailureText(result);
+    const QString address =
+        result.url.contains(QLatin1String("://")) ? result.url : QStringLiteral("http://") + result.url;
+    return reason + QStringLiteral("\n\nThe update information could not be fetched from %1.")
+                        .arg(displayAddress(address));
+}
+
+QString downloadFailureText(const DownloadResult& result)
+{
+    using Status = DownloadResult::Status;
+    const QString folder = neutralisedText(result.folder.isEmpty() ? QStringLiteral(".") : result.folder);
+    switch (result.status) {
+    case Status::Done:
+        return {};
+    case Status::Aborted:
+        return QStringLiteral("Update was aborted by user.");
+    case Status::StoreFolder:
+        return QStringLiteral("The installer cannot be stored in the folder %1: %2.")
+            .arg(folder, neutralisedText(result.details));
+    case Status::Busy:
+        return QStringLiteral("Another download of this installer into the folder %1 is running. Wait "
+                              "until it has ended, then start the update again.")
+            .arg(folder);
+    case Status::Rejected:
+        return QStringLiteral("The downloaded installer was refused and deleted: %1")
+            .arg(neutralisedText(result.details));
+    case Status::Rename:
+        return QStringLiteral("The download could not be saved under its name in the folder %1: %2. The "
+                              "downloaded data was left in %3.")
+            .arg(folder, neutralisedText(result.details), neutralisedText(result.file));
+    case Status::Transfer:
+        break;
+    }
+    if (result.attempts.isEmpty())
+        return QStringLiteral("The installer could not be downloaded: it has no address.");
+    const TransferResult& last = result.attempts.last();
+    QString text = transferFailureText(last, result.folder);
+    if (result.attempts.size() == 1)
+        return text + QStringLiteral("\n\nThe installer could not be downloaded from %1.")
+                          .arg(displayAddress(last.url));
+    text += QStringLiteral("\n\nThe installer could not be downloaded from any of its addresses:");
+    for (const TransferResult& attempt : result.attempts)
+        text += QStringLiteral("\n%1: %2")
+                    .arg(displayAddress(attempt.url), transferFailureText(attempt, result.folder));
+    return text;
+}
