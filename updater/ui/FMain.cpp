@@ -147,10 +147,11 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
     connect(m_download, &InstallerDownload::attemptStarted, this, &TfrmMain::onDownloadAttempt);
     connect(m_download, &InstallerDownload::finished, this, &TfrmMain::onDownloadFinished);
     // With a publisher's key, a download gets its name only once its signature has passed.
-    SignatureCheck = new wrenlift::InstallerSignatureCheck(manager, this);
-    SignatureCheck->setObjectName(QStringLiteral("SignatureCheck"));
-    SignatureCheck->client().setAgent(QStringLiteral("Wrenlift"));
-    connect(SignatureCheck, &wrenlift::InstallerSignatureCheck::finished, this, &TfrmMain::SignatureChecked);
+    m_signatureCheck = new wrenlift::InstallerSignatureCheck(manager, this);
+    m_signatureCheck->setObjectName(QStringLiteral("SignatureCheck"));
+    m_signatureCheck->client().setAgent(QStringLiteral("Wrenlift"));
+    connect(m_signatureCheck, &wrenlift::InstallerSignatureCheck::finished, this,
+            &TfrmMain::onSignatureChecked);
     m_download->setVerifier(
         [this](const QString& file, const QString& url, InstallerDownload::VerificationAnswer answer) {
             verifyDownload(file, url, std::move(answer));
@@ -186,15 +187,15 @@ void TfrmMain::disconnectClients()
         disconnect(HTTPXML, nullptr, this, nullptr);
     if (m_download)
         disconnect(m_download, nullptr, this, nullptr);
-    if (SignatureCheck)
-        disconnect(SignatureCheck, nullptr, this, nullptr);
+    if (m_signatureCheck)
+        disconnect(m_signatureCheck, nullptr, this, nullptr);
 }
 
 void TfrmMain::setTransferTimeout(int milliseconds)
 {
     HTTPXML->setInactivityTimeout(milliseconds);
     HTTPSetup->setInactivityTimeout(milliseconds);
-    SignatureCheck->client().setInactivityTimeout(milliseconds);
+    m_signatureCheck->client().setInactivityTimeout(milliseconds);
 }
 
 // ---- The window and its pages
@@ -646,11 +647,7 @@ void TfrmMain::onDownloadFinished(const DownloadResult& result)
         HTTPXMLAborted();
         return;
     case DownloadResult::Status::Rejected:
-        if (!m_signatureRefusal.isEmpty()) {
-            showError(m_signatureRefusal);
-            return;
-        }
-        showError(downloadFailureText(result));
+        showError(m_signatureRefusal.isEmpty() ? downloadFailureText(result) : m_signatureRefusal);
         return;
     default:
         showError(downloadFailureText(result));
@@ -672,10 +669,10 @@ void TfrmMain::verifyDownload(const QString& file, const QString& url,
     // The signature is looked for where the file came from (a mirror, perhaps), then beside the primary
     // address; the key alone decides whether either is the publisher's.
     const QString primary = m_downloadUrls.isEmpty() ? m_vars.DownloadURL : m_downloadUrls.first();
-    SignatureCheck->start({url, primary}, file, m_vars.PublisherKey, m_vars.AvailableVersion);
+    m_signatureCheck->start({url, primary}, file, m_vars.PublisherKey, m_vars.AvailableVersion);
 }
 
-void TfrmMain::SignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result)
+void TfrmMain::onSignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result)
 {
     const InstallerDownload::VerificationAnswer answer = std::exchange(m_signatureAnswer, {});
     if (!answer)
@@ -781,7 +778,7 @@ void TfrmMain::ShutDownWizard()
     // An abort of a running transfer shows its message on the error page before this goes on.
     HTTPXML->abort();
     // A signature check in progress belongs to the download, whose abort then reports it.
-    SignatureCheck->abort();
+    m_signatureCheck->abort();
     m_signatureAnswer = {};
     m_download->abort();
     removeTempPadFile();
@@ -794,7 +791,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // Only the temporary PAD file goes; a partial download stays for the next run to replace.
     disconnectClients();
     HTTPXML->abort();
-    SignatureCheck->abort();
+    m_signatureCheck->abort();
     m_signatureAnswer = {};
     m_download->abort();
     removeTempPadFile();

@@ -117,10 +117,6 @@ public:
     void HTTPSetupProgress(const HttpProgress& progress);
     void HTTPSetupDone(const QString& contentType, qint64 fileSize);
     void lblExecuteDLClick();
-    // With a publisher's key, the download is offered only once its signature has passed.
-    void SignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result);
-    void verifyDownload(const QString& file, const QString& url,
-                        InstallerDownload::VerificationAnswer answer);
     void lblWebSiteClick();
 
     // The ways out
@@ -149,6 +145,10 @@ private:
     void onPadTransferFinished(const TransferResult& result);
     void onDownloadAttempt(const QString& url, int index);
     void onDownloadFinished(const DownloadResult& result);
+    // With a publisher's key, the download is offered only once its signature has passed.
+    void verifyDownload(const QString& file, const QString& url,
+                        InstallerDownload::VerificationAnswer answer);
+    void onSignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result);
 
     GlobalVars m_vars;
     UpdateParameterReader m_reader;
@@ -170,7 +170,7 @@ private:
     TimeLeftEstimate m_timeLeft;
     QElapsedTimer m_downloadClock;
     QTimer* m_progressRefresh = nullptr;
-    wrenlift::InstallerSignatureCheck* SignatureCheck = nullptr;
+    wrenlift::InstallerSignatureCheck* m_signatureCheck = nullptr;
     InstallerDownload::VerificationAnswer m_signatureAnswer; // the download's, while its signature is checked
     QString m_signatureRefusal;                              // why the last download was refused
 
