@@ -304,17 +304,22 @@ bool HttpClient::takeResponseHeaders()
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     m_lengthKnown = length.isValid();
     m_dataSize = m_lengthKnown ? std::max<qint64>(length.toLongLong(), 0) : 0;
-    if (length.isValid() && m_maximumSize > 0 && m_dataSize > m_maximumSize) {
+    if (length.isValid() && m_limitAnnounced && m_maximumSize > 0 && m_dataSize > m_maximumSize) {
         fail(Failure::TooLarge);
         return false;
     }
-    if (length.isValid() && m_checkFreeSpace) {
-        const QStorageInfo volume(QFileInfo(m_file.fileName()).absolutePath());
-        const qint64 needed = m_dataSize - m_bytesRead;
-        if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed) {
-            fail(Failure::NoSpace, 0, QStringLiteral("%1 %2").arg(needed).arg(volume.bytesAvailable()));
-            return false;
-        }
+    return !length.isValid() || hasRoomForTheRest();
+}
+
+bool HttpClient::hasRoomForTheRest()
+{
+    if (!m_checkFreeSpace)
+        return true;
+    const QStorageInfo volume(QFileInfo(m_file.fileName()).absolutePath());
+    const qint64 needed = m_dataSize - m_bytesRead;
+    if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed) {
+        fail(Failure::NoSpace, 0, QStringLiteral("%1 %2").arg(needed).arg(volume.bytesAvailable()));
+        return false;
     }
     return true;
 }
@@ -335,11 +340,11 @@ bool HttpClient::acceptRange()
     }
     m_lengthKnown = range->total >= 0 || length.isValid();
     m_dataSize = range->total >= 0 ? range->total : m_startOffset + (range->last - range->first + 1);
-    if (m_maximumSize > 0 && m_dataSize > m_maximumSize) {
+    if (m_limitAnnounced && m_maximumSize > 0 && m_dataSize > m_maximumSize) {
         fail(Failure::TooLarge);
         return false;
     }
-    return true;
+    return !m_lengthKnown || hasRoomForTheRest();
 }
 
 void HttpClient::restartFromZero()

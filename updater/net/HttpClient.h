@@ -78,6 +78,9 @@ public:
     // with anyError() and tooLarge() before the file outgrows the limit.
     void setMaximumSize(qint64 bytes) { m_maximumSize = bytes; }
     qint64 maximumSize() const { return m_maximumSize; }
+    // Whether the maximum also refuses an announced length at once (so by default); when not, it bounds
+    // only bodies that come without a length.
+    void setLimitAnnouncedLength(bool limit) { m_limitAnnounced = limit; }
     // Connecting, and every stretch without data, may take this long before the transfer fails with
     // TimedOut. Tests shorten it; 0 waits for ever.
     void setInactivityTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
@@ -134,6 +137,7 @@ private:
     void onTimeout();
     bool takeResponseHeaders();
     bool acceptRange();
+    bool hasRoomForTheRest(); // fails the transfer with NoSpace when not
     void restartFromZero();
     void deliverAvailableData();
     void complete();
@@ -149,6 +153,7 @@ private:
     QString m_agent;
     qint64 m_maximumSize = 0;
     bool m_createNew = false;
+    bool m_limitAnnounced = true;
     int m_timeoutMs = defaultInactivityTimeoutMs;
     bool m_checkFreeSpace = false;
     bool m_keepPartial = false;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -84,6 +85,8 @@ InstallerDownload::InstallerDownload(QNetworkAccessManager* manager, QObject* pa
     m_client->setCreateNew(true);
     m_client->setCheckFreeSpace(true);
     m_client->setKeepPartialOnInterruption(true);
+    // An announced length is checked against the free space instead: a large installer is no fault.
+    m_client->setLimitAnnouncedLength(false);
     connect(m_client, &HttpClient::progress, this, &InstallerDownload::onProgress);
     connect(m_client, &HttpClient::done, this,
             [this](const QString& contentType, qint64) { m_lastContentType = contentType; });
@@ -97,9 +100,10 @@ InstallerDownload::~InstallerDownload()
 
 qint64 InstallerDownload::sizeBoundFor(qint64 sizeHint)
 {
-    if (sizeHint <= 0 || sizeHint > fixedSizeBound)
+    constexpr qint64 largest = qint64(1) << 50; // no file is larger; keeps the sum below overflow
+    if (sizeHint <= 0)
         return fixedSizeBound;
-    return 2 * sizeHint + sizeHintMargin;
+    return 2 * std::min(sizeHint, largest) + sizeHintMargin;
 }
 
 QString InstallerDownload::alternativeName(const QString& name, int number)

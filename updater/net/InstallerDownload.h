@@ -78,7 +78,8 @@ public:
 
     // Largest file taken when the server announces no length and the update information no size.
     static constexpr qint64 fixedSizeBound = qint64(2) * 1024 * 1024 * 1024;
-    // With a size from the update information, the bound is twice that and this much more.
+    // Without an announced length but with a size from the update information, the bound is twice that
+    // and this much more. A server that announces its length is held to it, and to the free space.
     static constexpr qint64 sizeHintMargin = qint64(64) * 1024 * 1024;
     static qint64 sizeBoundFor(qint64 sizeHint);
 

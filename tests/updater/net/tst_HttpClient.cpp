@@ -117,6 +117,7 @@ private slots:
     void neverWritesPastAnnouncedLength();
     void refusesBodyLongerThanMaximum_data();
     void refusesBodyLongerThanMaximum();
+    void announcedLengthMayPassTheMaximum();
     void followsRedirect();
     void failsOnRedirectLoop();
     void reportsUnreachableHost();
@@ -350,6 +351,21 @@ void TestHttpClient::refusesBodyLongerThanMaximum()
     for (const HttpProgress& p : std::as_const(log.progress)) {
         QVERIFY(p.bytesRead <= maximum);
     }
+}
+
+void TestHttpClient::announcedLengthMayPassTheMaximum()
+{
+    // An installer's announced length is held to the free space, not to a guess of its size.
+    const QByteArray body = patternBody(20000);
+    m_server->setResponse("/setup.exe", TestHttpServer::response(200, "OK", {}, body));
+    HttpClient client(m_manager.get());
+    client.setMaximumSize(10000);
+    client.setLimitAnnouncedLength(false);
+    client.setCheckFreeSpace(true);
+    EventLog log;
+    runToEnd(client, log, m_server->url("/setup.exe"));
+    QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
+    QCOMPARE(fileContents(m_output), body);
 }
 
 void TestHttpClient::followsRedirect()
@@ -744,7 +760,7 @@ void TestHttpClient::stallEndsInTimeout()
     m_server->setHeldResponse("/setup.exe", wire);
 
     HttpClient client(m_manager.get());
-    client.setInactivityTimeout(150);
+    client.setInactivityTimeout(400);
     client.setKeepPartialOnInterruption(keepPartial);
     EventLog log;
     runToEnd(client, log, m_server->url("/setup.exe"));
@@ -752,7 +768,7 @@ void TestHttpClient::stallEndsInTimeout()
 
     QCOMPARE(log.outcome(), QStringList{QStringLiteral("anyError")});
     QCOMPARE(int(log.results.value(0).status), int(TransferResult::Status::TimedOut));
-    QCOMPARE(log.results.value(0).details, QStringLiteral("0.15"));
+    QCOMPARE(log.results.value(0).details, QStringLiteral("0.4"));
     QCOMPARE(QFile::exists(m_output), kept);
 }
 

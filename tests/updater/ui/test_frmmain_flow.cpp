@@ -400,7 +400,7 @@ private slots:
         if (padStalls)
             args[1] = QStringLiteral("-URL:127.0.0.1:%1/pad.xml").arg(silent.serverPort());
         WindowFixture f(args);
-        f.window().setTransferTimeout(200);
+        f.window().setTransferTimeout(500);
         if (padStalls)
             f.press("btnNext");
         else
@@ -409,7 +409,7 @@ private slots:
         const quint16 port = padStalls ? silent.serverPort() : server.port();
         QCOMPARE(
             f.text("lblUpdateError").section(QStringLiteral("\n\n"), 0, 0),
-            QStringLiteral("The server 127.0.0.1:%1 stopped responding (nothing arrived for 0.2 seconds).")
+            QStringLiteral("The server 127.0.0.1:%1 stopped responding (nothing arrived for 0.5 seconds).")
                 .arg(port));
         QVERIFY2(f.text("lblUpdateError").contains(padStalls ? "update information" : "installer"),
                  qPrintable(f.text("lblUpdateError")));
