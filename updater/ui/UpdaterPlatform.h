@@ -28,6 +28,11 @@ bool openWithDefaultHandler(const std::filesystem::path& file, void* ownerWindow
 // mark could not be written; the file itself is left as it was.
 bool markDownloadedFromInternet(const std::filesystem::path& file, const std::string& sourceUrl);
 
+// Lets a program that opens no window print to the terminal it was started from (Windows: a GUI program
+// has no console of its own, so it joins its parent's unless its output already goes to a file or a
+// pipe; elsewhere nothing is needed).
+void useParentConsole();
+
 #ifdef _WIN32
 // The text of that mark: the Internet zone and the address the file came from, as browsers write it.
 std::string zoneIdentifierText(const std::string& sourceUrl);

@@ -53,6 +53,11 @@ bool openWithDefaultHandler(const QString& path, QWidget* owner)
     return UpdaterPlatform::openWithDefaultHandler(toPath(path), window);
 }
 
+void useParentConsole()
+{
+    UpdaterPlatform::useParentConsole();
+}
+
 bool markDownloadedFromInternet(const QString& path, const QString& sourceUrl)
 {
     return UpdaterPlatform::markDownloadedFromInternet(toPath(path), sourceUrl.toStdString());

@@ -20,6 +20,9 @@ QStringList commandLineArguments();
 // Hands a file to the desktop's default handler, `owner` being the widget whose window asks.
 bool openWithDefaultHandler(const QString& path, QWidget* owner);
 
+// Lets a run without a window print to the terminal it was started from (see UpdaterPlatform.h).
+void useParentConsole();
+
 // Marks a downloaded file as coming from the Internet (see UpdaterPlatform::markDownloadedFromInternet).
 bool markDownloadedFromInternet(const QString& path, const QString& sourceUrl);
 

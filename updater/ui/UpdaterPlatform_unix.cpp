@@ -53,4 +53,6 @@ bool markDownloadedFromInternet(const std::filesystem::path&, const std::string&
     return true;
 }
 
+void useParentConsole() {}
+
 } // namespace UpdaterPlatform

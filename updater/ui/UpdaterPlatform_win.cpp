@@ -3,6 +3,7 @@
 #include "CommandLineSplit.h"
 #include "UpdaterPlatform.h"
 
+#include <cstdio>
 #include <string_view>
 // clang-format off
 #include <windows.h>
@@ -121,6 +122,17 @@ bool markDownloadedFromInternet(const std::filesystem::path& file, const std::st
     const BOOL ok = WriteFile(handle, mark.data(), static_cast<DWORD>(mark.size()), &written, nullptr);
     CloseHandle(handle);
     return ok && written == static_cast<DWORD>(mark.size());
+}
+
+void useParentConsole()
+{
+    // Output already redirected (a script's pipe, a file) stays where it goes.
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN)
+        return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    FILE* console = nullptr;
+    freopen_s(&console, "CONOUT$", "w", stdout);
 }
 
 } // namespace UpdaterPlatform

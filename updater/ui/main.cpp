@@ -20,6 +20,7 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Wrenlift"));
         QCoreApplication::setApplicationVersion(QStringLiteral(WRENLIFT_VERSION_TEXT));
+        UpdaterPlatformQt::useParentConsole();
         return runUnattendedCheck(UpdaterPlatformQt::commandLineArguments(), defaultUpdateEnvironment());
     }
 

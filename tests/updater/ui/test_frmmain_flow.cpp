@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -580,6 +581,27 @@ private slots:
         reachDownload(third);
         QTRY_VERIFY(third.child<QLabel>("lblExecuteDL")->isVisible());
         QCOMPARE(fileContents(store.filePath(QStringLiteral("demo-setup.exe"))), installerBytes());
+    }
+
+    // A lock left behind by an updater that crashed does not keep the next one out.
+    void lockOfAnEndedProcessIsTakenOver()
+    {
+        QProcess ended;
+        ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+        QVERIFY(ended.waitForStarted());
+        const qint64 deadProcess = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe", {200, "application/octet-stream", installerBytes()});
+        QTemporaryDir store;
+        writeFile(store.filePath("demo-setup.exe.wl!.lock"),
+                  QByteArray::number(deadProcess) + "\n" + QCoreApplication::applicationName().toUtf8() +
+                      "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        QTRY_VERIFY2(f.child<QLabel>("lblExecuteDL")->isVisible(), qPrintable(f.text("lblUpdateError")));
+        QCOMPARE(filesIn(store.path()), QStringList{"demo-setup.exe"});
     }
 
     // A verifier has the last word before the file gets its name.
