@@ -17,4 +17,5 @@ struct GlobalVars
     QString PartialFile;      // full path of the partial download
     QString ProgramName;      // name of the application, for display
     QString OptionsFolder;    // folder of the options file read last
+    QString PublisherKey;     // the publisher's minisign public key: the installer must carry its signature
 };

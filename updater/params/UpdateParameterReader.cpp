@@ -1,5 +1,6 @@
 #include "UpdateParameterReader.h"
 
+#include "MinisignVerifier.h"
 #include "PathRules.h"
 #include "TextLineReader.h"
 
@@ -46,13 +47,12 @@ UpdateParameterReader::Option UpdateParameterReader::optionOf(const QString& tex
     static const std::pair<QLatin1StringView, Option> commandLine[] = {
         {QLatin1StringView("-VERSION:"), Option::Version}, {QLatin1StringView("-STORE:"), Option::Store},
         {QLatin1StringView("-NAME:"), Option::Name},       {QLatin1StringView("-FILE:"), Option::File},
-        {QLatin1StringView("-OPTIONS:"), Option::Options}, {QLatin1StringView("-URL:"), Option::Url}};
+        {QLatin1StringView("-OPTIONS:"), Option::Options}, {QLatin1StringView("-URL:"), Option::Url},
+        {QLatin1StringView("-KEY:"), Option::Key}};
     static const std::pair<QLatin1StringView, Option> optionsFile[] = {
-        {QLatin1StringView("-VERSION:"), Option::Version},
-        {QLatin1StringView("-STORE:"), Option::Store},
-        {QLatin1StringView("-FILE:"), Option::File},
-        {QLatin1StringView("-NAME:"), Option::Name},
-        {QLatin1StringView("-URL:"), Option::Url}};
+        {QLatin1StringView("-VERSION:"), Option::Version}, {QLatin1StringView("-STORE:"), Option::Store},
+        {QLatin1StringView("-FILE:"), Option::File},       {QLatin1StringView("-NAME:"), Option::Name},
+        {QLatin1StringView("-URL:"), Option::Url},         {QLatin1StringView("-KEY:"), Option::Key}};
     if (inOptionsFile) {
         for (const auto& [prefix, option] : optionsFile) {
             if (startsWithAsciiFolded(text, prefix))
@@ -76,6 +76,7 @@ QString UpdateParameterReader::valueOf(const QString& arg, Option option)
         prefixLength = 9;
         break;
     case Option::Url:
+    case Option::Key:
         prefixLength = 5;
         break;
     case Option::Name:
@@ -117,6 +118,9 @@ bool UpdateParameterReader::readAll(const QStringList& arguments)
             break;
         case Option::Url:
             ParseURLParam(argument);
+            break;
+        case Option::Key:
+            ParseKeyParam(argument);
             break;
         case Option::None:
             break;
@@ -175,6 +179,19 @@ bool UpdateParameterReader::applyStore(const QString& arg)
     // A folder that cannot be created shows up when the download cannot be stored.
     QDir().mkpath(m_vars.StoreFolder);
     return true;
+}
+
+void UpdateParameterReader::ParseKeyParam(const QString& arg)
+{
+    if (!applyKey(arg))
+        m_sink.showError(
+            QStringLiteral("The publisher's key given with -KEY: is not a minisign public key."));
+}
+
+bool UpdateParameterReader::applyKey(const QString& arg)
+{
+    m_vars.PublisherKey = valueOf(arg, Option::Key);
+    return wrenlift::parsePublicKey(m_vars.PublisherKey.toStdString()).has_value();
 }
 
 void UpdateParameterReader::ParseFileParam(const QString& arg)
@@ -274,6 +291,8 @@ bool UpdateParameterReader::applyLine(const QString& line)
     case Option::Url:
         ParseURLParam(line);
         return true;
+    case Option::Key:
+        return applyKey(line);
     case Option::Options:
     case Option::None:
         return true;

@@ -47,6 +47,9 @@ public:
     void ParseStoreParam(const QString& arg);
     void ParseFileParam(const QString& arg);
     void ReadOptionsFile(const QString& arg);
+    // The base64 line of the publisher's minisign ".pub" file. A value that is no such key is kept, so
+    // that no download can pass unchecked, and reported.
+    void ParseKeyParam(const QString& arg);
 
     // Options files are a few lines; a larger file is taken as a mistake rather than read.
     static constexpr qint64 maxOptionsFileBytes = 1024 * 1024;
@@ -64,12 +67,14 @@ private:
         Name,
         File,
         Options,
-        Url
+        Url,
+        Key
     };
 
     static Option optionOf(const QString& text, bool inOptionsFile);
     static QString valueOf(const QString& arg, Option option);
     bool applyStore(const QString& arg);
+    bool applyKey(const QString& arg);
     bool applyLine(const QString& line);
     void setVersionFromFile(const QString& path, bool isProgram);
 

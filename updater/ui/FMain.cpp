@@ -147,6 +147,16 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
     connect(m_download, &InstallerDownload::progress, this, &TfrmMain::HTTPSetupProgress);
     connect(m_download, &InstallerDownload::attemptStarted, this, &TfrmMain::onDownloadAttempt);
     connect(m_download, &InstallerDownload::finished, this, &TfrmMain::onDownloadFinished);
+    // With a publisher's key, a download gets its name only once its signature has passed.
+    m_signatureCheck = new wrenlift::InstallerSignatureCheck(manager, this);
+    m_signatureCheck->setObjectName(QStringLiteral("SignatureCheck"));
+    m_signatureCheck->client().setAgent(QStringLiteral("Wrenlift"));
+    connect(m_signatureCheck, &wrenlift::InstallerSignatureCheck::finished, this,
+            &TfrmMain::onSignatureChecked);
+    m_download->setVerifier(
+        [this](const QString& file, const QString& url, InstallerDownload::VerificationAnswer answer) {
+            verifyDownload(file, url, std::move(answer));
+        });
     // While a download stalls no progress comes, yet the time left must not stand still.
     m_progressRefresh = new QTimer(this);
     m_progressRefresh->setInterval(1000);
@@ -179,12 +189,15 @@ void TfrmMain::disconnectClients()
         disconnect(HTTPXML, nullptr, this, nullptr);
     if (m_download)
         disconnect(m_download, nullptr, this, nullptr);
+    if (m_signatureCheck)
+        disconnect(m_signatureCheck, nullptr, this, nullptr);
 }
 
 void TfrmMain::setTransferTimeout(int milliseconds)
 {
     HTTPXML->setInactivityTimeout(milliseconds);
     HTTPSetup->setInactivityTimeout(milliseconds);
+    m_signatureCheck->client().setInactivityTimeout(milliseconds);
 }
 
 // ---- The window and its pages
@@ -353,6 +366,8 @@ void TfrmMain::buildDownloadPage()
     lblExecuteDL = makeLabel<LinkLabel>(wzDownload, "lblExecuteDL", QString(), {32, 253}, Blue | Underlined);
     lblExecuteDL->hide();
     connect(lblExecuteDL, &LinkLabel::clicked, this, &TfrmMain::lblExecuteDLClick);
+    lblSignatureDL = makeLabel(wzDownload, "lblSignatureDL", QString(), {32, 277}, Bold | Navy);
+    lblSignatureDL->hide();
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -637,10 +652,50 @@ void TfrmMain::onDownloadFinished(const DownloadResult& result)
     case DownloadResult::Status::Aborted:
         HTTPXMLAborted();
         return;
+    case DownloadResult::Status::Rejected:
+        showError(m_signatureRefusal.isEmpty() ? downloadFailureText(result) : m_signatureRefusal);
+        return;
     default:
         showError(downloadFailureText(result));
         return;
     }
+}
+
+void TfrmMain::verifyDownload(const QString& file, const QString& url,
+                              InstallerDownload::VerificationAnswer answer)
+{
+    m_signatureRefusal.clear();
+    if (m_vars.PublisherKey.isEmpty()) {
+        answer(QString());
+        return;
+    }
+    m_signatureAnswer = std::move(answer);
+    setCaption(lblSignatureDL, tr("Checking the publisher's signature..."));
+    lblSignatureDL->show();
+    // The signature is looked for where the file came from (a mirror, perhaps), then beside the primary
+    // address; the key alone decides whether either is the publisher's.
+    const QString primary = m_downloadUrls.isEmpty() ? m_vars.DownloadURL : m_downloadUrls.first();
+    m_signatureCheck->start({url, primary}, file, m_vars.PublisherKey, m_vars.AvailableVersion);
+}
+
+void TfrmMain::onSignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result)
+{
+    const InstallerDownload::VerificationAnswer answer = std::exchange(m_signatureAnswer, {});
+    if (!answer)
+        return;
+    if (result.outcome == wrenlift::InstallerSignatureCheck::Outcome::Signed) {
+        setCaption(lblSignatureDL, tr("Signed by the publisher"));
+        answer(QString());
+        return;
+    }
+    lblSignatureDL->hide();
+    const QString program =
+        m_vars.ProgramName.isEmpty() ? tr("this program") : neutralisedText(m_vars.ProgramName);
+    // Refused, the download deletes the file and ends on the error page with this text.
+    m_signatureRefusal =
+        tr("The downloaded installer is not signed by the publisher of %1, so it was deleted. %2")
+            .arg(program, wrenlift::InstallerSignatureCheck::reasonText(result, m_vars.AvailableVersion));
+    answer(m_signatureRefusal);
 }
 
 void TfrmMain::HTTPSetupProgress(const HttpProgress& progress)
@@ -728,6 +783,9 @@ void TfrmMain::ShutDownWizard()
     m_padDocument.clear();
     // An abort of a running transfer shows its message on the error page before this goes on.
     HTTPXML->abort();
+    // A signature check in progress belongs to the download, whose abort then reports it.
+    m_signatureCheck->abort();
+    m_signatureAnswer = {};
     m_download->abort();
     removeTempPadFile();
     m_quit();
@@ -739,6 +797,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // Only the temporary PAD file goes; a partial download stays for the next run to replace.
     disconnectClients();
     HTTPXML->abort();
+    m_signatureCheck->abort();
+    m_signatureAnswer = {};
     m_download->abort();
     removeTempPadFile();
     event->accept();

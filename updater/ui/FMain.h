@@ -6,6 +6,8 @@
 
 #include "GlobalVars.h"
 #include "HttpProgress.h"
+#include "InstallerDownload.h"
+#include "InstallerSignatureCheck.h"
 #include "TimeLeftEstimate.h"
 #include "UpdateParameterReader.h"
 #include "WizardPage.h"
@@ -16,7 +18,6 @@
 #include <functional>
 
 class HttpClient;
-class InstallerDownload;
 class LinkLabel;
 class QFrame;
 class QLabel;
@@ -90,6 +91,11 @@ public:
         m_reader.ReadOptionsFile(arg);
         showEcho();
     }
+    void ParseKeyParam(const QString& arg)
+    {
+        m_reader.ParseKeyParam(arg);
+        showEcho();
+    }
 
     // The check
     void wzWelcomeNextButtonClick(bool& Stop);
@@ -139,6 +145,10 @@ private:
     void onPadTransferFinished(const TransferResult& result);
     void onDownloadAttempt(const QString& url, int index);
     void onDownloadFinished(const DownloadResult& result);
+    // With a publisher's key, the download is offered only once its signature has passed.
+    void verifyDownload(const QString& file, const QString& url,
+                        InstallerDownload::VerificationAnswer answer);
+    void onSignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result);
 
     GlobalVars m_vars;
     UpdateParameterReader m_reader;
@@ -160,6 +170,9 @@ private:
     TimeLeftEstimate m_timeLeft;
     QElapsedTimer m_downloadClock;
     QTimer* m_progressRefresh = nullptr;
+    wrenlift::InstallerSignatureCheck* m_signatureCheck = nullptr;
+    InstallerDownload::VerificationAnswer m_signatureAnswer; // the download's, while its signature is checked
+    QString m_signatureRefusal;                              // why the last download was refused
 
     WizardControl* Wizard = nullptr;
     WizardPage* wzWelcome = nullptr;
@@ -195,4 +208,5 @@ private:
     QProgressBar* pbDownload = nullptr;
     QLabel* lblCompleteDL = nullptr;
     LinkLabel* lblExecuteDL = nullptr;
+    QLabel* lblSignatureDL = nullptr;
 };

@@ -13,7 +13,12 @@ TestHttpServer::TestHttpServer(std::unique_ptr<QTcpServer> server)
             &TestHttpServer::acceptConnections);
 }
 
-TestHttpServer::~TestHttpServer() = default;
+TestHttpServer::~TestHttpServer()
+{
+    // Connections still open close with the server, and their handlers use the other members: the
+    // server goes first, while those still stand.
+    m_server.reset();
+}
 
 bool TestHttpServer::listen()
 {

@@ -16,6 +16,11 @@
 namespace {
 
 const QString fixtures = QStringLiteral(WRENLIFT_PE_FIXTURES);
+// The base64 line of a minisign ".pub" file (a public key: nothing secret).
+const QString publicKey = QStringLiteral("RWTPCysZ3g7NE05ljbM6j/6YViRm/+I1QvoXXBbfYyvadOQmD6KImG46");
+const QString otherKey = QStringLiteral("RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3");
+const QString badKeyMessage =
+    QStringLiteral("The publisher's key given with -KEY: is not a minisign public key.");
 
 // Behaves as the window's echo label and error page do.
 class RecordingSink : public UpdateParameterSink
@@ -61,6 +66,8 @@ private slots:
     void storeFolder();
     void emptyStoreFolder();
     void failureMessages();
+    void publisherKey_data();
+    void publisherKey();
     void selfCheck();
     void selfCheckWithDefaultEnvironment();
     void informationUrlText_data();
@@ -422,6 +429,55 @@ void tst_UpdateParameterReader::failureMessages()
     Run both;
     read(both, {"-OPTIONS:@none.txt", "-VERSION:1", "-OPTIONS:@mem.txt"});
     QCOMPARE(both.error(), "Error reading options from " + path("mem.txt") + ".");
+}
+
+void tst_UpdateParameterReader::publisherKey_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("optionsFile"); // written as opts.txt when not empty
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray keyLine = "-KEY:" + publicKey.toLatin1();
+    QTest::newRow("none") << QStringList{"-VERSION:1"} << QByteArray() << ""
+                          << "";
+    QTest::newRow("command line") << QStringList{"-VERSION:1", "-KEY:" + publicKey} << QByteArray()
+                                  << publicKey << "";
+    QTest::newRow("any case, quoted")
+        << QStringList{"-VERSION:1", "-key:\"" + publicKey + "\""} << QByteArray() << publicKey << "";
+    QTest::newRow("options file") << QStringList{"-OPTIONS:@opts.txt"} << "-VERSION:1\r\n" + keyLine + "\r\n"
+                                  << publicKey << "";
+    QTest::newRow("command line after options file") << QStringList{"-OPTIONS:@opts.txt", "-KEY:" + otherKey}
+                                                     << "-VERSION:1\n" + keyLine << otherKey << "";
+    QTest::newRow("not a key") << QStringList{"-VERSION:1", "-KEY:RWTPCysZ3g7NE05l"} << QByteArray()
+                               << "RWTPCysZ3g7NE05l" << badKeyMessage;
+    // An empty key would turn the check off without a word: it is refused as well.
+    QTest::newRow("empty after a good one")
+        << QStringList{"-VERSION:1", "-KEY:" + publicKey, "-KEY:"} << QByteArray() << "" << badKeyMessage;
+    QTest::newRow("the .pub file's comment line")
+        << QStringList{"-VERSION:1", "-KEY:untrusted comment: minisign public key 13CD0EDE192B0BCF"}
+        << QByteArray() << "untrusted comment: minisign public key 13CD0EDE192B0BCF" << badKeyMessage;
+    QTest::newRow("not a key in the options file")
+        << QStringList{"-OPTIONS:@opts.txt"}
+        << "-VERSION:1\n-KEY:" + otherKey.toLatin1().left(40) + "\n-NAME:After\n"
+        << otherKey.left(40) << "Error reading options from @opts.txt.";
+}
+
+void tst_UpdateParameterReader::publisherKey()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, optionsFile);
+    QFETCH(QString, key);
+    QFETCH(QString, error);
+
+    if (!optionsFile.isEmpty())
+        write("opts.txt", optionsFile);
+    Run run;
+    read(run, arguments);
+    QCOMPARE(run.vars.PublisherKey, key);
+    QCOMPARE(run.error(), resolved({error}).constFirst());
+    QVERIFY(run.welcome);
+    QVERIFY(!run.vars.ProgramName.contains("After")); // a failing line ends the options file
 }
 
 void tst_UpdateParameterReader::selfCheck()

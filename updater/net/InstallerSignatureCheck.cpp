@@ -1,0 +1,285 @@
+#include "InstallerSignatureCheck.h"
+
+#include "HttpClient.h"
+#include "MinisignVerifier.h"
+#include "TransferText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QThread>
+#include <atomic>
+
+namespace wrenlift {
+
+// Shared between the window's thread and the hashing thread; the result is read only once the thread
+// has finished.
+struct InstallerSignatureCheck::Hashing
+{
+    QString path;
+    std::atomic<bool> cancel{false};
+    bool read = false;
+    FileHash hash{};
+};
+
+namespace {
+
+constexpr qint64 hashBlockSize = 1 << 20;
+
+std::string_view viewOf(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+} // namespace
+
+InstallerSignatureCheck::InstallerSignatureCheck(QNetworkAccessManager* manager, QObject* parent)
+    : QObject(parent), m_client(new HttpClient(manager, this))
+{
+    m_client->setObjectName(QStringLiteral("HTTPSignature"));
+    m_client->setMaximumSize(static_cast<qint64>(maxSignatureFileBytes));
+    connect(m_client, &HttpClient::finished, this, &InstallerSignatureCheck::onTransferFinished);
+}
+
+InstallerSignatureCheck::~InstallerSignatureCheck()
+{
+    stopHashing();
+    if (m_thread)
+        m_thread->wait();
+}
+
+QString InstallerSignatureCheck::signatureUrl(const QString& installerUrl)
+{
+    // A fragment never reaches the server; the signature's address must.
+    return installerUrl.section(QLatin1Char('#'), 0, 0) + QStringLiteral(".minisig");
+}
+
+void InstallerSignatureCheck::start(const QStringList& installerUrls, const QString& file,
+                                    const QString& publicKey, const QString& offeredVersion)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    ++m_checkId;
+    m_file = file;
+    m_publicKey = publicKey;
+    m_offeredVersion = offeredVersion;
+    m_signatureUrls.clear();
+    for (const QString& installerUrl : installerUrls) {
+        QString url = signatureUrl(installerUrl);
+        // Shown to the user as it was requested: an address without a scheme is fetched over http.
+        if (!url.contains(QStringLiteral("://")))
+            url.prepend(QStringLiteral("http://"));
+        if (!m_signatureUrls.contains(url))
+            m_signatureUrls << url;
+    }
+    m_signatureUrl = m_signatureUrls.value(0);
+
+    if (!parsePublicKey(m_publicKey.toStdString())) {
+        finishLater(Outcome::BadKey);
+        return;
+    }
+    if (m_signatureUrls.isEmpty()) {
+        finishLater(Outcome::NoSignature, tr("No address is known."));
+        return;
+    }
+    fetchNext();
+}
+
+void InstallerSignatureCheck::fetchNext()
+{
+    m_signatureUrl = m_signatureUrls.takeFirst();
+    m_signature.clear();
+    // The name is taken exclusively in the temporary folder and given back when the check ends.
+    m_signatureFile =
+        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/wrenlift-XXXXXX.minisig"));
+    if (!m_signatureFile->open()) {
+        finishLater(Outcome::NoSignature, tr("It could not be stored in the temporary folder."));
+        return;
+    }
+    m_signatureFile->close();
+    m_client->setUrl(m_signatureUrl);
+    m_client->setOutputFileName(m_signatureFile->fileName());
+    m_client->read();
+}
+
+void InstallerSignatureCheck::abort()
+{
+    if (!m_busy)
+        return;
+    m_busy = false;
+    ++m_checkId;
+    m_client->abort();
+    stopHashing();
+    m_signatureFile.reset();
+}
+
+void InstallerSignatureCheck::onTransferFinished(const TransferResult& transfer)
+{
+    if (!m_busy || transfer.status == TransferResult::Status::Aborted)
+        return;
+    if (transfer.ok()) {
+        onSignatureFetched();
+        return;
+    }
+    if (transfer.status == TransferResult::Status::TooLarge) {
+        finish(Outcome::Malformed); // longer than any signature
+        return;
+    }
+    // Only a signature that could not be fetched is looked for elsewhere; whatever came decides. The
+    // next transfer starts once this one has fully ended.
+    const QString failure = transferFailureText(transfer);
+    const quint64 id = m_checkId;
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, failure] {
+            if (!m_busy || id != m_checkId)
+                return;
+            if (m_signatureUrls.isEmpty())
+                finish(Outcome::NoSignature, failure);
+            else
+                fetchNext();
+        },
+        Qt::QueuedConnection);
+}
+
+void InstallerSignatureCheck::onSignatureFetched()
+{
+    QFile file(m_signatureFile->fileName());
+    if (!file.open(QIODevice::ReadOnly)) {
+        finish(Outcome::NoSignature, tr("It could not be read back from the temporary folder."));
+        return;
+    }
+    m_signature = file.read(static_cast<qint64>(maxSignatureFileBytes) + 1);
+    file.close();
+    m_signatureFile.reset();
+    const std::optional<MinisignSignature> signature = parseSignature(viewOf(m_signature));
+    if (!signature) {
+        finish(Outcome::Malformed);
+        return;
+    }
+
+    if (m_thread)
+        m_thread->wait(); // the thread of an aborted check, told to stop
+    m_hashing = std::make_shared<Hashing>();
+    m_hashing->path = m_file;
+    m_thread.reset(QThread::create([hashing = m_hashing] {
+        QFile installer(hashing->path);
+        if (!installer.open(QIODevice::ReadOnly))
+            return;
+        FileHasher hasher;
+        QByteArray block(hashBlockSize, Qt::Uninitialized);
+        while (!hashing->cancel) {
+            const qint64 got = installer.read(block.data(), block.size());
+            if (got < 0)
+                return;
+            if (got == 0) {
+                hashing->hash = hasher.finish();
+                hashing->read = true;
+                return;
+            }
+            hasher.update(block.constData(), static_cast<std::size_t>(got));
+        }
+    }));
+    const quint64 id = m_checkId;
+    connect(m_thread.get(), &QThread::finished, this, [this, id] {
+        if (m_busy && id == m_checkId)
+            onHashed();
+    });
+    m_thread->start();
+}
+
+void InstallerSignatureCheck::onHashed()
+{
+    const std::shared_ptr<Hashing> hashing = std::move(m_hashing);
+    if (!hashing->read) {
+        finish(Outcome::Unreadable);
+        return;
+    }
+    const auto key = parsePublicKey(m_publicKey.toStdString());
+    switch (checkSignature(*key, viewOf(m_signature), hashing->hash, m_offeredVersion.toStdString())) {
+    case SignatureVerdict::Good:
+        finish(Outcome::Signed);
+        return;
+    case SignatureVerdict::Malformed:
+        finish(Outcome::Malformed);
+        return;
+    case SignatureVerdict::WrongKey:
+        finish(Outcome::WrongKey);
+        return;
+    case SignatureVerdict::BadSignature:
+        finish(Outcome::BadSignature);
+        return;
+    case SignatureVerdict::BadTrustedComment:
+        finish(Outcome::BadTrustedComment);
+        return;
+    case SignatureVerdict::VersionMismatch: {
+        QString signedVersion;
+        const auto signature = parseSignature(viewOf(m_signature));
+        for (std::string_view version : trustedVersions(signature->trustedComment)) {
+            if (version != m_offeredVersion.toStdString()) {
+                signedVersion = QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
+                break;
+            }
+        }
+        finish(Outcome::VersionMismatch, QString(), signedVersion);
+        return;
+    }
+    }
+}
+
+void InstallerSignatureCheck::finish(Outcome outcome, const QString& detail, const QString& signedVersion)
+{
+    m_busy = false;
+    ++m_checkId;
+    m_signatureFile.reset();
+    emit finished(Result{outcome, m_signatureUrl, detail, signedVersion});
+}
+
+void InstallerSignatureCheck::finishLater(Outcome outcome, const QString& detail)
+{
+    const quint64 id = m_checkId;
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, outcome, detail] {
+            if (m_busy && id == m_checkId)
+                finish(outcome, detail);
+        },
+        Qt::QueuedConnection);
+}
+
+void InstallerSignatureCheck::stopHashing()
+{
+    if (m_hashing)
+        m_hashing->cancel = true;
+    m_hashing.reset();
+}
+
+QString InstallerSignatureCheck::reasonText(const Result& result, const QString& offeredVersion)
+{
+    switch (result.outcome) {
+    case Outcome::Signed:
+        return QString();
+    case Outcome::BadKey:
+        return tr("The publisher's key given with -KEY: is not a minisign public key.");
+    case Outcome::NoSignature:
+        return tr("No signature could be fetched from %1. %2")
+            .arg(displayAddress(result.signatureUrl), result.detail);
+    case Outcome::Malformed:
+        return tr("What %1 sent is not a minisign signature.").arg(displayAddress(result.signatureUrl));
+    case Outcome::WrongKey:
+        return tr("It is signed with another key than the publisher's.");
+    case Outcome::BadSignature:
+        return tr("It is not the file that the publisher signed: it was changed or damaged.");
+    case Outcome::BadTrustedComment:
+        return tr("The trusted comment of its signature was changed after signing.");
+    case Outcome::VersionMismatch:
+        return tr("It is signed as version %1, but the update information offers version %2.")
+            .arg(neutralisedText(result.signedVersion), neutralisedText(offeredVersion));
+    case Outcome::Unreadable:
+        return tr("The downloaded file could not be read.");
+    }
+    return QString();
+}
+
+} // namespace wrenlift
