@@ -34,6 +34,8 @@ qvx::ProgramUsage usage()
                        "  -NAME:text       the application's name\n"
                        "  -STORE:folder    where the installer is downloaded to\n"
                        "  -OPTIONS:file    read more options from a file, one per line\n"
+                       "  -KEY:key         the publisher's minisign public key: the installer is offered\n"
+                       "                   only with the publisher's signature beside it (address + .minisig)\n"
                        "  -CHECK           only check, without a window: print the offered version and\n"
                        "                   download address; exit 0 (current), 10 (update) or 1 (error)\n"
                        "  --help           show this help and end\n"
