@@ -23,6 +23,8 @@ if [ ${#harnesses[@]} -eq 0 ]; then
 fi
 declare -A dictionary=([pad_reader]=xml [xml_text_repair]=xml [settings_store]=xml [pe_version]=pe
                        [skin_sheet]=css)
+# The line reader takes 16 KiB at a time: longer inputs reach a line end split between two reads.
+declare -A max_len=([options_file]=40000 [version_file]=40000)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -33,7 +35,7 @@ for harness in "${harnesses[@]}"; do
   corpus="$build/corpus/$harness"
   crashes="$build/crashes/$harness"
   mkdir -p "$corpus" "$crashes"
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 -max_len=16384
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 -max_len="${max_len[$harness]:-16384}"
            -print_final_stats=1 -artifact_prefix="$crashes/")
   if [ -n "${dictionary[$harness]:-}" ]; then
     options+=(-dict="$root/tests/fuzz/dict/${dictionary[$harness]}.dict")

@@ -41,4 +41,23 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
+QStringList textLines(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) != '\r' && bytes.at(i) != '\n')
+            continue;
+        lines.append(QString::fromUtf8(bytes.mid(start, i - start)));
+        if (bytes.at(i) == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.append(QString::fromUtf8(bytes.mid(start)));
+    return lines;
+}
+
 } // namespace qvx::fuzz

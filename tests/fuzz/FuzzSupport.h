@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,5 +29,10 @@ QString scratchFolder();
 // Replaces the file's content; a harness that cannot write its input has nothing to test.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// The lines of a small text file as the updater's line reader promises them: a UTF-8 byte-order mark
+// dropped, lines ending at CR LF, LF or CR, and the text after the last line end a line when not empty.
+// Written apart from the reader, to check it.
+QStringList textLines(QByteArray bytes);
 
 } // namespace qvx::fuzz

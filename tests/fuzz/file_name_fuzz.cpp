@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path folder("store");
     const std::filesystem::path joined = folder / std::filesystem::path(name);
     FUZZ_CHECK(joined.parent_path() == folder);
-    FUZZ_CHECK(joined.filename().native() == name);
+    FUZZ_CHECK(joined.filename().string() == name);
     FUZZ_CHECK(joined.lexically_normal().parent_path() == folder);
     return 0;
 }

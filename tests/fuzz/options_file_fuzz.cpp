@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(vars.OptionsFolder == folder);
     FUZZ_CHECK(vars.StoreFolder.isEmpty());
     // Lines are split at every line end, and a value never keeps the quotes written around it.
-    for (const QString& line : sink.echoes)
-        FUZZ_CHECK(!holdsLineEnd(line));
+    FUZZ_CHECK(sink.echoes == qvx::fuzz::textLines(bytes));
     for (const QString* value :
          {&vars.InstalledVersion, &vars.XMLURL, &vars.ProgramName, &vars.VersionFile}) {
         FUZZ_CHECK(!holdsLineEnd(*value));

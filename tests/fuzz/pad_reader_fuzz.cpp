@@ -21,11 +21,20 @@ bool isTrimmed(const QString& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const PadReadResult result = readPad(qvx::fuzz::bytesOf(data, size));
+    // The updater reads the PAD file it downloaded; the reader takes bytes from memory the same way.
+    const QByteArray bytes = qvx::fuzz::bytesOf(data, size);
+    const QString file = qvx::fuzz::scratchFolder() + QStringLiteral("/pad.xml");
+    qvx::fuzz::writeFile(file, bytes);
+    const PadReadResult result = readPadFile(file);
+    const PadReadResult fromMemory = readPad(bytes);
+    FUZZ_CHECK(result.error == fromMemory.error);
+    FUZZ_CHECK(result.info.has_value() == fromMemory.info.has_value());
     // Either the facts or a message, never both and never neither.
     FUZZ_CHECK(result.info.has_value() == result.error.isEmpty());
     if (!result.info)
         return 0;
+    FUZZ_CHECK(result.info->programVersion == fromMemory.info->programVersion);
+    FUZZ_CHECK(result.info->setupFileName == fromMemory.info->setupFileName);
 
     const PadInfo& pad = *result.info;
     FUZZ_CHECK(!pad.programVersion.isEmpty() && !pad.downloadUrl.isEmpty());

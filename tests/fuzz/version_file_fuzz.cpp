@@ -30,10 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(vars.VersionFile == file);
     FUZZ_CHECK(sink.errors.isEmpty());
-    // The first line and nothing more: no line end, and no more characters than the file has bytes.
+    // The first line, untrimmed, without its line end (the harnesses run in a UTF-8 locale).
     FUZZ_CHECK(!vars.InstalledVersion.contains(u'\r') && !vars.InstalledVersion.contains(u'\n'));
-    FUZZ_CHECK(vars.InstalledVersion.size() <= static_cast<qsizetype>(size));
-    if (size == 0)
-        FUZZ_CHECK(vars.InstalledVersion.isEmpty());
+    const QStringList lines = qvx::fuzz::textLines(qvx::fuzz::bytesOf(data, size));
+    FUZZ_CHECK(vars.InstalledVersion == (lines.isEmpty() ? QString() : lines.first()));
     return 0;
 }
