@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -56,6 +56,11 @@ QString makeArchive(const QString& base)
         writeFile(root / "Music" / "Live recordings" / ("Track " + std::to_string(i) + ".flac"), 420 * 1024);
     for (const char* name : {"Tax return 2023.pdf", "Lease.pdf", "Notes.txt", "Budget.ods"})
         writeFile(root / "Documents" / name, 60 * 1024);
+    // Sparse, so it costs no disk, and read one block at a time through the cache (see main), so
+    // the scan lasts long enough to be pictured under way.
+    fs::create_directories(root / "Videos");
+    std::ofstream(root / "Videos" / "Family 2023.mkv", std::ios::binary).close();
+    fs::resize_file(root / "Videos" / "Family 2023.mkv", std::uintmax_t{6} << 30);
     fs::create_symlink(root / "Photos" / "2021" / "IMG_202113.jpg",
                        root / "Photos" / "2021" / "IMG_202113 (copy).jpg");
     fs::create_symlink(root / "Music" / "Track 17.flac",
@@ -117,16 +122,28 @@ private:
     bool m_ok = true;
 };
 
-// The scan under way: taken from inside the scan, which slows down a little per block so that the
-// figures that depend on time have been refreshed.
-void scanUnderWay(TfrmMain& window, const QString& folder, Shots& shots)
+// Runs a scan of the folder to its end; during() is called whenever the window has refreshed its
+// figures while the scan runs.
+void runScan(TfrmMain& window, const QString& folder, const std::function<void()>& during = {})
 {
     child<QLineEdit>(&window, "edDir")->setText(folder);
-    window.setPumpInterval(std::chrono::microseconds(0));
+    QEventLoop loop;
+    QObject::connect(&window, &TfrmMain::scanEnded, &loop, &QEventLoop::quit);
+    QMetaObject::Connection refreshed;
+    if (during)
+        refreshed = QObject::connect(&window, &TfrmMain::scanFiguresChanged, &window, during);
+    child<QAction>(&window, "actScan")->trigger();
+    if (window.scanRunning())
+        loop.exec();
+    QObject::disconnect(refreshed);
+}
+
+// The scan under way: taken once the gauge is past 45 % and a second has run, then stopped. The
+// archive's large video keeps the scan going for a few seconds.
+void scanUnderWay(TfrmMain& window, const QString& folder, Shots& shots)
+{
     bool taken = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
-        QThread::usleep(1500);
+    runScan(window, folder, [&] {
         const int percent = child<QProgressBar>(&window, "pbAll")->value();
         if (taken || percent < 45 ||
             child<QLabel>(&window, "lTimeRunning")->text() == QLatin1String("00:00:00"))
@@ -135,21 +152,13 @@ void scanUnderWay(TfrmMain& window, const QString& folder, Shots& shots)
         shots.save(&window, QStringLiteral("qvx-scanning"));
         child<QPushButton>(&window, "btnScan")->click(); // stops the scan
     });
-    watch.start(0);
-    child<QAction>(&window, "actScan")->trigger(); // returns when the scan has ended
     shots.expect(taken, "the middle of a scan");
 }
 
-// A whole scan, slowed down as above, that ends in the detailed view with its failure log.
+// A whole scan that ends in the detailed view with its failure log.
 void scanWithFailures(TfrmMain& window, const QString& folder, Shots& shots, const QString& name)
 {
-    child<QLineEdit>(&window, "edDir")->setText(folder);
-    window.setPumpInterval(std::chrono::microseconds(0));
-    QTimer slow;
-    QObject::connect(&slow, &QTimer::timeout, &window, [] { QThread::usleep(1000); });
-    slow.start(0);
-    child<QAction>(&window, "actScan")->trigger();
-    slow.stop();
+    runScan(window, folder);
     const bool detailed = child<QListWidget>(&window, "lbLog")->isVisible();
     shots.expect(detailed && child<QListWidget>(&window, "lbLog")->count() == 3, "the failure log");
     if (detailed)
@@ -209,6 +218,8 @@ int main(int argc, char* argv[])
     const QString archive = makeArchive(base);
     SettingsStore store(work.filePath(QStringLiteral("qvx.xml")));
     store.writeBool(SettingsKeys::kAcceptEULA, true);
+    store.writeBool(SettingsKeys::kDeviceReads, false);
+    store.writeText(SettingsKeys::kReaders, QStringLiteral("1"));
     TfrmMain window(store, QCoreApplication::applicationDirPath());
     window.show();
     auto* skins = window.findChild<SkinManager*>(QStringLiteral("smApplication"));
