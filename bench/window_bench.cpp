@@ -1,5 +1,6 @@
 // qvx-window-bench FOLDER [TIMES]: the window's own scan, timed from outside. Creates TfrmMain as the
-// program does, types the folder, presses Start and ends when the scan is over. The benchmark
+// program does, types the folder, presses Start and ends when the window is idle again, whether
+// the scan ran inside the press or went on after it returned. The benchmark
 // runs it on the offscreen platform. It also prints how long the scan itself took, from the
 // press of Start to the return to idle, without the start-up of Qt and of the window, and appends
 // that time to the file TIMES when one is named.
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -43,12 +46,28 @@ int main(int argc, char* argv[])
 
     auto* edDir = frmMain.findChild<QLineEdit*>(QStringLiteral("edDir"));
     auto* actScan = frmMain.findChild<QAction*>(QStringLiteral("actScan"));
-    if (edDir == nullptr || actScan == nullptr)
+    auto* btnScan = frmMain.findChild<QPushButton*>(QStringLiteral("btnScan"));
+    if (edDir == nullptr || actScan == nullptr || btnScan == nullptr)
         return 2;
     edDir->setText(folder);
+    // The button shows the start caption again once the window is idle.
+    const QString idleCaption = btnScan->text();
     QElapsedTimer scanTime;
     scanTime.start();
-    actScan->trigger(); // the whole scan runs inside this call
+    actScan->trigger();
+    if (btnScan->text() != idleCaption) {
+        // The scan goes on after the press: look at the caption every millisecond, a cost the
+        // window's own event loop hardly notices.
+        QTimer poll;
+        poll.setTimerType(Qt::PreciseTimer);
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, &application, [&] {
+            if (btnScan->text() == idleCaption)
+                QCoreApplication::exit(0);
+        });
+        poll.start();
+        QCoreApplication::exec();
+    }
     const double scanSeconds = static_cast<double>(scanTime.nsecsElapsed()) / 1e9;
 
     const qvx::ScanState& state = frmMain.scanState();
