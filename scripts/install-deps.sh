@@ -6,6 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config googletest
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   openssl fonts-dejavu-core desktop-file-utils python3
+  libfuse3-dev fuse3
 )
 # Extra groups, asked for by name: "bench", "windows", "desktop".
 for group in "$@"; do

@@ -2,6 +2,7 @@
 #include "CliOptions.h"
 
 #include "Console.h"
+#include "WorkerThreads.h"
 
 #include <string_view>
 
@@ -22,12 +23,33 @@ bool startsWith(const NativeString& text, const NativeString& prefix)
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// A count of readers: decimal digits only, 1 to MostReaders; 0 when it is anything else.
+int readerCount(const NativeString& text)
+{
+    if (text.empty() || text.size() > 3)
+        return 0;
+    int count = 0;
+    for (const auto c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        count = count * 10 + static_cast<int>(c - '0');
+    }
+    return count <= MostReaders ? count : 0;
+}
+
 } // namespace
 
 CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
 {
     CliOptions options;
     const NativeString exportEquals = native("--export=");
+    const NativeString jobsEquals = native("--jobs=");
+    const auto setJobs = [&options](const NativeString& value) {
+        options.jobs = readerCount(value);
+        if (options.jobs == 0 && options.error.empty())
+            options.error =
+                "option '--jobs' needs a number of readers from 1 to " + std::to_string(MostReaders);
+    };
     std::vector<std::filesystem::path> folders;
     bool help = false;
     bool version = false;
@@ -48,6 +70,15 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
             options.quiet = true;
         } else if (arg == native("-0") || arg == native("--null")) {
             options.nullEnds = true;
+        } else if (arg == native("--cached")) {
+            options.cached = true;
+        } else if (arg == native("-j") || arg == native("--jobs")) {
+            if (i + 1 == arguments.size())
+                setJobs({});
+            else
+                setJobs(arguments[++i].native());
+        } else if (startsWith(arg, jobsEquals)) {
+            setJobs(arg.substr(jobsEquals.size()));
         } else if (arg == native("--export")) {
             if (i + 1 == arguments.size()) {
                 if (options.error.empty())
@@ -92,13 +123,18 @@ std::string HelpText()
            "Options:\n"
            "  --export DIR   also write the failure log into DIR as \"Quorvex Log yyyymmddhhnn.txt\"\n"
            "                 (nothing is written when every file was read)\n"
+           "  --cached       read through the system's cache: files read recently are not read\n"
+           "                 from the disk again (by default every file is read from the disk)\n"
+           "  -j, --jobs N   read N files at a time (1 reads strictly one file at a time; by\n"
+           "                 default as many as the disk serves well)\n"
            "  -0, --null     end each failed path with NUL instead of a line end, for names\n"
            "                 that hold line ends (as with find -print0 | xargs -0)\n"
            "  -q, --quiet    no progress line, no summary\n"
            "  -h, --help     show this help and exit\n"
            "  --version      show the version and exit\n"
            "\n"
-           "Ctrl+C stops the scan after the current block; the summary is still printed.\n"
+           "Ctrl+C stops the scan after the current block; the summary is still printed, also\n"
+           "when a read hangs in the system. A second Ctrl+C ends the program at once.\n"
            "\n"
            "Exit status:\n"
            "  0    every file was read\n"

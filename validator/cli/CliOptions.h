@@ -23,6 +23,8 @@ struct CliOptions
     std::optional<std::filesystem::path> exportFolder; // --export FOLDER
     bool quiet = false;
     bool nullEnds = false; // -0, --null: each failed path ends with NUL instead of a line end
+    bool cached = false;   // --cached: read through the system's cache instead of from the device
+    int jobs = 0;          // --jobs N: reader threads; 0 chooses from the device
     std::string error;     // for UsageError: what was wrong, one line
 };
 

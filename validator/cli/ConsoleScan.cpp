@@ -2,7 +2,6 @@
 #include "ConsoleScan.h"
 
 #include "Console.h"
-#include "ScanWalker.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,8 @@ namespace {
 
 // A few refreshes a second read smoothly and cost nothing measurable.
 constexpr std::chrono::milliseconds RefreshInterval{250};
+// How often the stop request is looked at while nothing else happens.
+constexpr std::chrono::milliseconds StopPoll{20};
 
 } // namespace
 
@@ -21,62 +22,64 @@ bool ConsoleScan::run(const std::filesystem::path& root)
     m_state = ScanState{};
     m_foldersFound = 0;
     m_reading = false;
-    ScanWalker walker(m_state, *this);
-    walker.FoldersToSL(root, m_state.FolderList);
-    if (m_state.StopRequested) {
-        clearLine();
+    if (!m_engine.start(root, m_settings.scan))
         return false;
+    bool stopAsked = false;
+    for (;;) {
+        m_engine.waitForEvent(StopPoll);
+        if (!stopAsked && StopSignalled()) {
+            stopAsked = true;
+            m_engine.requestStop();
+        }
+        ScanUpdate update = m_engine.takeUpdate();
+        apply(update);
+        if (update.ended) {
+            clearLine();
+            return *update.ended == ScanEnd::Completed;
+        }
     }
-    m_stopwatch.Start();
-    m_reading = true;
-    const bool completed = walker.ReadingPass();
-    clearLine();
-    return completed;
 }
 
-std::string ConsoleScan::summaryLine(bool stopped)
+void ConsoleScan::apply(ScanUpdate& update)
 {
-    m_figures.refresh(m_state, m_reading ? elapsedMs() : 0);
-    return m_figures.summaryLine(m_state, stopped);
-}
-
-void ConsoleScan::folderQueued(const std::filesystem::path&)
-{
-    ++m_foldersFound;
-}
-
-void ConsoleScan::fileFailed(const std::filesystem::path& file)
-{
-    // The path goes to standard output, which may be the same terminal: take the progress
-    // line away first; the next refresh draws it again below.
-    clearLine();
-    WritePathLine(file, m_settings.pathEnd);
-    if (m_settings.keepFailures)
-        m_failures.push_back(file);
-}
-
-void ConsoleScan::pumpEvents()
-{
-    if (StopSignalled())
-        m_state.StopRequested = true;
-    if (!m_settings.showProgress)
+    m_state = update.figures;
+    m_foldersFound = update.foldersFound;
+    if (update.readingStarted)
+        m_reading = true;
+    for (std::filesystem::path& file : update.failures) {
+        // The path goes to standard output, which may be the same terminal: take the progress
+        // line away first; the next refresh draws it again below.
+        clearLine();
+        WritePathLine(file, m_settings.pathEnd);
+        if (m_settings.keepFailures)
+            m_failures.push_back(std::move(file));
+    }
+    if (!m_settings.showProgress || update.ended)
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now < m_nextRefresh)
         return;
     m_nextRefresh = now + RefreshInterval;
     if (m_reading) {
-        m_figures.refresh(m_state, elapsedMs());
+        m_figures.refresh(m_state, m_engine.elapsedMs());
         showLine(m_figures.progressLine(m_state));
     } else {
         showLine(ConsoleFigures::countingLine(m_foldersFound, m_state));
     }
 }
 
-std::uint32_t ConsoleScan::elapsedMs()
+std::string ConsoleScan::summaryLine(bool stopped)
 {
-    m_stopwatch.Stop();
-    return m_stopwatch.ElapsedMs();
+    m_figures.refresh(m_state, m_reading ? m_engine.elapsedMs() : 0);
+    return m_figures.summaryLine(m_state, stopped);
+}
+
+std::string ConsoleScan::cachedFilesLine() const
+{
+    if (m_state.CachedFiles == 0)
+        return {};
+    return std::to_string(m_state.CachedFiles) + (m_state.CachedFiles == 1 ? " file was" : " files were") +
+           " read through the system's cache: their file system refuses reads past it";
 }
 
 void ConsoleScan::showLine(const std::string& line)

@@ -55,10 +55,14 @@ int main(int argc, char** argv)
     InstallStopHandler();
     ConsoleScan scan({.showProgress = !options.quiet && StandardErrorIsTerminal(),
                       .keepFailures = options.exportFolder.has_value(),
-                      .pathEnd = options.nullEnds ? '\0' : '\n'});
+                      .pathEnd = options.nullEnds ? '\0' : '\n',
+                      .scan = {.deviceReads = !options.cached, .readers = options.jobs}});
     const bool completed = scan.run(options.folder);
-    if (!options.quiet)
+    if (!options.quiet) {
         printError(scan.summaryLine(!completed));
+        if (const std::string cached = scan.cachedFilesLine(); !cached.empty())
+            printError(cached);
+    }
 
     int status = !completed ? ExitStopped : scan.state().FailureCount > 0 ? ExitFailures : ExitAllRead;
     if (options.exportFolder) {

@@ -1,14 +1,37 @@
-// Reads one existing file read-only, block by block, into a buffer the caller owns.
+// Reads one existing file read-only, block by block, into a buffer the caller owns: from the device
+// itself where the file system allows it, or through the system's cache.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 
 namespace qvx {
 
+// Block of a read through the system's cache.
 inline constexpr std::size_t BlockSize = 16384;
+// Block of a read from the device: each block is one request to the device, so it must be large to
+// keep the device's speed; 256 KiB and more read as fast as the device allows.
+inline constexpr std::size_t DeviceBlockSize = 512 * 1024;
+// Alignment of buffers, offsets and lengths of device reads: a multiple of every logical block
+// size in common use (512 and 4096 bytes).
+inline constexpr std::size_t DeviceAlignment = 4096;
+
+enum class ReadMode
+{
+    // Through the system's cache: what is cached is not read from the device again.
+    Cached,
+    // From the device, past the cache. Where the file system refuses that, the file is read
+    // through the cache and its cached pages are dropped afterwards (readPastCache() tells).
+    Device,
+};
+
+inline std::size_t blockSizeFor(ReadMode mode)
+{
+    return mode == ReadMode::Device ? DeviceBlockSize : BlockSize;
+}
 
 // What open() makes sure of before it reads.
 enum class OpenCheck
@@ -16,20 +39,40 @@ enum class OpenCheck
     // Anything but a regular file is refused, and the size is taken.
     Verify,
     // The folder's listing has just shown a regular file here. Where checking costs one more
-    // system call per file (POSIX), it is left out and the size is unknown (-1). Should the file
-    // have been swapped for something else meanwhile, the open never blocks (O_NONBLOCK), a
-    // folder fails at its first read, and anything else that is not a regular file fails once
-    // it has given a few blocks (the check is made then, when a file turns out to be large).
+    // system call per file (POSIX, cached reads), it is left out and the size is unknown (-1).
+    // Should the file have been swapped for something else meanwhile, the open never blocks
+    // (O_NONBLOCK), a folder fails at its first read, and anything else that is not a regular
+    // file fails once it has given a few blocks (the check is made then, when a file turns out
+    // to be large).
     Listed,
+};
+
+// A block buffer aligned for device reads; one per reader, reused for every file.
+class ReadBuffer
+{
+public:
+    explicit ReadBuffer(std::size_t size);
+    std::span<std::byte> bytes() { return {m_data.get(), m_size}; }
+
+private:
+    struct Release
+    {
+        void operator()(std::byte* data) const;
+    };
+    std::unique_ptr<std::byte[], Release> m_data;
+    std::size_t m_size;
 };
 
 class FileReader
 {
 public:
-    FileReader() = default;
+    explicit FileReader(ReadMode mode = ReadMode::Cached) : m_mode(mode) {}
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
+
+    ReadMode mode() const { return m_mode; }
+    std::size_t blockSize() const { return blockSizeFor(m_mode); }
 
     // Opens an existing regular file for reading only, sharing read and write with other
     // programs; never creates anything. False when it cannot be opened.
@@ -38,18 +81,29 @@ public:
     // Size in bytes of the open file, taken when it was opened; -1 when not taken (Listed).
     std::int64_t size() const { return m_size; }
 
-    // Fills the block from the current position; a count short of BlockSize means the end of
-    // the file. -1 when the system reports a read error.
-    std::int64_t read(std::span<std::byte, BlockSize> block);
+    // Fills the block (blockSize() bytes; for device reads from a ReadBuffer) from the current
+    // position; a count short of the block means the end of the file. -1 when the system reports
+    // a read error.
+    std::int64_t read(std::span<std::byte> block);
+
+    // False while the open file is read through the cache although device reads were asked for:
+    // its file system refuses direct reads.
+    bool readPastCache() const { return m_mode == ReadMode::Cached || !m_cacheOnly; }
 
     // Closes the file; false when the system reports that closing failed.
     bool close();
 
 private:
+    void readThroughCache();
+
+    ReadMode m_mode;
     // A POSIX descriptor or a Win32 HANDLE; -1 is the invalid value of both.
     std::intptr_t m_handle = -1;
     std::int64_t m_size = 0;
     std::size_t m_fullBlocks = 0; // full blocks read, counted while the size is unknown
+    bool m_direct = false;        // the open file bypasses the cache
+    bool m_cacheOnly = false;     // device reads were refused for the open file
+    bool m_readAny = false;       // a read has been made since the open
 };
 
 } // namespace qvx

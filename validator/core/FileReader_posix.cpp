@@ -1,4 +1,5 @@
-// POSIX file reading: open(2) read-only and read(2) straight into the caller's block.
+// POSIX file reading: open(2) read-only and read(2) straight into the caller's block; device reads
+// with O_DIRECT.
 #include "FileReader.h"
 
 #include <cerrno>
@@ -18,6 +19,32 @@ void adviseSequential(int fd)
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+// True when the file system tells the alignment of direct reads and ours does not meet it (or it
+// has none: direct reads are not supported for this file). Without the information, 4096-byte
+// alignment is assumed to do, and a refusal shows as EINVAL at the first read.
+bool directAlignmentRefused(const struct statx& info)
+{
+#ifdef STATX_DIOALIGN
+    if ((info.stx_mask & STATX_DIOALIGN) == 0)
+        return false;
+    const std::uint32_t offset = info.stx_dio_offset_align;
+    const std::uint32_t memory = info.stx_dio_mem_align;
+    return offset == 0 || DeviceAlignment % offset != 0 || memory == 0 || DeviceAlignment % memory != 0;
+#else
+    (void)info;
+    return false;
+#endif
+}
+
+unsigned statxMask()
+{
+#ifdef STATX_DIOALIGN
+    return STATX_TYPE | STATX_SIZE | STATX_DIOALIGN;
+#else
+    return STATX_TYPE | STATX_SIZE;
+#endif
+}
+
 } // namespace
 
 FileReader::~FileReader()
@@ -30,11 +57,38 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
     close();
     // O_NONBLOCK: should a FIFO take a file's place after listing, opening it must not hang.
     // It has no effect on the regular files that are read.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = -1;
+    if (m_mode == ReadMode::Device) {
+        fd = ::open(file.c_str(), flags | O_DIRECT);
+        m_direct = fd >= 0;
+        if (fd < 0 && errno == EINVAL) { // the file system has no direct reads at all
+            fd = ::open(file.c_str(), flags);
+            m_cacheOnly = fd >= 0;
+        }
+    } else {
+        fd = ::open(file.c_str(), flags);
+    }
     if (fd < 0)
         return false;
+    m_handle = fd;
+
+    if (m_mode == ReadMode::Device) {
+        // Reading from the device costs far more than this one call, which checks the kind, takes
+        // the size and tells the alignment that direct reads need.
+        struct statx info
+        {
+        };
+        if (statx(fd, "", AT_EMPTY_PATH, statxMask(), &info) != 0 || !S_ISREG(info.stx_mode)) {
+            close();
+            return false;
+        }
+        m_size = static_cast<std::int64_t>(info.stx_size);
+        if (m_direct && directAlignmentRefused(info))
+            readThroughCache();
+        return true;
+    }
     if (check == OpenCheck::Listed) {
-        m_handle = fd;
         m_size = -1;
         return true;
     }
@@ -42,21 +96,50 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
     {
     };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+        close();
         return false;
     }
-    m_handle = fd;
     m_size = info.st_size;
     if (m_size >= static_cast<std::int64_t>(SequentialHintBlocks * BlockSize))
         adviseSequential(fd);
     return true;
 }
 
-std::int64_t FileReader::read(std::span<std::byte, BlockSize> block)
+void FileReader::readThroughCache()
+{
+    const int fd = static_cast<int>(m_handle);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+    m_direct = false;
+    m_cacheOnly = true;
+}
+
+std::int64_t FileReader::read(std::span<std::byte> block)
 {
     if (m_handle < 0)
         return -1;
     const int fd = static_cast<int>(m_handle);
+    if (m_direct) {
+        // One request per block. A short count is the end of the file: reading on from an
+        // unaligned offset would be refused.
+        for (;;) {
+            const ssize_t count = ::read(fd, block.data(), block.size());
+            if (count >= 0) {
+                m_readAny = true;
+                return count;
+            }
+            if (errno == EINTR)
+                continue;
+            // Some file systems (FUSE, network) open with O_DIRECT and refuse the read itself.
+            if (errno == EINVAL && !m_readAny) {
+                readThroughCache();
+                break;
+            }
+            return -1;
+        }
+    }
+    m_readAny = true;
     std::size_t filled = 0;
     while (filled < block.size()) {
         const ssize_t count = ::read(fd, block.data() + filled, block.size() - filled);
@@ -88,9 +171,16 @@ bool FileReader::close()
     if (m_handle < 0)
         return true;
     const int fd = static_cast<int>(m_handle);
+    // Read through the cache only because direct reads were refused: what it left there must not
+    // answer the next scan in the device's place. Dirty pages stay; the system cannot drop them.
+    if (m_cacheOnly)
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     m_handle = -1;
     m_size = 0;
     m_fullBlocks = 0;
+    m_direct = false;
+    m_cacheOnly = false;
+    m_readAny = false;
     return ::close(fd) == 0;
 }
 

@@ -9,6 +9,10 @@ inline const QString kSelectedFolder = QStringLiteral("SelectedFolder");
 inline const QString kSkinFolder = QStringLiteral("SkinFolder3.6");
 inline const QString kSelectedSkin = QStringLiteral("SelectedSkin");
 inline const QString kAcceptEULA = QStringLiteral("AcceptEULA");
+// How the scan reads: from the device past the system's cache (yes/no, default yes), and how many
+// files at a time (text: a count from 1 up, or empty for a count chosen from the device).
+inline const QString kDeviceReads = QStringLiteral("ReadFromDevice");
+inline const QString kReaders = QStringLiteral("Readers");
 
 // The skin applied when "SelectedSkin" is missing or empty.
 inline const QString kDefaultSkin = QStringLiteral("MacOS (internal)");

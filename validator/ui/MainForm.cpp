@@ -13,7 +13,6 @@
 #include "QvxVersion.h"
 #include "ScanFigures.h"
 #include "ScanPath.h"
-#include "ScanWalker.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "SkinManager.h"
@@ -51,6 +50,8 @@ constexpr int kBrowseRightGap = 11;
 constexpr int kInnerLeft = 12;
 constexpr int kInnerTop = 24;
 constexpr int kRefreshIntervalMs = 250;
+// The per-file figures and the gauge follow the scan at about the rate of the screen.
+constexpr int kViewIntervalMs = 16;
 
 QString startCaption()
 {
@@ -168,6 +169,9 @@ void TfrmMain::createActions()
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(kRefreshIntervalMs);
     connect(Timer, &QTimer::timeout, this, &TfrmMain::TimerTimer);
+    m_viewTimer = new QTimer(this);
+    m_viewTimer->setInterval(kViewIntervalMs);
+    connect(m_viewTimer, &QTimer::timeout, this, &TfrmMain::showScanUpdate);
 }
 
 void TfrmMain::createComponents()
@@ -500,8 +504,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 bool TfrmMain::FormCloseQuery()
 {
-    if (btnScan->text() == stopCaption()) {
-        m_scan.StopRequested = true; // the scan stops at its next test; the window stays
+    if (m_scanRunning) {
+        m_engine.requestStop(); // the scan ends within moments; the window stays
         return false;
     }
     return true;
@@ -510,7 +514,6 @@ bool TfrmMain::FormCloseQuery()
 void TfrmMain::FormClose()
 {
     saveSettings();
-    Stopwatch.reset();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
@@ -537,6 +540,8 @@ void TfrmMain::actCloseExecute()
 
 // ---- The scan ----------------------------------------------------------------------------
 
+// Starts a scan, or asks the running one to stop; returns at once either way. The scan object
+// reads on threads of its own and the window shows its figures as they change (showScanUpdate).
 void TfrmMain::actScanExecute()
 {
     if (!qvx::FolderExists(qvx::toFsPath(edDir->text()))) {
@@ -544,12 +549,12 @@ void TfrmMain::actScanExecute()
         edDir->setFocus();
         return;
     }
-    if (btnScan->text() == stopCaption()) {
-        m_scan.StopRequested = true;
+    if (m_scanRunning) {
+        m_engine.requestStop();
         return;
     }
 
-    m_scan.StopRequested = false;
+    m_scanRunning = true;
     btnScan->setText(stopCaption());
     btnExit->setEnabled(false);
     gbOptions->setEnabled(false);
@@ -562,46 +567,87 @@ void TfrmMain::actScanExecute()
     lCurrentFile->setText(QStringLiteral("N/A"));
     lFailures->setText(QStringLiteral("0"));
     lScanning->setText(QStringLiteral("N/A"));
-    m_scan.FailureCount = 0;
-    m_scan.BytesProcessed = 0;
-    m_scan.FilesProcessed = 0;
-    m_lastPump = {}; // the first entry handles what is pending
+    lFilesProcessed->setToolTip({});
+    m_scan = {};
+    m_readingShown = false;
+    m_shownFilesProcessed = -1;
 
-    FoldersToSL(edDir->text(), m_scan.FolderList);
-    if (m_scan.StopRequested) {
-        DefaultButtons();
+    using namespace SettingsKeys;
+    const qvx::ScanSettings settings{.deviceReads = rsApplication.readBool(kDeviceReads, true),
+                                     .readers = rsApplication.readText(kReaders).toInt()};
+    m_engine.start(qvx::toFsPath(edDir->text()), settings);
+    m_viewTimer->start();
+}
+
+void TfrmMain::scanEvent()
+{
+    if (!m_updateQueued.exchange(true))
+        QMetaObject::invokeMethod(this, &TfrmMain::showScanUpdate, Qt::QueuedConnection);
+}
+
+// The figures keep the order of a scan: the folders found while counting, then the folder count
+// and the refresh timer when reading begins, then the current file, the failures, the file count
+// and the gauge, and last the end.
+void TfrmMain::showScanUpdate()
+{
+    m_updateQueued = false;
+    if (!m_scanRunning)
         return;
+    qvx::ScanUpdate update = m_engine.takeUpdate();
+    m_scan = update.figures;
+    if (update.folderQueued)
+        lScanning->setText(qvx::toText(*update.folderQueued));
+    if (update.readingStarted) {
+        lScanning->setText(QString::number(m_engine.folders().size() - 1) + QStringLiteral(" folders"));
+        m_readingShown = true;
+        Timer->start();
     }
-    lScanning->setText(QString::number(m_scan.FolderList.size() - 1) + QStringLiteral(" folders"));
-
-    Stopwatch = std::make_unique<qvx::THighResTimer>();
-    Stopwatch->Start();
-    Timer->start();
-
-    const bool completed = qvx::ScanWalker(m_scan, *this).ReadingPass();
-    showPendingFigures();
-    if (!completed) {
-        Timer->stop();
-        DefaultButtons();
-        return;
+    if (update.currentFile)
+        lCurrentFile->setText(qvx::toText(*update.currentFile));
+    for (const std::filesystem::path& file : update.failures)
+        showFailure(file);
+    if (!update.failures.empty())
+        lFailures->setText(QString::number(m_scan.FailureCount));
+    if (m_readingShown) {
+        if (m_scan.FilesProcessed != m_shownFilesProcessed) {
+            m_shownFilesProcessed = m_scan.FilesProcessed;
+            lFilesProcessed->setText(QString::number(m_scan.FilesProcessed) + QStringLiteral(" / ") +
+                                     QString::number(m_scan.FilesTotal));
+        }
+        UpdateAllProgress();
     }
+    if (update.ended)
+        endScan(*update.ended);
+    else
+        emit scanFiguresChanged();
+}
 
-    UpdateKBProcessed();
-    lCurrentFile->setText(QStringLiteral("N/A"));
-    if (m_scan.FailureCount > 0)
-        actMore->trigger();
+void TfrmMain::showFailure(const std::filesystem::path& file)
+{
+    AddToLog(qvx::toText(file));
+    // The shown text loses a name that is not valid text; the line keeps the path exactly, for
+    // locating the file and for the export.
+    lbLog->item(lbLog->count() - 1)->setData(kPathRole, FailureLogExport::pathLine(file));
+}
+
+// A Stop leaves the figures as last refreshed and the current file in place, and does not open
+// the log.
+void TfrmMain::endScan(qvx::ScanEnd end)
+{
+    m_viewTimer->stop();
+    m_scanRunning = false;
+    if (m_scan.CachedFiles > 0)
+        lFilesProcessed->setToolTip(
+            tr("%n file(s) could not be read past the system's cache: their file system refuses it.", "",
+               m_scan.CachedFiles));
+    if (end == qvx::ScanEnd::Completed) {
+        UpdateKBProcessed();
+        lCurrentFile->setText(QStringLiteral("N/A"));
+        if (m_scan.FailureCount > 0)
+            actMore->trigger();
+    }
     DefaultButtons();
-}
-
-void TfrmMain::FoldersToSL(const QString& Root, std::vector<std::filesystem::path>& List)
-{
-    qvx::ScanWalker(m_scan, *this).FoldersToSL(qvx::toFsPath(Root), List);
-}
-
-void TfrmMain::ReadAFile(const std::filesystem::path& file)
-{
-    qvx::ScanWalker(m_scan, *this).ReadAFile(file);
-    showPendingFigures();
+    emit scanEnded(end == qvx::ScanEnd::Completed);
 }
 
 void TfrmMain::DefaultButtons()
@@ -623,65 +669,6 @@ void TfrmMain::ShowPopup(const QString& message)
     ::ShowPopup(message);
 }
 
-void TfrmMain::folderQueued(const std::filesystem::path& folder)
-{
-    lScanning->setText(qvx::toText(folder));
-}
-
-// The current file and the file count change with every file, far more often than anyone can
-// read them. They are kept here and written to their labels right before pending events are
-// handled, which is the only time a handler can read a label or the window can be painted.
-void TfrmMain::fileStarted(const std::filesystem::path& file)
-{
-    m_pendingFile.assign(file.native());
-    m_currentFilePending = true;
-}
-
-void TfrmMain::fileFailed(const std::filesystem::path& file)
-{
-    AddToLog(qvx::toText(file));
-    // The shown text loses a name that is not valid text; the line keeps the path exactly, for
-    // locating the file and for the export.
-    lbLog->item(lbLog->count() - 1)->setData(kPathRole, FailureLogExport::pathLine(file));
-    lFailures->setText(QString::number(m_scan.FailureCount));
-}
-
-void TfrmMain::fileProcessed()
-{
-    m_filesProcessedPending = true;
-}
-
-void TfrmMain::showPendingFigures()
-{
-    if (m_currentFilePending) {
-        m_currentFilePending = false;
-        lCurrentFile->setText(qvx::toText(std::filesystem::path(m_pendingFile)));
-    }
-    if (m_filesProcessedPending) {
-        m_filesProcessedPending = false;
-        lFilesProcessed->setText(QString::number(m_scan.FilesProcessed) + QStringLiteral(" / ") +
-                                 QString::number(m_scan.FilesTotal));
-    }
-}
-
-void TfrmMain::progressChanged()
-{
-    UpdateAllProgress();
-}
-
-// Handling pending events costs microseconds even when there are none, as much as reading a
-// cached block; a clock read costs nanoseconds. So events are handled at most every
-// m_pumpInterval, which keeps Stop, close and Escape within a few milliseconds.
-void TfrmMain::pumpEvents()
-{
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastPump < m_pumpInterval)
-        return;
-    showPendingFigures();
-    QCoreApplication::processEvents();
-    m_lastPump = std::chrono::steady_clock::now();
-}
-
 // ---- Figures -----------------------------------------------------------------------------
 
 QString TfrmMain::BytesToKBytes(qint64 Bytes)
@@ -700,8 +687,7 @@ void TfrmMain::UpdateAllProgress()
     if (percent == pbAll->value())
         return;
     // QProgressBar paints itself at once whenever its value moves visibly, each time flushing the
-    // window: a hundred extra paints a scan. Marked for painting instead, it is painted with the
-    // other figures when pending events are handled next, at most a pump interval later.
+    // window. Marked for painting instead, it is painted with the other figures.
     pbAll->setUpdatesEnabled(false);
     pbAll->setValue(percent);
     pbAll->setUpdatesEnabled(true);
@@ -716,11 +702,11 @@ void TfrmMain::UpdateKBProcessed()
 
 void TfrmMain::UpdateTimeRunning()
 {
-    if (!Stopwatch)
+    if (!m_readingShown)
         return;
-    Stopwatch->Stop();
+    // The scan object's stopwatch times the reading pass, up to now or to its end.
     const qvx::RunningFigures figures =
-        qvx::ComputeRunningFigures(Stopwatch->ElapsedMs(), m_scan.BytesProcessed, m_scan.BytesTotal);
+        qvx::ComputeRunningFigures(m_engine.elapsedMs(), m_scan.BytesProcessed, m_scan.BytesTotal);
     lTimeRunning->setText(QString::fromStdString(figures.timeRunning));
     if (figures.readSpeed)
         lReadSpeed->setText(QString::fromStdString(*figures.readSpeed));

@@ -1,17 +1,16 @@
-// TfrmMain: the validator's main window. It holds the folder to scan, runs the scan on the GUI
-// thread (the scan core calls back after every entry and block), shows the live figures and the
-// failure log, switches between the compact and the detailed view, and reads and keeps the
-// settings: folder, skin, licence agreement and its own position.
+// TfrmMain: the validator's main window. It holds the folder to scan, starts and stops the scan
+// object of the core (which reads on threads of its own) and shows its live figures and failure
+// log, switches between the compact and the detailed view, and reads and keeps the settings:
+// folder, skin, how to read, licence agreement and its own position.
 #pragma once
 
 #include "DesktopPlatform.h"
-#include "HRTimer.h"
 #include "PropertySaver.h"
-#include "ScanObserver.h"
+#include "ScanEngine.h"
 #include "ScanState.h"
 
 #include <QMainWindow>
-#include <chrono>
+#include <atomic>
 #include <memory>
 
 class FolderPicker;
@@ -29,7 +28,7 @@ class SettingsStore;
 class SkinManager;
 
 // Components carry their published names (also their objectName); other members use m_.
-class TfrmMain : public QMainWindow, private qvx::ScanObserver
+class TfrmMain : public QMainWindow, private qvx::ScanListener
 {
     Q_OBJECT
 
@@ -57,15 +56,22 @@ public:
     // field. The scan is not started.
     void setStartFolder(const QString& folder);
 
-    // The counters of the current or last scan (the log export reads FailureCount).
+    // The figures of the current or last scan as shown (the log export reads FailureCount).
     const qvx::ScanState& scanState() const { return m_scan; }
+    // The scan object behind the figures.
+    const qvx::ScanEngine& scanEngine() const { return m_engine; }
+    // A scan runs from Start until the window has shown its end.
+    bool scanRunning() const { return m_scanRunning; }
 
     // Folder searched first for readme.txt and changelog.txt; the executable's folder by default.
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     void setDesktopPlatform(std::unique_ptr<DesktopPlatform> platform) { m_platform = std::move(platform); }
-    // Least time between two handlings of pending events during a scan. Zero handles them after
-    // every entry and block; the default keeps that nearly free when nothing is pending.
-    void setPumpInterval(std::chrono::microseconds interval) { m_pumpInterval = interval; }
+
+signals:
+    // The figures on screen have changed during a scan (at most every few milliseconds).
+    void scanFiguresChanged();
+    // A scan has ended and the window is idle again; completed is false after a Stop.
+    void scanEnded(bool completed);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,21 +106,16 @@ private:
     void btnBrowseFolderClick();
     void TimerTimer();
 
-    void FoldersToSL(const QString& Root, std::vector<std::filesystem::path>& List);
-    void ReadAFile(const std::filesystem::path& file);
     void UpdateAllProgress();
     void UpdateKBProcessed();
     void UpdateTimeRunning();
 
-    // Scan core hooks.
-    void folderQueued(const std::filesystem::path& folder) override;
-    void fileStarted(const std::filesystem::path& file) override;
-    void fileFailed(const std::filesystem::path& file) override;
-    void fileProcessed() override;
-    void progressChanged() override;
-    void pumpEvents() override;
-    // Writes the current file and the file count, when they changed, to their labels.
-    void showPendingFigures();
+    // Any thread: the scan has news; showScanUpdate runs soon on the window's thread.
+    void scanEvent() override;
+    // Shows what the scan object has changed since last time, and its end.
+    void showScanUpdate();
+    void showFailure(const std::filesystem::path& file);
+    void endScan(qvx::ScanEnd end);
 
     // Geometry of the client area (below the menu bar) and the window's size limits.
     int clientHeight() const;
@@ -139,17 +140,20 @@ private:
     bool EULAAccepted = false;
     bool m_licenceRefused = false;
 
-    qvx::ScanState m_scan;
-    std::unique_ptr<qvx::THighResTimer> Stopwatch;
     std::unique_ptr<DesktopPlatform> m_platform;
     QString m_programFolder;
-    std::chrono::microseconds m_pumpInterval{std::chrono::milliseconds(4)};
-    std::chrono::steady_clock::time_point m_lastPump;
     QAction* m_detailsAction = nullptr;
-    // Figures of the reading pass not yet on their labels (see showPendingFigures).
-    std::filesystem::path::string_type m_pendingFile;
-    bool m_currentFilePending = false;
-    bool m_filesProcessedPending = false;
+
+    // The scan: the figures last shown, and whether a scan runs from the window's point of view.
+    qvx::ScanState m_scan;
+    bool m_scanRunning = false;
+    bool m_readingShown = false;
+    std::int32_t m_shownFilesProcessed = -1;
+    // Set while a showScanUpdate is queued; before m_engine, which may use it until it goes.
+    std::atomic<bool> m_updateQueued{false};
+    qvx::ScanEngine m_engine{this};
+    // Takes the scan's figures onto the labels a few dozen times a second while it runs.
+    QTimer* m_viewTimer;
 
     QGroupBox* gbOptions;
     QLineEdit* edDir;

@@ -1,12 +1,18 @@
-// Helpers of the scan tests: files of a given size, the tree every platform shares, and an observer
-// that records what the scan reports.
+// Helpers of the scan tests: files of a given size, the tree every platform shares, an observer
+// that records what the counting pass reports, and whole scans run to their end.
 #pragma once
 
+#include "FileReader.h"
+#include "FolderTree.h"
+#include "ScanEngine.h"
 #include "ScanObserver.h"
+#include "ScanWalker.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,7 +42,7 @@ inline void makeRegularTree(const fs::path& root)
 }
 inline constexpr std::int64_t regularTreeBytes = 100 + 0 + 16384 + 16385 + 10 + 1;
 
-// Records what the scan reports, and can act at a chosen hook (as a window handler would).
+// Records what the counting pass reports, and can act at a chosen hook.
 class RecordingObserver : public qvx::ScanObserver
 {
 public:
@@ -46,10 +52,6 @@ public:
         if (onFolderQueued)
             onFolderQueued(folder);
     }
-    void fileStarted(const fs::path& file) override { started.push_back(file); }
-    void fileFailed(const fs::path& file) override { failed.push_back(file); }
-    void fileProcessed() override { ++processed; }
-    void progressChanged() override { ++progress; }
     void pumpEvents() override
     {
         ++pumps;
@@ -57,11 +59,98 @@ public:
             onPump();
     }
 
-    std::vector<fs::path> queued, started, failed;
-    int processed = 0, progress = 0, pumps = 0;
+    std::vector<fs::path> queued;
+    int pumps = 0;
     std::function<void(const fs::path&)> onFolderQueued;
     std::function<void()> onPump;
 };
+
+inline std::vector<fs::path> allPaths(const qvx::FolderTree& tree)
+{
+    std::vector<fs::path> paths;
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        paths.push_back(tree.path(i));
+    return paths;
+}
+
+// The counting pass alone: the folders in list order, with the totals in state.
+inline std::vector<fs::path> countTree(const fs::path& root, qvx::ScanState& state,
+                                       RecordingObserver& observer)
+{
+    qvx::FolderTree tree;
+    qvx::ScanWalker(state, observer).FoldersToSL(root, tree);
+    return allPaths(tree);
+}
+
+// A whole scan, as a front end sees it when it takes every update.
+struct ScanResult
+{
+    qvx::ScanState figures;
+    std::vector<fs::path> folders;
+    std::vector<fs::path> failures; // in the order reported
+    std::optional<qvx::ScanEnd> end;
+    int readers = 0;
+};
+
+inline ScanResult runScan(const fs::path& root, const qvx::ScanSettings& settings = {},
+                          const std::function<void(qvx::ScanEngine&, const qvx::ScanUpdate&)>& onUpdate = {})
+{
+    ScanResult result;
+    qvx::ScanEngine engine;
+    if (!engine.start(root, settings))
+        return result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!result.end && std::chrono::steady_clock::now() < deadline) {
+        engine.waitForEvent(std::chrono::milliseconds(5));
+        qvx::ScanUpdate update = engine.takeUpdate();
+        result.failures.insert(result.failures.end(), update.failures.begin(), update.failures.end());
+        result.figures = update.figures;
+        result.end = update.ended;
+        if (onUpdate)
+            onUpdate(engine, update);
+    }
+    result.folders = allPaths(engine.folders());
+    result.readers = engine.readerCount();
+    return result;
+}
+
+// One file read to its end as a reader reads it.
+struct ReadResult
+{
+    bool opened = false;
+    bool failed = false;
+    int reads = 0;
+    std::int64_t bytes = 0;
+    bool pastCache = true;
+};
+
+inline ReadResult readWhole(const fs::path& file, qvx::ReadMode mode = qvx::ReadMode::Cached,
+                            qvx::OpenCheck check = qvx::OpenCheck::Verify)
+{
+    ReadResult result;
+    qvx::FileReader reader(mode);
+    qvx::ReadBuffer buffer(reader.blockSize());
+    result.opened = reader.open(file, check);
+    if (!result.opened) {
+        result.failed = true;
+        return result;
+    }
+    for (;;) {
+        const std::int64_t count = reader.read(buffer.bytes());
+        ++result.reads;
+        if (count < 0) {
+            result.failed = true;
+            break;
+        }
+        result.bytes += count;
+        if (count != static_cast<std::int64_t>(reader.blockSize()))
+            break;
+    }
+    result.pastCache = reader.readPastCache();
+    if (!reader.close())
+        result.failed = true;
+    return result;
+}
 
 inline std::set<fs::path> asSet(const std::vector<fs::path>& paths)
 {

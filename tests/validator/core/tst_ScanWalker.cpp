@@ -30,90 +30,83 @@ TEST_F(ScanWalker, enumerationCountsFilesAndFoldersBreadthFirst)
     RecordingObserver observer;
     state.FilesTotal = 99; // stale figures of an earlier scan are reset
     state.BytesTotal = 99;
-    qvx::ScanWalker(state, observer).FoldersToSL(m_root, state.FolderList);
+    const std::vector<fs::path> folders = countTree(m_root, state, observer);
 
-    ASSERT_EQ(state.FolderList.size(), 4U);
-    EXPECT_EQ(state.FolderList[0], m_root); // the root as given, first
-    EXPECT_EQ(asSet({state.FolderList[1], state.FolderList[2]}),
-              asSet({m_root / ".hidden", m_root / "sub"})); // level 1 in listing order
-    EXPECT_EQ(state.FolderList[3], m_root / "sub" / "deep");
-    EXPECT_EQ(observer.queued, std::vector<fs::path>(state.FolderList.begin() + 1, state.FolderList.end()));
+    ASSERT_EQ(folders.size(), 4U);
+    EXPECT_EQ(folders[0], m_root); // the root as given, first
+    EXPECT_EQ(asSet({folders[1], folders[2]}), asSet({m_root / ".hidden", m_root / "sub"})); // listing order
+    EXPECT_EQ(folders[3], m_root / "sub" / "deep");
+    EXPECT_EQ(observer.queued, std::vector<fs::path>(folders.begin() + 1, folders.end()));
 
     EXPECT_EQ(state.FilesTotal, 6);
     EXPECT_EQ(state.BytesTotal, regularTreeBytes);
     // One pump per entry, "." and ".." included: 8 in root, 3 in each folder below.
     EXPECT_EQ(observer.pumps, 17);
     EXPECT_EQ(state.FilesProcessed, 0);
-    EXPECT_TRUE(observer.started.empty());
 }
 
-TEST_F(ScanWalker, readingPassReadsEveryFile)
+// Both ways of reading, with one reader and with many: the same files, figures and folders.
+TEST_F(ScanWalker, scanReadsEveryFileOnceWhateverTheReaders)
 {
-    qvx::ScanState state;
-    RecordingObserver observer;
-    qvx::ScanWalker walker(state, observer);
-    walker.FoldersToSL(m_root, state.FolderList);
-    observer = RecordingObserver();
-    EXPECT_TRUE(walker.ReadingPass());
-
-    const std::set<fs::path> files{
-        m_root / "a.txt",         m_root / "empty.bin",         m_root / "block.bin",
-        m_root / "blockplus.bin", m_root / ".hidden" / "h.txt", m_root / "sub" / "deep" / "d.txt"};
-    EXPECT_EQ(asSet(observer.started), files);
-    EXPECT_EQ(observer.started.size(), files.size());
-    EXPECT_TRUE(observer.failed.empty());
-    EXPECT_EQ(state.FailureCount, 0);
-    EXPECT_EQ(state.FilesProcessed, 6);
-    EXPECT_EQ(observer.processed, 6);
-    EXPECT_EQ(state.BytesProcessed, state.BytesTotal);
-    EXPECT_FALSE(state.StopRequested);
+    for (const bool device : {true, false}) {
+        for (const int readers : {1, 4, 0}) {
+            SCOPED_TRACE(std::string(device ? "device" : "cached") + " reads, readers " +
+                         std::to_string(readers));
+            const ScanResult result = runScan(m_root, {.deviceReads = device, .readers = readers});
+            ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+            EXPECT_TRUE(result.failures.empty());
+            EXPECT_EQ(result.figures.FailureCount, 0);
+            EXPECT_EQ(result.figures.FilesTotal, 6);
+            EXPECT_EQ(result.figures.FilesProcessed, 6);
+            EXPECT_EQ(result.figures.BytesTotal, regularTreeBytes);
+            EXPECT_EQ(result.figures.BytesProcessed, regularTreeBytes);
+            EXPECT_EQ(result.folders.size(), 4U);
+            if (readers > 0) {
+                EXPECT_EQ(result.readers, readers);
+            } else {
+                EXPECT_GE(result.readers, 1);
+            }
+        }
+    }
 }
 
-TEST_F(ScanWalker, readsInBlocksOfFixedSize)
+TEST_F(ScanWalker, readsInBlocksOfTheirMode)
 {
     struct Case
     {
         const char* label;
         std::size_t size;
-        int reads;
-        int gaugeRefreshes;
+        int cachedReads; // 16 KiB blocks
+        int deviceReads; // large blocks: one read, and one more when the file fills them exactly
     };
-    constexpr Case cases[] = {
-        {"empty: one read, no gauge refresh", 0, 1, 0},  {"one byte", 1, 1, 1},
-        {"16384: full block then 0 bytes", 16384, 2, 2}, {"16385: full block then 1 byte", 16385, 2, 2},
-        {"three blocks and a bit", 3 * 16384 + 7, 4, 4}, {"nine blocks", 9 * 16384, 10, 10},
+    constexpr std::size_t big = qvx::DeviceBlockSize;
+    const Case cases[] = {
+        {"empty: one read", 0, 1, 1},
+        {"one byte", 1, 1, 1},
+        {"16384: full block then 0 bytes", 16384, 2, 1},
+        {"16385: full block then 1 byte", 16385, 2, 1},
+        {"three blocks and a bit", 3 * 16384 + 7, 4, 1},
+        {"one device block exactly", big, big / 16384 + 1, 2},
+        {"a device block and a bit", big + 4097, big / 16384 + 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const fs::path file = m_dir.path() / "sized.bin";
         writeFile(file, c.size);
-
-        qvx::ScanState state;
-        RecordingObserver observer;
-        qvx::ScanWalker(state, observer).ReadAFile(file);
-        EXPECT_EQ(observer.pumps, c.reads);
-        EXPECT_EQ(observer.progress, c.gaugeRefreshes);
-        EXPECT_EQ(state.BytesProcessed, static_cast<std::int64_t>(c.size));
-        EXPECT_EQ(state.FilesProcessed, 1);
-        EXPECT_EQ(state.FailureCount, 0);
-
-        // The reading pass opens what its listing has just shown without taking the size again:
-        // the same reads and refreshes, and one refresh more after the file.
-        const fs::path folder = m_dir.path() / "sized";
-        fs::create_directories(folder);
-        fs::rename(file, folder / "sized.bin");
-        qvx::ScanState pass;
-        RecordingObserver passObserver;
-        qvx::ScanWalker walker(pass, passObserver);
-        walker.FoldersToSL(folder, pass.FolderList);
-        passObserver.pumps = 0;
-        EXPECT_TRUE(walker.ReadingPass());
-        EXPECT_EQ(passObserver.pumps, c.reads);
-        EXPECT_EQ(passObserver.progress, c.gaugeRefreshes + 1);
-        EXPECT_EQ(pass.BytesProcessed, static_cast<std::int64_t>(c.size));
-        EXPECT_EQ(pass.FilesProcessed, 1);
-        EXPECT_EQ(pass.FailureCount, 0);
-        fs::remove(folder / "sized.bin");
+        const ReadResult cached = readWhole(file, qvx::ReadMode::Cached);
+        EXPECT_EQ(cached.reads, c.cachedReads);
+        EXPECT_EQ(cached.bytes, static_cast<std::int64_t>(c.size));
+        EXPECT_FALSE(cached.failed);
+        const ReadResult listed = readWhole(file, qvx::ReadMode::Cached, qvx::OpenCheck::Listed);
+        EXPECT_EQ(listed.reads, c.cachedReads);
+        EXPECT_EQ(listed.bytes, static_cast<std::int64_t>(c.size));
+        const ReadResult device = readWhole(file, qvx::ReadMode::Device);
+        EXPECT_EQ(device.bytes, static_cast<std::int64_t>(c.size));
+        EXPECT_FALSE(device.failed);
+        // Where the file system refuses device reads, the file is read through the cache instead.
+        if (device.pastCache) {
+            EXPECT_EQ(device.reads, c.deviceReads);
+        }
     }
 }
 
@@ -122,29 +115,38 @@ TEST_F(ScanWalker, stopDuringEnumerationEndsAtOnce)
     qvx::ScanState state;
     RecordingObserver observer;
     observer.onPump = [&] { state.StopRequested = true; };
-    qvx::ScanWalker(state, observer).FoldersToSL(m_root, state.FolderList);
+    const std::vector<fs::path> folders = countTree(m_root, state, observer);
     EXPECT_EQ(observer.pumps, 1); // tested right after the first entry
-    EXPECT_EQ(state.FolderList, std::vector<fs::path>{m_root});
+    EXPECT_EQ(folders, std::vector<fs::path>{m_root});
     EXPECT_LE(state.FilesTotal, 1);
 }
 
-TEST_F(ScanWalker, stopDuringReadingEndsAfterCurrentBlock)
+TEST_F(ScanWalker, stopDuringReadingEndsAfterTheCurrentBlock)
 {
+    // Files far too large to be read before the stop: each reader stops after its current block.
     const fs::path tree = m_dir.path() / "stop";
     fs::create_directories(tree);
-    writeFile(tree / "one.bin", 3 * 16384);
-    writeFile(tree / "two.bin", 3 * 16384);
+    constexpr std::int64_t size = std::int64_t{1} << 30; // 1 GiB of holes
+    for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
+        writeFile(tree / name, 0);
+        fs::resize_file(tree / name, size);
+    }
 
-    qvx::ScanState state;
-    RecordingObserver observer;
-    qvx::ScanWalker walker(state, observer);
-    walker.FoldersToSL(tree, state.FolderList);
-    observer.onPump = [&] { state.StopRequested = true; };
-    EXPECT_FALSE(walker.ReadingPass());
-    EXPECT_EQ(state.BytesProcessed, 16384);
-    EXPECT_EQ(state.FilesProcessed, 1); // closed after its block, counted, and no next file
-    EXPECT_EQ(observer.started.size(), 1U);
-    EXPECT_EQ(state.FailureCount, 0);
+    for (const int readers : {1, 2}) {
+        SCOPED_TRACE(readers);
+        bool stopped = false;
+        const ScanResult result = runScan(tree, {.deviceReads = false, .readers = readers},
+                                          [&stopped](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+                                              if (!stopped && update.figures.BytesProcessed > 0) {
+                                                  stopped = true;
+                                                  engine.requestStop();
+                                              }
+                                          });
+        ASSERT_EQ(result.end, qvx::ScanEnd::Stopped);
+        EXPECT_EQ(result.figures.FilesProcessed, readers); // closed after a block, counted, no next file
+        EXPECT_LT(result.figures.BytesProcessed, 3 * size);
+        EXPECT_EQ(result.figures.FailureCount, 0);
+    }
 }
 
 TEST_F(ScanWalker, foldersThatVanishAddNothing)
@@ -152,10 +154,8 @@ TEST_F(ScanWalker, foldersThatVanishAddNothing)
     const fs::path tree = m_dir.path() / "vanish";
     fs::create_directories(tree / "keep");
     fs::create_directories(tree / "gone-before-listing");
-    fs::create_directories(tree / "gone-between-passes");
     writeFile(tree / "keep" / "k.txt", 5);
     writeFile(tree / "gone-before-listing" / "x.txt", 7);
-    writeFile(tree / "gone-between-passes" / "y.txt", 11);
 
     qvx::ScanState state;
     RecordingObserver observer;
@@ -163,31 +163,21 @@ TEST_F(ScanWalker, foldersThatVanishAddNothing)
         if (folder.filename() == "gone-before-listing")
             fs::remove_all(folder);
     };
-    qvx::ScanWalker walker(state, observer);
-    walker.FoldersToSL(tree, state.FolderList);
-    EXPECT_EQ(state.FolderList.size(), 4U); // a folder that cannot be listed still counts
-    EXPECT_EQ(state.FilesTotal, 2);
-    EXPECT_EQ(state.BytesTotal, 16);
-
-    fs::remove_all(tree / "gone-between-passes");
-    EXPECT_TRUE(walker.ReadingPass());
-    EXPECT_EQ(observer.started, std::vector<fs::path>{tree / "keep" / "k.txt"});
-    EXPECT_EQ(state.FilesProcessed, 1);
-    EXPECT_EQ(state.FailureCount, 0);
+    const std::vector<fs::path> folders = countTree(tree, state, observer);
+    EXPECT_EQ(folders.size(), 3U); // a folder that cannot be listed still counts
+    EXPECT_EQ(state.FilesTotal, 1);
+    EXPECT_EQ(state.BytesTotal, 5);
 }
 
 TEST_F(ScanWalker, rootThatCannotBeListedGivesNothing)
 {
     const fs::path missing = m_dir.path() / "no-such-folder";
-    qvx::ScanState state;
-    RecordingObserver observer;
-    qvx::ScanWalker walker(state, observer);
-    walker.FoldersToSL(missing, state.FolderList);
-    EXPECT_EQ(state.FolderList, std::vector<fs::path>{missing});
-    EXPECT_EQ(state.FilesTotal, 0);
-    EXPECT_TRUE(walker.ReadingPass());
-    EXPECT_EQ(state.FailureCount, 0);
-    EXPECT_EQ(observer.pumps, 0);
+    const ScanResult result = runScan(missing);
+    EXPECT_EQ(result.end, qvx::ScanEnd::Completed);
+    EXPECT_EQ(result.folders, std::vector<fs::path>{missing});
+    EXPECT_EQ(result.figures.FilesTotal, 0);
+    EXPECT_EQ(result.figures.FilesProcessed, 0);
+    EXPECT_EQ(result.figures.FailureCount, 0);
 }
 
 TEST_F(ScanWalker, listingClassifiesEntries)
@@ -220,18 +210,49 @@ TEST_F(ScanWalker, listingClassifiesEntries)
     EXPECT_FALSE(qvx::DirectoryListing(m_root / "a.txt").isOpen());
 }
 
-TEST_F(ScanWalker, readerReadsBlocksAndOpensOnlyFiles)
+TEST_F(ScanWalker, readerOpensOnlyFiles)
 {
-    qvx::FileReader reader;
-    EXPECT_FALSE(reader.open(m_root / "sub"));
-    EXPECT_FALSE(reader.open(m_root / "missing"));
-    ASSERT_TRUE(reader.open(m_root / "blockplus.bin"));
-    EXPECT_EQ(reader.size(), 16385);
-    std::array<std::byte, qvx::BlockSize> block;
-    EXPECT_EQ(reader.read(block), 16384);
-    EXPECT_EQ(reader.read(block), 1);
-    EXPECT_EQ(reader.read(block), 0);
-    EXPECT_TRUE(reader.close());
+    for (const qvx::ReadMode mode : {qvx::ReadMode::Cached, qvx::ReadMode::Device}) {
+        qvx::FileReader reader(mode);
+        EXPECT_FALSE(reader.open(m_root / "sub"));
+        EXPECT_FALSE(reader.open(m_root / "missing"));
+        ASSERT_TRUE(reader.open(m_root / "blockplus.bin"));
+        EXPECT_EQ(reader.size(), 16385);
+        EXPECT_TRUE(reader.close());
+    }
+}
+
+// Folders as parent and name: the same paths as joined in full, for roots with and without a
+// trailing separator.
+TEST(FolderTree, rebuildsPathsAsJoined)
+{
+    const fs::path::string_type separator(1, fs::path::preferred_separator);
+    for (const fs::path& root : {fs::path("top"), fs::path("top" + fs::path(separator).string())}) {
+        qvx::FolderTree tree;
+        tree.reset(root);
+        const std::size_t a = tree.add(0, fs::path("a").native());
+        const std::size_t b = tree.add(0, fs::path("b").native());
+        const std::size_t aa = tree.add(a, fs::path("aa").native());
+        ASSERT_EQ(tree.size(), 4U);
+        EXPECT_EQ(tree.path(0), root);
+        EXPECT_EQ(tree.path(b).native(), fs::path("top" + fs::path(separator).string() + "b").native());
+        EXPECT_EQ(tree.path(aa).native(),
+                  fs::path("top" + fs::path(separator).string() + "a" + fs::path(separator).string() + "aa")
+                      .native());
+    }
+}
+
+// A deep chain costs its names and a few bytes a folder, not its full paths.
+TEST(FolderTree, memoryGrowsWithTheNamesOnly)
+{
+    qvx::FolderTree tree;
+    tree.reset("root");
+    constexpr std::size_t depth = 10000;
+    for (std::size_t i = 0; i < depth; ++i)
+        tree.add(i, fs::path("folder").native());
+    EXPECT_LT(tree.bytesHeld() / depth, 100U);
+    EXPECT_EQ(tree.path(depth).native().size(),
+              std::string("root").size() + depth * std::string("/folder").size());
 }
 
 } // namespace

@@ -38,13 +38,13 @@ TEST_F(ScanWalkerPosix, enumerationCountsLinksButNeverFifosNorFolderLinks)
 {
     qvx::ScanState state;
     RecordingObserver observer;
-    qvx::ScanWalker(state, observer).FoldersToSL(m_root, state.FolderList);
+    const std::vector<fs::path> folders = countTree(m_root, state, observer);
 
-    ASSERT_EQ(state.FolderList.size(), 4U);
-    EXPECT_EQ(state.FolderList[0], m_root);
-    EXPECT_EQ(asSet({state.FolderList[1], state.FolderList[2]}), asSet({m_root / ".hidden", m_root / "sub"}));
-    EXPECT_EQ(state.FolderList[3], m_root / "sub" / "deep");
-    EXPECT_EQ(observer.queued, std::vector<fs::path>(state.FolderList.begin() + 1, state.FolderList.end()));
+    ASSERT_EQ(folders.size(), 4U);
+    EXPECT_EQ(folders[0], m_root);
+    EXPECT_EQ(asSet({folders[1], folders[2]}), asSet({m_root / ".hidden", m_root / "sub"}));
+    EXPECT_EQ(folders[3], m_root / "sub" / "deep");
+    EXPECT_EQ(observer.queued, std::vector<fs::path>(folders.begin() + 1, folders.end()));
 
     // Files: the regular ones, the link to a file (its target's size), the dangling link
     // and the link to /proc/self/mem; never the FIFO nor the folder link.
@@ -52,32 +52,53 @@ TEST_F(ScanWalkerPosix, enumerationCountsLinksButNeverFifosNorFolderLinks)
     EXPECT_EQ(state.BytesTotal, regularTreeBytes + 100);
     // One pump per entry, "." and ".." included: 12 in root, 3, 4 and 3 below.
     EXPECT_EQ(observer.pumps, 22);
-    EXPECT_EQ(state.FilesProcessed, 0);
-    EXPECT_TRUE(observer.started.empty());
 }
 
-TEST_F(ScanWalkerPosix, readingPassRecordsFailuresOfLinks)
+// The same failures and figures, read one file at a time or many at once, from the device or the cache.
+TEST_F(ScanWalkerPosix, scanRecordsFailuresOfLinks)
 {
-    qvx::ScanState state;
-    RecordingObserver observer;
-    qvx::ScanWalker walker(state, observer);
-    walker.FoldersToSL(m_root, state.FolderList);
-    observer = RecordingObserver();
-    EXPECT_TRUE(walker.ReadingPass());
+    for (const bool device : {true, false}) {
+        for (const int readers : {1, 8}) {
+            SCOPED_TRACE(std::string(device ? "device" : "cached") + " reads, readers " +
+                         std::to_string(readers));
+            const ScanResult result = runScan(m_root, {.deviceReads = device, .readers = readers});
+            ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+            // The dangling link fails to open (not processed); /proc/self/mem opens, then its read fails.
+            EXPECT_EQ(asSet(result.failures), asSet({m_root / "dangling", m_root / "mem"}));
+            EXPECT_EQ(result.failures.size(), 2U);
+            EXPECT_EQ(result.figures.FailureCount, 2);
+            EXPECT_EQ(result.figures.FilesTotal, 9);
+            EXPECT_EQ(result.figures.FilesProcessed, 8);
+            EXPECT_EQ(result.figures.BytesProcessed, result.figures.BytesTotal);
+            EXPECT_EQ(result.figures.CachedFiles, 0); // nothing here refuses device reads
+        }
+    }
+}
 
-    const std::set<fs::path> files{
-        m_root / "a.txt",         m_root / "empty.bin",         m_root / "block.bin",
-        m_root / "blockplus.bin", m_root / "link-to-file",      m_root / "dangling",
-        m_root / "mem",           m_root / ".hidden" / "h.txt", m_root / "sub" / "deep" / "d.txt"};
-    EXPECT_EQ(asSet(observer.started), files);
-    EXPECT_EQ(observer.started.size(), files.size());
-    // The dangling link fails to open (not processed); /proc/self/mem opens, then its read fails.
-    EXPECT_EQ(asSet(observer.failed), asSet({m_root / "dangling", m_root / "mem"}));
-    EXPECT_EQ(state.FailureCount, 2);
-    EXPECT_EQ(state.FilesProcessed, 8);
-    EXPECT_EQ(observer.processed, 8);
-    EXPECT_EQ(state.BytesProcessed, state.BytesTotal);
-    EXPECT_FALSE(state.StopRequested);
+// Failures come in the order of the listing, whichever reader finishes first: a tree where each
+// folder holds a big file before its failing ones, read by many readers, reports what one
+// reader reports.
+TEST_F(ScanWalkerPosix, failuresComeInListingOrder)
+{
+    const fs::path tree = m_dir.path() / "ordered";
+    for (int folder = 0; folder < 6; ++folder) {
+        const fs::path sub = tree / ("f" + std::to_string(folder));
+        fs::create_directories(sub);
+        writeFile(sub / "big.bin", 3 * 1024 * 1024);
+        for (int link = 0; link < 5; ++link)
+            fs::create_symlink("missing", sub / ("dangling" + std::to_string(link)));
+        writeFile(sub / "small.bin", 10);
+    }
+    const ScanResult one = runScan(tree, {.deviceReads = false, .readers = 1});
+    ASSERT_EQ(one.failures.size(), 30U);
+    for (const int readers : {2, 16}) {
+        SCOPED_TRACE(readers);
+        const ScanResult many = runScan(tree, {.deviceReads = true, .readers = readers});
+        EXPECT_EQ(many.failures, one.failures);
+        EXPECT_EQ(many.figures.FailureCount, 30);
+        EXPECT_EQ(many.figures.FilesProcessed, one.figures.FilesProcessed);
+        EXPECT_EQ(many.figures.BytesProcessed, one.figures.BytesProcessed);
+    }
 }
 
 TEST_F(ScanWalkerPosix, listingClassifiesLinksAndFifos)
@@ -113,12 +134,14 @@ TEST_F(ScanWalkerPosix, listingClassifiesLinksAndFifos)
 
 TEST_F(ScanWalkerPosix, readerNeverOpensFifosNorDanglingLinks)
 {
-    qvx::FileReader reader;
-    EXPECT_FALSE(reader.open(m_root / "fifo")); // would block forever without O_NONBLOCK
-    EXPECT_FALSE(reader.open(m_root / "dangling"));
-    ASSERT_TRUE(reader.open(m_root / "mem"));
-    std::array<std::byte, qvx::BlockSize> block;
-    EXPECT_EQ(reader.read(block), -1);
+    for (const qvx::ReadMode mode : {qvx::ReadMode::Cached, qvx::ReadMode::Device}) {
+        qvx::FileReader reader(mode);
+        EXPECT_FALSE(reader.open(m_root / "fifo")); // would block forever without O_NONBLOCK
+        EXPECT_FALSE(reader.open(m_root / "dangling"));
+        const ReadResult mem = readWhole(m_root / "mem", mode);
+        EXPECT_TRUE(mem.opened);
+        EXPECT_TRUE(mem.failed);
+    }
 }
 
 // A device swapped in for a listed file after the counting pass must not be read forever.
@@ -133,6 +156,9 @@ TEST_F(ScanWalkerPosix, listedOpenOfADeviceFailsWithinAFewBlocks)
         ++reads;
     EXPECT_EQ(count, -1);
     EXPECT_LT(reads, 64);
+    // Device reads check the kind when they open.
+    qvx::FileReader device(qvx::ReadMode::Device);
+    EXPECT_FALSE(device.open("/dev/zero", qvx::OpenCheck::Listed));
 }
 
 } // namespace

@@ -219,22 +219,17 @@ TEST_F(ScanWalkerWindows, driveRootTypedWithItsSeparator)
     ASSERT_TRUE(drive.works());
     const fs::path root = drive.root();
 
-    qvx::ScanState state;
-    RecordingObserver observer;
-    qvx::ScanWalker walker(state, observer);
-    walker.FoldersToSL(root, state.FolderList);
-    ASSERT_EQ(state.FolderList.size(), 4U);
-    EXPECT_EQ(state.FolderList[0].native(), root.native());
+    const ScanResult result = runScan(root);
+    ASSERT_EQ(result.folders.size(), 4U);
+    EXPECT_EQ(result.folders[0].native(), root.native());
     // No doubled separator after the root, "\" below it.
-    EXPECT_EQ(state.FolderList[3].native(), root.native() + L"sub\\deep");
-    EXPECT_EQ(state.FilesTotal, 6);
-    EXPECT_EQ(state.BytesTotal, regularTreeBytes);
-
-    EXPECT_TRUE(walker.ReadingPass());
-    EXPECT_EQ(state.FailureCount, 0);
-    EXPECT_EQ(state.FilesProcessed, 6);
-    EXPECT_EQ(state.BytesProcessed, regularTreeBytes);
-    EXPECT_EQ(asSet(observer.started).count(fs::path(root.native() + L"sub\\deep\\d.txt")), 1U);
+    EXPECT_EQ(result.folders[3].native(), root.native() + L"sub\\deep");
+    EXPECT_EQ(result.figures.FilesTotal, 6);
+    EXPECT_EQ(result.figures.BytesTotal, regularTreeBytes);
+    EXPECT_EQ(result.end, qvx::ScanEnd::Completed);
+    EXPECT_EQ(result.figures.FailureCount, 0);
+    EXPECT_EQ(result.figures.FilesProcessed, 6);
+    EXPECT_EQ(result.figures.BytesProcessed, regularTreeBytes);
 }
 
 TEST_F(ScanWalkerWindows, hiddenAndSystemEntriesAreScanned)
@@ -247,17 +242,16 @@ TEST_F(ScanWalkerWindows, hiddenAndSystemEntriesAreScanned)
     ASSERT_EQ(GetFileAttributesW(folder.c_str()) & hiddenSystem, hiddenSystem);
     ASSERT_EQ(GetFileAttributesW(file.c_str()) & hiddenSystem, hiddenSystem);
 
-    qvx::ScanState state;
-    RecordingObserver observer;
-    qvx::ScanWalker walker(state, observer);
-    walker.FoldersToSL(m_root, state.FolderList);
-    EXPECT_EQ(state.FolderList.size(), 4U);
-    EXPECT_EQ(state.FilesTotal, 6);
-    EXPECT_EQ(state.BytesTotal, regularTreeBytes);
-    EXPECT_TRUE(walker.ReadingPass());
-    EXPECT_EQ(state.FailureCount, 0);
-    EXPECT_EQ(state.BytesProcessed, regularTreeBytes);
-    EXPECT_EQ(asSet(observer.started).count(file), 1U);
+    for (const bool device : {true, false}) {
+        const ScanResult result = runScan(m_root, {.deviceReads = device, .readers = 0});
+        EXPECT_EQ(result.folders.size(), 4U);
+        EXPECT_EQ(result.figures.FilesTotal, 6);
+        EXPECT_EQ(result.figures.BytesTotal, regularTreeBytes);
+        EXPECT_EQ(result.end, qvx::ScanEnd::Completed);
+        EXPECT_EQ(result.figures.FailureCount, 0);
+        EXPECT_EQ(result.figures.FilesProcessed, 6);
+        EXPECT_EQ(result.figures.BytesProcessed, regularTreeBytes);
+    }
 
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL); // so that the scratch folder can go
 }
@@ -281,13 +275,12 @@ TEST_F(ScanWalkerWindows, fileHeldByAnotherProcess)
         SCOPED_TRACE(c.label);
         const FileHolder holder(file, c.sharing);
         ASSERT_TRUE(holder.holding());
-        qvx::ScanState state;
-        RecordingObserver observer;
-        qvx::ScanWalker(state, observer).ReadAFile(file);
-        EXPECT_EQ(state.FailureCount, c.readable ? 0 : 1);
-        EXPECT_EQ(state.FilesProcessed, c.readable ? 1 : 0);
-        EXPECT_EQ(state.BytesProcessed, c.readable ? 16385 : 0);
-        EXPECT_EQ(observer.failed, c.readable ? std::vector<fs::path>{} : std::vector<fs::path>{file});
+        for (const qvx::ReadMode mode : {qvx::ReadMode::Cached, qvx::ReadMode::Device}) {
+            const ReadResult read = readWhole(file, mode);
+            EXPECT_EQ(read.opened, c.readable);
+            EXPECT_EQ(read.failed, !c.readable);
+            EXPECT_EQ(read.bytes, c.readable ? 16385 : 0);
+        }
     }
 }
 
@@ -297,16 +290,13 @@ TEST_F(ScanWalkerWindows, junctionToAFolderIsNotFollowed)
     const Junction loop(m_root / "sub" / "loop", m_root);
     ASSERT_TRUE(loop.exists());
 
-    qvx::ScanState state;
-    RecordingObserver observer;
-    qvx::ScanWalker walker(state, observer);
-    walker.FoldersToSL(m_root, state.FolderList);
-    EXPECT_EQ(state.FolderList.size(), 4U);
-    EXPECT_EQ(state.FilesTotal, 6);
-    EXPECT_EQ(state.BytesTotal, regularTreeBytes);
-    EXPECT_TRUE(walker.ReadingPass());
-    EXPECT_EQ(state.FilesProcessed, 6);
-    EXPECT_EQ(state.FailureCount, 0);
+    const ScanResult result = runScan(m_root);
+    EXPECT_EQ(result.folders.size(), 4U);
+    EXPECT_EQ(result.figures.FilesTotal, 6);
+    EXPECT_EQ(result.figures.BytesTotal, regularTreeBytes);
+    EXPECT_EQ(result.end, qvx::ScanEnd::Completed);
+    EXPECT_EQ(result.figures.FilesProcessed, 6);
+    EXPECT_EQ(result.figures.FailureCount, 0);
 
     qvx::DirectoryListing sub(m_root / "sub");
     qvx::DirectoryEntry entry;
@@ -340,18 +330,16 @@ TEST_F(ScanWalkerWindows, pathsBeyondMaxPathAreScannedThroughTheLongForm)
     CloseHandle(handle);
     ASSERT_EQ(written, data.size());
 
-    qvx::ScanState state;
-    RecordingObserver observer;
-    qvx::ScanWalker walker(state, observer);
-    walker.FoldersToSL(m_root, state.FolderList);
-    EXPECT_EQ(state.FolderList.size(), 9U);
-    EXPECT_EQ(state.FolderList.back(), deep); // as joined, not in the long form
-    EXPECT_EQ(state.FilesTotal, 7);
-    EXPECT_EQ(state.BytesTotal, regularTreeBytes + 20000);
-    EXPECT_TRUE(walker.ReadingPass());
-    EXPECT_EQ(state.FailureCount, 0);
-    EXPECT_EQ(state.BytesProcessed, regularTreeBytes + 20000);
-    EXPECT_EQ(asSet(observer.started).count(file), 1U);
+    for (const bool device : {true, false}) {
+        const ScanResult result = runScan(m_root, {.deviceReads = device, .readers = 0});
+        ASSERT_EQ(result.folders.size(), 9U);
+        EXPECT_EQ(result.folders.back(), deep); // as joined, not in the long form
+        EXPECT_EQ(result.figures.FilesTotal, 7);
+        EXPECT_EQ(result.figures.BytesTotal, regularTreeBytes + 20000);
+        EXPECT_EQ(result.end, qvx::ScanEnd::Completed);
+        EXPECT_EQ(result.figures.FailureCount, 0);
+        EXPECT_EQ(result.figures.BytesProcessed, regularTreeBytes + 20000);
+    }
 
     // std::filesystem may not reach that deep: clean up through the long form.
     DeleteFileW(qvx::ToWin32Path(file.native()).c_str());

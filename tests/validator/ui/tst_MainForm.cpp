@@ -77,10 +77,23 @@ struct Window
     }
     QString text(const char* label) { return get<QLabel>(label)->text(); }
     QAction* action(const char* name) { return get<QAction>(name); }
+    // Starts a scan and waits until the window is idle again.
     void scan(const QString& folder)
     {
+        start(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.scanRunning(), 60000);
+    }
+    // Starts a scan; it runs on while the test goes on.
+    void start(const QString& folder)
+    {
         get<QLineEdit>("edDir")->setText(folder);
-        action("actScan")->trigger(); // the whole scan runs inside this call
+        action("actScan")->trigger();
+    }
+    // How the scans of this window read.
+    void readWith(bool device, int readers)
+    {
+        store.writeBool(SettingsKeys::kDeviceReads, device);
+        store.writeText(SettingsKeys::kReaders, readers > 0 ? QString::number(readers) : QString());
     }
     QStringList log()
     {
@@ -89,19 +102,6 @@ struct Window
         for (int i = 0; i < list->count(); ++i)
             lines << list->item(i)->text();
         return lines;
-    }
-    // Runs act from the scan's own event handling, the first time the gauge moves.
-    void onFirstGaugeMove(std::function<void()> act)
-    {
-        auto* gauge = get<QProgressBar>("pbAll");
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection =
-            QObject::connect(gauge, &QProgressBar::valueChanged, gauge, [connection, act](int value) {
-                if (value > 0) {
-                    QObject::disconnect(*connection);
-                    QTimer::singleShot(0, act);
-                }
-            });
     }
     void verifyIdle()
     {
@@ -191,16 +191,29 @@ private:
         return root;
     }
 
-    // Several folders of files of four blocks each, and one file that fails to open.
+    // Several folders of files far too large (holes) to be read before a Stop, and one file that
+    // fails to open.
     QString makeReadingTree(const QString& name)
     {
         const QString root = makeFolder(name);
         for (int folder = 0; folder < 3; ++folder) {
             const QString sub = makeFolder(QStringLiteral("%1/f%2").arg(name).arg(folder));
-            for (int file = 0; file < 4; ++file)
-                writeFile(QStringLiteral("%1/%2.bin").arg(sub).arg(file), 4 * 16384);
+            for (int file = 0; file < 4; ++file) {
+                const QString path = QStringLiteral("%1/%2.bin").arg(sub).arg(file);
+                writeFile(path, 0);
+                fs::resize_file(path.toStdString(), std::uintmax_t{1} << 40);
+            }
         }
         symlinkTo("missing", root + "/dangling");
+        return root;
+    }
+
+    // Many folders: counting them takes long enough for a Stop to come first.
+    QString makeWideTree(const QString& name)
+    {
+        const QString root = makeFolder(name);
+        for (int folder = 0; folder < 4000; ++folder)
+            makeFolder(QStringLiteral("%1/%2").arg(name).arg(folder));
         return root;
     }
 
@@ -309,13 +322,12 @@ private slots:
 
     void stopDuringEnumerationReadsNothing()
     {
-        const QString root = makeReadingTree("stop-enumerating");
+        const QString root = makeWideTree("stop-enumerating");
         Window win;
-        win.w.setPumpInterval({});
         win.w.show();
-        // Runs at the first handling of events, right after the first directory entry.
-        QTimer::singleShot(0, win.get<QPushButton>("btnScan"), &QPushButton::click);
-        win.scan(root);
+        win.start(root);
+        win.get<QPushButton>("btnScan")->click(); // at once: the counting has only begun
+        QTRY_VERIFY(!win.w.scanRunning());
 
         win.verifyIdle();
         QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("0 / 0"));
@@ -323,23 +335,38 @@ private slots:
         QCOMPARE(win.text("lKBProcessed"), QStringLiteral("0 KB / 0 KB"));
         QVERIFY(!win.text("lScanning").endsWith(QStringLiteral(" folders")));
         QCOMPARE(win.w.scanState().BytesProcessed, 0);
-        QVERIFY(win.w.scanState().FolderList.size() < 4);
+        QVERIFY(win.w.scanEngine().folders().size() < 4000);
     }
 
+    // One reader and many: the files being read when Stop comes are closed after their block and
+    // counted, no further file is started, and the figures stay as they were.
+    void stopDuringReadingEndsAfterTheCurrentBlock_data()
+    {
+        QTest::addColumn<int>("readers");
+        QTest::newRow("one reader") << 1;
+        QTest::newRow("three readers") << 3;
+    }
     void stopDuringReadingEndsAfterTheCurrentBlock()
     {
-        const QString root = makeReadingTree("stop-reading");
+        QFETCH(int, readers);
+        const QString root = makeReadingTree(QStringLiteral("stop-reading-%1").arg(readers));
         Window win;
-        win.w.setPumpInterval({});
+        win.readWith(false, readers);
         win.w.show();
-        win.onFirstGaugeMove([&win] { win.get<QPushButton>("btnScan")->click(); });
-        win.scan(root);
+        QSignalSpy ended(&win.w, &TfrmMain::scanEnded);
+        win.start(root);
+        QTRY_VERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin")) &&
+                    win.w.scanState().FilesProcessed == readers && win.w.scanState().BytesProcessed > 0);
+        win.get<QPushButton>("btnScan")->click();
+        QTRY_VERIFY(!win.w.scanRunning());
 
         win.verifyIdle();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().toBool(), false);
         const qvx::ScanState& state = win.w.scanState();
-        QCOMPARE(state.BytesProcessed, 16384);
-        QCOMPARE(state.FilesProcessed, 1);
-        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("1 / 13"));
+        QCOMPARE(state.FilesProcessed, readers);
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("%1 / 13").arg(readers));
+        QCOMPARE(win.text("lFailures"), QStringLiteral("1"));               // the dangling link, listed first
         QVERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin"))); // left as it was
         QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());                   // never opened by a Stop
     }
@@ -356,22 +383,22 @@ private slots:
         QFETCH(QString, how);
         const QString root = makeReadingTree("close-" + how);
         Window win;
-        win.w.setPumpInterval({});
+        win.readWith(false, 2);
         win.w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
-        win.onFirstGaugeMove([&win, how] {
-            if (how == "close")
-                win.w.close();
-            else if (how == "Exit1")
-                win.action("Exit1")->trigger();
-            else
-                QTest::keyClick(win.get("lbLog"), Qt::Key_Escape);
-        });
-        win.scan(root);
+        win.start(root);
+        QTRY_VERIFY(win.w.scanState().BytesProcessed > 0);
+        if (how == "close")
+            win.w.close();
+        else if (how == "Exit1")
+            win.action("Exit1")->trigger();
+        else
+            QTest::keyClick(win.get("lbLog"), Qt::Key_Escape);
+        QTRY_VERIFY(!win.w.scanRunning());
 
         QVERIFY(win.w.isVisible());
         win.verifyIdle();
-        QCOMPARE(win.w.scanState().FilesProcessed, 1);
+        QCOMPARE(win.w.scanState().FilesProcessed, 2);
         // Idle now: the same request closes the window.
         if (how == "Escape")
             QTest::keyClick(win.get("edDir"), Qt::Key_Escape);

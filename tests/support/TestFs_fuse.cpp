@@ -1,0 +1,208 @@
+// qvx_testfs MOUNTPOINT ENTRY...: a small FUSE file system of the tests' own, for the failures that a
+// healthy disk never shows. Each ENTRY is one of
+//   PATH/              a folder (folders on the way to a file are made by themselves)
+//   PATH/:stall        a folder whose listing never ends until the file system goes away
+//   PATH:SIZE          a file of SIZE bytes, each the letter 'q'
+//   PATH:SIZE:stall:N  a file whose reads at or past byte N never end (a hard mount, a dying disk)
+//   PATH:SIZE:eio:N    a file whose reads at or past byte N fail with EIO (a damaged sector)
+//   PATH:SIZE:noopen   a file that fails to open with EIO
+// It runs in the foreground, several requests at a time, until it is killed or unmounted.
+#define FUSE_USE_VERSION 31
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fuse.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum class Behaviour
+{
+    Normal,
+    Stall,
+    Eio,
+    NoOpen,
+};
+
+struct Node
+{
+    bool folder = false;
+    long long size = 0;
+    Behaviour behaviour = Behaviour::Normal;
+    long long at = 0; // first byte that stalls or fails
+    std::vector<std::string> children;
+};
+
+// The layout, made once before the file system starts and only read afterwards.
+std::map<std::string, Node>& nodes()
+{
+    static std::map<std::string, Node> layout;
+    return layout;
+}
+
+void addFolder(const std::string& path)
+{
+    if (nodes().count(path))
+        return;
+    const std::size_t slash = path.rfind('/');
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    addFolder(parent);
+    nodes()[path].folder = true;
+    nodes()[parent].children.push_back(path.substr(slash + 1));
+}
+
+void addFile(const std::string& path, const Node& file)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    addFolder(parent);
+    nodes()[path] = file;
+    nodes()[parent].children.push_back(path.substr(slash + 1));
+}
+
+std::vector<std::string> split(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    for (std::size_t colon; (colon = text.find(':', begin)) != std::string::npos; begin = colon + 1)
+        parts.push_back(text.substr(begin, colon - begin));
+    parts.push_back(text.substr(begin));
+    return parts;
+}
+
+bool addEntry(const std::string& entry)
+{
+    const std::vector<std::string> parts = split(entry);
+    std::string path = "/" + parts[0];
+    if (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+        addFolder(path);
+        if (parts.size() > 1 && parts[1] == "stall")
+            nodes()[path].behaviour = Behaviour::Stall;
+        return true;
+    }
+    if (parts.size() < 2)
+        return false;
+    Node file;
+    file.size = std::stoll(parts[1]);
+    if (parts.size() > 2) {
+        if (parts[2] == "stall")
+            file.behaviour = Behaviour::Stall;
+        else if (parts[2] == "eio")
+            file.behaviour = Behaviour::Eio;
+        else if (parts[2] == "noopen")
+            file.behaviour = Behaviour::NoOpen;
+        else
+            return false;
+        if (parts.size() > 3)
+            file.at = std::stoll(parts[3]);
+    }
+    addFile(path, file);
+    return true;
+}
+
+const Node* find(const char* path)
+{
+    const auto found = nodes().find(path);
+    return found == nodes().end() ? nullptr : &found->second;
+}
+
+// Holds the request until the caller gives up on it (an interrupt) or the file system is taken
+// away; the kernel then ends the request for the caller.
+int stall()
+{
+    while (!fuse_interrupted())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return -EINTR;
+}
+
+int getAttributes(const char* path, struct stat* info, fuse_file_info*)
+{
+    const Node* node = find(path);
+    if (!node)
+        return -ENOENT;
+    *info = {};
+    info->st_nlink = 1;
+    if (node->folder) {
+        info->st_mode = S_IFDIR | 0755;
+    } else {
+        info->st_mode = S_IFREG | 0444;
+        info->st_size = node->size;
+    }
+    return 0;
+}
+
+int readFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+               fuse_readdir_flags)
+{
+    const Node* node = find(path);
+    if (!node || !node->folder)
+        return -ENOENT;
+    if (node->behaviour == Behaviour::Stall)
+        return stall();
+    fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags{});
+    fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags{});
+    for (const std::string& child : node->children)
+        fill(buffer, child.c_str(), nullptr, 0, fuse_fill_dir_flags{});
+    return 0;
+}
+
+int openFile(const char* path, fuse_file_info*)
+{
+    const Node* node = find(path);
+    if (!node)
+        return -ENOENT;
+    if (node->folder)
+        return -EISDIR;
+    return node->behaviour == Behaviour::NoOpen ? -EIO : 0;
+}
+
+int readFile(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info*)
+{
+    const Node* node = find(path);
+    if (!node)
+        return -ENOENT;
+    if (offset >= node->size)
+        return 0;
+    const long long end = std::min<long long>(node->size, offset + static_cast<long long>(size));
+    if (end > node->at && node->behaviour == Behaviour::Stall)
+        return stall();
+    if (end > node->at && node->behaviour == Behaviour::Eio)
+        return -EIO;
+    std::memset(buffer, 'q', static_cast<std::size_t>(end - offset));
+    return static_cast<int>(end - offset);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs("usage: qvx_testfs MOUNTPOINT ENTRY...\n", stderr);
+        return 2;
+    }
+    nodes()["/"].folder = true;
+    for (int i = 2; i < argc; ++i) {
+        if (!addEntry(argv[i])) {
+            std::fprintf(stderr, "qvx_testfs: bad entry '%s'\n", argv[i]);
+            return 2;
+        }
+    }
+    fuse_operations operations{};
+    operations.getattr = getAttributes;
+    operations.readdir = readFolder;
+    operations.open = openFile;
+    operations.read = readFile;
+    std::string program = argv[0];
+    std::string mountPoint = argv[1];
+    std::string foreground = "-f";
+    std::string options = "-o";
+    std::string names = "fsname=qvxtest,subtype=qvxtest,max_threads=32";
+    char* arguments[] = {program.data(), mountPoint.data(), foreground.data(), options.data(), names.data()};
+    return fuse_main(5, arguments, &operations, nullptr);
+}

@@ -1,0 +1,479 @@
+// The scan object: a counting thread, then a listing thread that feeds reader threads.
+#include "ScanEngine.h"
+
+#include "DirectoryListing.h"
+#include "FileReader.h"
+#include "HRTimer.h"
+#include "ScanPath.h"
+#include "ScanWalker.h"
+#include "WorkerThreads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace qvx {
+
+namespace {
+
+// Files listed ahead of the readers: enough that a reader never waits for the listing, few enough
+// that memory does not grow with the tree.
+constexpr std::size_t QueuedFiles = 1024;
+// How far readers may run ahead of the earliest unfinished file. Failures are reported in listing
+// order, so those of later files wait until that file is done; this bounds what waits.
+constexpr std::uint64_t OrderWindow = 1 << 16;
+
+struct FileJob
+{
+    std::uint64_t order = 0;
+    std::filesystem::path path;
+};
+
+} // namespace
+
+// Everything a scan's threads touch. Each thread holds it by shared_ptr, so a reader that the
+// system holds long after its scan has ended still finds it alive.
+struct ScanEngine::Run
+{
+    Run(std::filesystem::path rootFolder, const ScanSettings& settings, ScanListener* scanListener)
+        : root(std::move(rootFolder)), mode(settings.deviceReads ? ReadMode::Device : ReadMode::Cached),
+          chosenReaders(settings.readers), finished(OrderWindow, false), listener(scanListener)
+    {
+    }
+
+    // --- Fixed at the start ---
+    const std::filesystem::path root;
+    const ReadMode mode;
+    const int chosenReaders;
+
+    // --- Written by the scan's threads, read anywhere ---
+    std::atomic<bool> stop{false};
+    std::atomic<ScanPhase> phase{ScanPhase::Counting};
+    std::atomic<int> readers{0};
+    std::atomic<std::int32_t> filesTotal{0};
+    std::atomic<std::int64_t> bytesTotal{0};
+    std::atomic<std::int32_t> filesProcessed{0};
+    std::atomic<std::int64_t> bytesProcessed{0};
+    std::atomic<std::int32_t> cachedFiles{0};
+    std::atomic<std::int64_t> foldersFound{0};
+    std::atomic<bool> controllerDone{false};
+    // Written by the counting thread only; read by others once counting has ended.
+    FolderTree folders;
+
+    // --- Under mutex ---
+    std::mutex mutex;
+    std::condition_variable eventReady; // the front end waits for this
+    std::condition_variable jobReady;   // readers wait for this
+    std::condition_variable roomForJob; // the listing waits for this
+    bool finalized = false;
+    bool readingBegun = false;
+    bool stopWatched = false;
+    bool eventPending = false;
+    bool readingStartedUntaken = false;
+    std::optional<ScanEnd> end;
+    bool endTaken = false;
+    THighResTimer Stopwatch;
+    ScanState finalFigures;
+    std::int32_t failureCount = 0;
+    std::optional<std::filesystem::path> folderQueued;
+    std::optional<std::filesystem::path> currentFile;
+    std::vector<std::filesystem::path> failures; // reported, not yet taken
+    std::deque<FileJob> jobs;
+    bool jobsClosed = false;
+    std::uint64_t firstUnfinished = 0; // every file listed before it is done
+    std::vector<bool> finished;        // ring of OrderWindow files from firstUnfinished on
+    std::map<std::uint64_t, std::filesystem::path> heldFailures; // failed, waiting for earlier files
+
+    // --- The front end, told of events; cleared when the engine goes ---
+    std::mutex listenerMutex;
+    ScanListener* listener;
+
+    void tellListener()
+    {
+        std::lock_guard lock(listenerMutex);
+        if (listener)
+            listener->scanEvent();
+    }
+
+    // Under mutex.
+    void raiseEvent()
+    {
+        eventPending = true;
+        eventReady.notify_all();
+    }
+
+    ScanState liveFigures() const
+    {
+        ScanState figures;
+        figures.FilesTotal = filesTotal.load(std::memory_order_relaxed);
+        figures.BytesTotal = bytesTotal.load(std::memory_order_relaxed);
+        figures.FilesProcessed = filesProcessed.load(std::memory_order_relaxed);
+        figures.BytesProcessed = bytesProcessed.load(std::memory_order_relaxed);
+        figures.CachedFiles = cachedFiles.load(std::memory_order_relaxed);
+        figures.FailureCount = failureCount;
+        figures.StopRequested = stop.load(std::memory_order_relaxed);
+        return figures;
+    }
+
+    // Under mutex: reports the held failures from firstUnfinished on, as far as files are done.
+    bool reportInOrder()
+    {
+        bool reported = false;
+        const std::uint64_t before = firstUnfinished;
+        while (finished[firstUnfinished % OrderWindow]) {
+            finished[firstUnfinished % OrderWindow] = false;
+            if (!heldFailures.empty() && heldFailures.begin()->first == firstUnfinished) {
+                failures.push_back(std::move(heldFailures.begin()->second));
+                heldFailures.erase(heldFailures.begin());
+                ++failureCount;
+                reported = true;
+            }
+            ++firstUnfinished;
+        }
+        // Readers held back by the window may go on.
+        if (firstUnfinished != before && !jobs.empty() && jobs.front().order >= before + OrderWindow)
+            jobReady.notify_all();
+        return reported;
+    }
+
+    // Ends the scan once, by whichever thread comes first: the listing thread when every reader has
+    // come back, or the stop watch when readers are held too long. Later news from a reader is
+    // dropped, so no file is reported twice and the figures stay as they were at the end.
+    void finalize(bool completed)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (finalized)
+                return;
+            finalized = true;
+            if (!completed) {
+                // Failures held for a file that will never be reported now.
+                for (auto& [order, path] : heldFailures) {
+                    failures.push_back(std::move(path));
+                    ++failureCount;
+                }
+                heldFailures.clear();
+            }
+            end = completed ? ScanEnd::Completed : readingBegun ? ScanEnd::Stopped : ScanEnd::StoppedCounting;
+            if (readingBegun)
+                Stopwatch.Stop();
+            finalFigures = liveFigures();
+            phase.store(ScanPhase::Idle);
+            jobReady.notify_all();
+            roomForJob.notify_all();
+            raiseEvent();
+        }
+        tellListener();
+    }
+
+    // --- Listing and reading ---
+
+    bool addJob(std::filesystem::path path, std::uint64_t order)
+    {
+        std::unique_lock lock(mutex);
+        roomForJob.wait(lock, [this] { return stop.load() || jobs.size() < QueuedFiles; });
+        if (stop.load())
+            return false;
+        jobs.push_back({order, std::move(path)});
+        jobReady.notify_one();
+        return true;
+    }
+
+    void closeJobs()
+    {
+        std::lock_guard lock(mutex);
+        jobsClosed = true;
+        jobReady.notify_all();
+    }
+
+    // The next file for a reader, which becomes the current file; nothing when the reading ends.
+    std::optional<FileJob> takeJob()
+    {
+        std::unique_lock lock(mutex);
+        jobReady.wait(lock, [this] {
+            return stop.load() || finalized || (jobs.empty() && jobsClosed) ||
+                   (!jobs.empty() && jobs.front().order < firstUnfinished + OrderWindow);
+        });
+        if (stop.load() || finalized || jobs.empty())
+            return std::nullopt;
+        std::optional<FileJob> job(std::move(jobs.front()));
+        jobs.pop_front();
+        roomForJob.notify_one();
+        currentFile = job->path;
+        return job;
+    }
+
+    void fileDone(std::uint64_t order, std::filesystem::path* failed)
+    {
+        bool reported = false;
+        {
+            std::lock_guard lock(mutex);
+            if (finalized)
+                return;
+            finished[order % OrderWindow] = true;
+            if (failed)
+                heldFailures.emplace(order, std::move(*failed));
+            reported = reportInOrder();
+            if (reported)
+                raiseEvent();
+        }
+        if (reported)
+            tellListener();
+    }
+};
+
+namespace {
+
+// Publishes the counting pass's figures and passes the stop request on to it.
+class CountingObserver : public ScanObserver
+{
+public:
+    CountingObserver(ScanEngine::Run& run, ScanState& state) : m_run(run), m_state(state) {}
+
+    void folderQueued(const std::filesystem::path& folder) override
+    {
+        m_run.foldersFound.fetch_add(1, std::memory_order_relaxed);
+        std::lock_guard lock(m_run.mutex);
+        m_run.folderQueued = folder;
+    }
+
+    void pumpEvents() override
+    {
+        m_run.filesTotal.store(m_state.FilesTotal, std::memory_order_relaxed);
+        m_run.bytesTotal.store(m_state.BytesTotal, std::memory_order_relaxed);
+        m_state.StopRequested = m_run.stop.load(std::memory_order_relaxed);
+    }
+
+private:
+    ScanEngine::Run& m_run;
+    ScanState& m_state;
+};
+
+void readFiles(const std::shared_ptr<ScanEngine::Run>& run)
+{
+    FileReader reader(run->mode);
+    ReadBuffer buffer(reader.blockSize());
+    const std::span<std::byte> block = buffer.bytes();
+    while (std::optional<FileJob> job = run->takeJob()) {
+        bool failed = false;
+        if (!reader.open(job->path, OpenCheck::Listed)) {
+            failed = true; // a failure, but not processed
+        } else {
+            // Counted once opened, so that a file the system holds still counts when the scan
+            // ends without it.
+            run->filesProcessed.fetch_add(1, std::memory_order_relaxed);
+            for (;;) {
+                const std::int64_t count = reader.read(block);
+                if (count < 0) {
+                    failed = true; // the failed block adds nothing
+                    break;
+                }
+                run->bytesProcessed.fetch_add(count, std::memory_order_relaxed);
+                if (count != static_cast<std::int64_t>(block.size()) ||
+                    run->stop.load(std::memory_order_relaxed))
+                    break;
+            }
+            const bool pastCache = reader.readPastCache();
+            if (!reader.close())
+                failed = true;
+            // A failure is reported as such; only a file read to its end through the cache counts here.
+            if (!pastCache && !failed)
+                run->cachedFiles.fetch_add(1, std::memory_order_relaxed);
+        }
+        run->fileDone(job->order, failed ? &job->path : nullptr);
+    }
+}
+
+} // namespace
+
+void ScanEngine::runScan(std::shared_ptr<Run> run)
+{
+    ScanState counting;
+    CountingObserver observer(*run, counting);
+    ScanWalker(counting, observer).FoldersToSL(run->root, run->folders);
+    observer.pumpEvents();
+    if (run->stop.load()) {
+        run->finalize(false);
+        run->controllerDone.store(true);
+        return;
+    }
+
+    const int readers =
+        run->chosenReaders > 0 ? std::min(run->chosenReaders, MostReaders) : AutomaticReaderCount(run->root);
+    run->readers.store(readers);
+    {
+        std::lock_guard lock(run->mutex);
+        run->readingBegun = true;
+        run->readingStartedUntaken = true;
+        run->Stopwatch.Start();
+        run->phase.store(ScanPhase::Reading);
+        run->raiseEvent();
+    }
+    run->tellListener();
+
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(readers));
+    for (int i = 0; i < readers; ++i)
+        pool.emplace_back(readFiles, run);
+
+    // The listing goes on while the readers read; each folder is listed again, as it is now.
+    std::uint64_t order = 0;
+    DirectoryEntry entry;
+    for (std::size_t i = 0; i < run->folders.size() && !run->stop.load(); ++i) {
+        const std::filesystem::path folder = run->folders.path(i);
+        DirectoryListing listing(folder, ListingDetail::KindsOnly); // sizes were counted already
+        while (listing.next(entry)) {
+            if (entry.kind != EntryKind::File)
+                continue;
+            if (!run->addJob(ReturnPath(folder, entry.name), order++))
+                break;
+        }
+    }
+    run->closeJobs();
+    for (std::thread& reader : pool)
+        reader.join();
+    run->finalize(!run->stop.load());
+    run->controllerDone.store(true);
+}
+
+ScanEngine::ScanEngine(ScanListener* listener) : m_listener(listener) {}
+
+ScanEngine::~ScanEngine()
+{
+    if (m_run) {
+        requestStop();
+        std::lock_guard lock(m_run->listenerMutex);
+        m_run->listener = nullptr;
+    }
+    releaseController();
+}
+
+void ScanEngine::releaseController()
+{
+    if (!m_controller.joinable())
+        return;
+    // A controller that has finished is joined; one still waiting for a reader that the system
+    // holds goes on alone and ends with that reader.
+    if (m_run && m_run->controllerDone.load())
+        m_controller.join();
+    else
+        m_controller.detach();
+}
+
+bool ScanEngine::start(const std::filesystem::path& root, const ScanSettings& settings)
+{
+    if (running())
+        return false;
+    if (m_run) {
+        std::lock_guard lock(m_run->listenerMutex);
+        m_run->listener = nullptr;
+    }
+    releaseController();
+    m_run = std::make_shared<Run>(root, settings, m_listener);
+    const WorkerSignalMask mask;
+    m_controller = std::thread(runScan, m_run);
+    return true;
+}
+
+void ScanEngine::requestStop()
+{
+    if (!m_run)
+        return;
+    m_run->stop.store(true);
+    {
+        std::lock_guard lock(m_run->mutex);
+        m_run->jobReady.notify_all();
+        m_run->roomForJob.notify_all();
+        if (m_run->finalized || m_run->stopWatched)
+            return;
+        m_run->stopWatched = true;
+    }
+    // The scan ends when its threads have come back, or after the grace time without those that
+    // the system still holds.
+    const WorkerSignalMask mask;
+    std::thread([run = m_run] {
+        {
+            std::unique_lock lock(run->mutex);
+            if (run->eventReady.wait_for(lock, StopGrace, [&run] { return run->finalized; }))
+                return;
+        }
+        run->finalize(false);
+    }).detach();
+}
+
+bool ScanEngine::running() const
+{
+    if (!m_run)
+        return false;
+    std::lock_guard lock(m_run->mutex);
+    return !m_run->finalized;
+}
+
+ScanPhase ScanEngine::phase() const
+{
+    return m_run ? m_run->phase.load() : ScanPhase::Idle;
+}
+
+ScanUpdate ScanEngine::takeUpdate()
+{
+    ScanUpdate update;
+    if (!m_run)
+        return update;
+    Run& run = *m_run;
+    std::lock_guard lock(run.mutex);
+    update.phase = run.finalized ? ScanPhase::Idle : run.phase.load();
+    update.figures = run.finalized ? run.finalFigures : run.liveFigures();
+    update.foldersFound = run.foldersFound.load(std::memory_order_relaxed);
+    update.folderQueued = std::exchange(run.folderQueued, std::nullopt);
+    update.readingStarted = std::exchange(run.readingStartedUntaken, false);
+    update.currentFile = std::exchange(run.currentFile, std::nullopt);
+    update.failures.swap(run.failures);
+    if (run.finalized && !run.endTaken) {
+        update.ended = run.end;
+        run.endTaken = true;
+    }
+    run.eventPending = false;
+    return update;
+}
+
+void ScanEngine::waitForEvent(std::chrono::milliseconds timeout)
+{
+    if (!m_run)
+        return;
+    std::unique_lock lock(m_run->mutex);
+    m_run->eventReady.wait_for(lock, timeout, [this] { return m_run->eventPending; });
+}
+
+std::uint32_t ScanEngine::elapsedMs() const
+{
+    if (!m_run)
+        return 0;
+    std::lock_guard lock(m_run->mutex);
+    if (!m_run->readingBegun)
+        return 0;
+    THighResTimer stopwatch = m_run->Stopwatch;
+    if (!m_run->finalized)
+        stopwatch.Stop();
+    return stopwatch.ElapsedMs();
+}
+
+int ScanEngine::readerCount() const
+{
+    return m_run ? m_run->readers.load() : 0;
+}
+
+const FolderTree& ScanEngine::folders() const
+{
+    static const FolderTree none;
+    if (!m_run)
+        return none;
+    // Until the counting thread is done with the tree, it is its own.
+    std::lock_guard lock(m_run->mutex);
+    return m_run->readingBegun || m_run->controllerDone.load() ? m_run->folders : none;
+}
+
+} // namespace qvx
