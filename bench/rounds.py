@@ -151,9 +151,9 @@ def stage_cold(args):
                 result.update(round=round_no, tree=tree, name=contender.name, kind=contender.kind,
                               scan=scan_seconds(result["stdout"]))
                 del result["stdout"]
-                if result["status"] not in (0, None):
-                    print(f"rounds: {contender.name} on {tree} ended with status {result['status']}",
-                          file=sys.stderr)
+                if result["status"] not in (0, 1):
+                    # A figure of a program that did not do the job would only mislead.
+                    sys.exit(f"rounds: {contender.name} on {tree} ended with status {result['status']}")
                 results.append(result)
             print(f"round {round_no + 1}/{args.rounds}: {tree} done", file=sys.stderr, flush=True)
         for d in device[-3:]:
@@ -257,6 +257,7 @@ def main():
     parser.add_argument("--fresh-mib", type=int, default=256)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
+    os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
     {"cold": stage_cold, "repeat": stage_repeat, "memory": stage_memory}[args.stage](args)
 
 
