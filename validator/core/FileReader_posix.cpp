@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace qvx {
@@ -17,6 +18,19 @@ constexpr std::size_t SequentialHintBlocks = 8;
 void adviseSequential(int fd)
 {
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+// FUSE serves direct reads, but a reader waits for them in the kernel without taking signals: a
+// stalled FUSE server would then hold the program, even a kill, until it answers. Its files are
+// read through the cache, whose waits a kill ends.
+constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
+
+bool onFuse(int fd)
+{
+    struct statfs info
+    {
+    };
+    return fstatfs(fd, &info) == 0 && info.f_type == FuseMagic;
 }
 
 // True when the file system tells the alignment of direct reads and ours does not meet it (or it
@@ -84,7 +98,7 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
             return false;
         }
         m_size = static_cast<std::int64_t>(info.stx_size);
-        if (m_direct && directAlignmentRefused(info))
+        if (m_direct && (directAlignmentRefused(info) || onFuse(fd)))
             readThroughCache();
         return true;
     }

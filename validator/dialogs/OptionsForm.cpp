@@ -7,11 +7,13 @@
 #include "SkinManager.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <algorithm>
 
 TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skinFolder, QWidget* parent)
@@ -19,6 +21,9 @@ TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skin
       m_initialManagerFolder(skins.skinFolder()), gbOptions(new QGroupBox(tr("Appearance"), this)),
       sLabel1(new QLabel(tr("Skin &folder:"), gbOptions)), sLabel2(new QLabel(tr("&Skin:"), gbOptions)),
       edSkinFolder(new FolderEdit(gbOptions)), cbSkins(new QComboBox(gbOptions)),
+      gbScan(new QGroupBox(tr("Scan"), this)),
+      cbDeviceReads(new QCheckBox(tr("Read from the &disk, past the system's cache"), gbScan)),
+      lReaders(new QLabel(tr("Files read at &once:"), gbScan)), seReaders(new QSpinBox(gbScan)),
       btnOK(new QPushButton(tr("OK"), this)), btnCancel(new QPushButton(tr("Cancel"), this)),
       ActionList1(new QObject(this)), actOK(new QAction(tr("OK"), ActionList1)),
       actCancel(new QAction(tr("Cancel"), ActionList1))
@@ -30,6 +35,10 @@ TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skin
     sLabel2->setObjectName(QStringLiteral("sLabel2"));
     edSkinFolder->setObjectName(QStringLiteral("edSkinFolder"));
     cbSkins->setObjectName(QStringLiteral("cbSkins"));
+    gbScan->setObjectName(QStringLiteral("gbScan"));
+    cbDeviceReads->setObjectName(QStringLiteral("cbDeviceReads"));
+    lReaders->setObjectName(QStringLiteral("lReaders"));
+    seReaders->setObjectName(QStringLiteral("seReaders"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
@@ -47,6 +56,18 @@ TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skin
     grid->addWidget(sLabel2, 2, 0);
     grid->addWidget(cbSkins, 3, 0);
 
+    // Without the cache, a file that was read or written recently is still read from the disk: the
+    // check is of the disk, not of memory. 0 readers lets the program choose from the disk.
+    cbDeviceReads->setToolTip(tr("Files that were read or written recently are read from the disk again"));
+    seReaders->setRange(0, 256);
+    seReaders->setSpecialValueText(tr("Automatic"));
+    lReaders->setBuddy(seReaders);
+    auto* scanGrid = new QGridLayout(gbScan);
+    scanGrid->addWidget(cbDeviceReads, 0, 0, 1, 2);
+    scanGrid->addWidget(lReaders, 1, 0);
+    scanGrid->addWidget(seReaders, 1, 1);
+    scanGrid->setColumnStretch(0, 1);
+
     connect(btnOK, &QPushButton::clicked, actOK, &QAction::trigger);
     connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
     connect(actOK, &QAction::triggered, this, &TfrmOptions::actOKExecute);
@@ -61,9 +82,12 @@ void TfrmOptions::FormCreate()
     using namespace DialogLayout;
     ensurePolished();
     const QSize groupSize = gbOptions->sizeHint();
-    gbOptions->setGeometry(kMargin, kMargin, std::max(groupSize.width(), 400), groupSize.height());
+    const int groupWidth = std::max({groupSize.width(), gbScan->sizeHint().width(), 400});
+    gbOptions->setGeometry(kMargin, kMargin, groupWidth, groupSize.height());
+    gbScan->setGeometry(kMargin, gbOptions->y() + gbOptions->height() + kMargin, groupWidth,
+                        gbScan->sizeHint().height());
     matchButtons(*btnOK, *btnCancel);
-    const int buttonsTop = gbOptions->y() + gbOptions->height() + kMargin;
+    const int buttonsTop = gbScan->y() + gbScan->height() + kMargin;
     btnOK->move(btnOK->x(), buttonsTop);
     btnCancel->move(btnCancel->x(), buttonsTop);
     const int clientWidth = gbOptions->x() + gbOptions->width() + kMargin;
@@ -73,6 +97,8 @@ void TfrmOptions::FormCreate()
 
     edSkinFolder->setText(m_skinFolder);
     fillSkins();
+    cbDeviceReads->setChecked(m_store.readBool(SettingsKeys::kDeviceReads, true));
+    seReaders->setValue(m_store.readText(SettingsKeys::kReaders).toInt());
 }
 
 void TfrmOptions::fillSkins()
@@ -95,6 +121,9 @@ void TfrmOptions::actOKExecute()
     m_skinFolder = edSkinFolder->text();
     m_store.writeText(SettingsKeys::kSkinFolder, edSkinFolder->text());
     m_store.writeText(SettingsKeys::kSelectedSkin, cbSkins->currentText());
+    m_store.writeBool(SettingsKeys::kDeviceReads, cbDeviceReads->isChecked());
+    m_store.writeText(SettingsKeys::kReaders,
+                      seReaders->value() > 0 ? QString::number(seReaders->value()) : QString());
     accept();
 }
 

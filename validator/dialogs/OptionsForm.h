@@ -1,11 +1,14 @@
-// The options dialog: the skin folder and the skin. Confirming applies the skin to every window,
-// records both settings and updates the program's skin folder; cancelling changes nothing.
+// The options dialog: the skin folder and the skin, and how the scan reads (from the disk past the
+// system's cache or through it, and how many files at once). Confirming applies the skin to every
+// window, records the settings and updates the program's skin folder; cancelling changes nothing.
 #pragma once
 
 #include <QDialog>
 
 class FolderEdit;
 class QAction;
+class QCheckBox;
+class QSpinBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -42,6 +45,10 @@ private:
     QLabel* sLabel2;
     FolderEdit* edSkinFolder;
     QComboBox* cbSkins;
+    QGroupBox* gbScan;
+    QCheckBox* cbDeviceReads;
+    QLabel* lReaders;
+    QSpinBox* seReaders;
     QPushButton* btnOK;
     QPushButton* btnCancel;
     QObject* ActionList1;

@@ -1,8 +1,10 @@
 // qvx-cli as people use it: exit codes, failed paths on standard output, the log export, Ctrl+C.
 #include "QvxVersion.h"
+#include "TestFileSystem.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +109,21 @@ private slots:
                               << QByteArray("Usage: qvx-cli [options] FOLDER\n") << QByteArray();
         QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
                                  << QByteArray("qvx-cli " QVX_VERSION_TEXT "\n") << QByteArray();
+        QTest::newRow("from the cache, one file at a time")
+            << QStringList{QStringLiteral("--cached"), QStringLiteral("--jobs"), QStringLiteral("1"), m_good}
+            << 0 << QByteArray() << QByteArray("Scan complete: 3 / 3 files, 39 KB / 39 KB, ");
+        QTest::newRow("many at a time, written with =")
+            << QStringList{QStringLiteral("--jobs=64"), m_bad} << 1
+            << QByteArray(m_bad.toUtf8() + "/dangling\n") << QByteArray(", failures: 2\n");
+        QTest::newRow("-j") << QStringList{QStringLiteral("-j"), QStringLiteral("3"), m_good} << 0
+                            << QByteArray() << QByteArray("Scan complete: 3 / 3 files");
+        for (const char* bad : {"0", "x", "-2", "257", "1000000000000"})
+            QTest::newRow(qPrintable(QStringLiteral("--jobs %1").arg(QLatin1String(bad))))
+                << QStringList{QStringLiteral("--jobs"), QLatin1String(bad), m_good} << 2 << QByteArray()
+                << QByteArray("qvx-cli: option '--jobs' needs a number of readers from 1 to 256\n");
+        QTest::newRow("--jobs without a number")
+            << QStringList{m_good, QStringLiteral("--jobs")} << 2 << QByteArray()
+            << QByteArray("qvx-cli: option '--jobs' needs a number of readers from 1 to 256\n");
         QTest::newRow("a folder named like an option, after --")
             << QStringList{QStringLiteral("--"), QStringLiteral("-nowhere")} << 2 << QByteArray()
             << QByteArray("Selected folder is invalid or does not exist.\n");
@@ -263,6 +281,60 @@ private slots:
         const QByteArray err = process.readAllStandardError();
         QVERIFY2(err.startsWith("Scan stopped: 1 / 2 files, ") && err.endsWith(", failures: 1\n"),
                  err.constData());
+    }
+
+    // A read that the system holds (a stalled file system) does not keep Ctrl+C from ending the
+    // scan: the summary comes while the read is still held, with the failure listed before it.
+    void interruptDuringAStalledReadStillEnds()
+    {
+        const std::string reason = qvx::test::TestFileSystem::unavailableReason();
+        if (!reason.empty())
+            QSKIP(reason.c_str());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        qvx::test::TestFileSystem tree(QFile::encodeName(dir.filePath(QStringLiteral("fuse"))).toStdString(),
+                                       {"a.bin:1000", "noopen.bin:10:noopen", "stalled.bin:100000:stall:0"});
+        QVERIFY(tree.mounted());
+        const QString root = QString::fromStdString(tree.root().string());
+
+        QProcess process;
+        process.start(QStringLiteral(QVX_CLI_PROGRAM), {QStringLiteral("--jobs"), QStringLiteral("2"), root});
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        QTRY_COMPARE_WITH_TIMEOUT(out += process.readAllStandardOutput(),
+                                  QFile::encodeName(root + QStringLiteral("/noopen.bin")) + '\n', 20000);
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+        QVERIFY(process.waitForFinished(20000));
+        QVERIFY(tree.mounted()); // the stalled read was never answered
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.startsWith("Scan stopped: 2 / 3 files, ") && err.contains(", failures: 1\n"),
+                 err.constData());
+    }
+
+    // ramfs refuses reads past the cache: its files are read through it, are no failures, and the
+    // summary says how many there were; with --cached nothing is said.
+    void filesReadThroughTheCacheAreCounted()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray mountPoint = QFile::encodeName(dir.path());
+        if (::mount("ramfs", mountPoint.constData(), "ramfs", 0, nullptr) != 0)
+            QSKIP("cannot mount a ramfs here (needs root)");
+        const auto unmount = qScopeGuard([&mountPoint] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+        writeFile(dir.filePath(QStringLiteral("one.bin")), 5000);
+        writeFile(dir.filePath(QStringLiteral("two.bin")), 0);
+
+        const Run device = runCli({dir.path()});
+        QCOMPARE(device.exitCode, 0);
+        QVERIFY2(device.err.contains("Scan complete: 2 / 2 files, ") &&
+                     device.err.endsWith("\n2 files were read through the system's cache: their file system "
+                                         "refuses reads past it\n"),
+                 device.err.constData());
+        const Run cached = runCli({QStringLiteral("--cached"), dir.path()});
+        QCOMPARE(cached.exitCode, 0);
+        QVERIFY2(!cached.err.contains("cache"), cached.err.constData());
     }
 };
 

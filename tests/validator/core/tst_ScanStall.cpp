@@ -161,6 +161,8 @@ TEST_F(ScanStall, readErrorsAndRefusedOpensAreFailures)
             EXPECT_EQ(result.figures.FilesTotal, 4);
             EXPECT_EQ(result.figures.FilesProcessed, 3);
             EXPECT_EQ(result.figures.BytesProcessed, 100000 + 1048576 + 5);
+            // FUSE files are read through the cache, where a stalled server cannot hold a kill.
+            EXPECT_EQ(result.figures.CachedFiles, device ? 2 : 0);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "SkinManager.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -37,6 +39,8 @@ private slots:
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void browseButtonSetsFolder();
+    void scanSettingsRoundTrip_data();
+    void scanSettingsRoundTrip();
 
 private:
     std::unique_ptr<TfrmOptions> open();
@@ -98,6 +102,11 @@ void tst_OptionsForm::opensWithCurrentState()
     const QStringList folderSkins{QStringLiteral("Alpha"), QStringLiteral("Beta")};
     QCOMPARE(items, SkinManager::internalSkinNames() + folderSkins);
     QCOMPARE(skins->currentText(), QStringLiteral("Beta"));
+
+    QVERIFY(child<QCheckBox>("cbDeviceReads")->isChecked()); // by default the disk, past the cache
+    QCOMPARE(child<QSpinBox>("seReaders")->value(), 0);
+    QCOMPARE(child<QSpinBox>("seReaders")->text(), QStringLiteral("Automatic"));
+    QCOMPARE(child<QGroupBox>("gbScan")->width(), child<QGroupBox>("gbOptions")->width());
 
     const auto* group = child<QGroupBox>("gbOptions");
     const auto* ok = child<QPushButton>("btnOK");
@@ -181,6 +190,8 @@ void tst_OptionsForm::cancelChangesNothing()
     child<FolderEdit>("edSkinFolder")->setText(elsewhere);
     auto* skins = child<QComboBox>("cbSkins");
     skins->setCurrentIndex(skins->findText(kDark));
+    child<QCheckBox>("cbDeviceReads")->setChecked(false);
+    child<QSpinBox>("seReaders")->setValue(3);
     if (how == QLatin1String("button"))
         QTest::mouseClick(child<QPushButton>("btnCancel"), Qt::LeftButton);
     else if (how == QLatin1String("escape"))
@@ -192,6 +203,8 @@ void tst_OptionsForm::cancelChangesNothing()
     QVERIFY(!m_dialog->isVisible());
     QVERIFY(!m_store->contains(QStringLiteral("SelectedSkin")));
     QVERIFY(!m_store->contains(QStringLiteral("SkinFolder3.6")));
+    QVERIFY(!m_store->contains(QStringLiteral("ReadFromDevice")));
+    QVERIFY(!m_store->contains(QStringLiteral("Readers")));
     QCOMPARE(m_skinFolder, folderBefore);
     QCOMPARE(m_skins->skinName(), QStringLiteral("Beta"));
     QCOMPARE(m_skins->skinFolder(), folderBefore);
@@ -215,6 +228,34 @@ void tst_OptionsForm::browseButtonSetsFolder()
     QVERIFY(answered);
     QCOMPARE(QDir(child<FolderEdit>("edSkinFolder")->text()), QDir(chosen));
     QVERIFY(child<QComboBox>("cbSkins")->findText(QStringLiteral("Gamma")) >= 0);
+}
+
+// The scan's two settings: shown as stored, written on OK as the user left them, and shown so again.
+void tst_OptionsForm::scanSettingsRoundTrip_data()
+{
+    QTest::addColumn<bool>("deviceReads");
+    QTest::addColumn<int>("readers");
+    QTest::addColumn<QString>("storedReaders");
+    QTest::newRow("through the cache, one at a time") << false << 1 << QStringLiteral("1");
+    QTest::newRow("from the disk, 32 at a time") << true << 32 << QStringLiteral("32");
+    QTest::newRow("from the disk, automatic") << true << 0 << QString();
+}
+
+void tst_OptionsForm::scanSettingsRoundTrip()
+{
+    QFETCH(bool, deviceReads);
+    QFETCH(int, readers);
+    QFETCH(QString, storedReaders);
+    m_dialog = open();
+    child<QCheckBox>("cbDeviceReads")->setChecked(deviceReads);
+    child<QSpinBox>("seReaders")->setValue(readers);
+    child<QAction>("actOK")->trigger();
+    QCOMPARE(m_store->readBool(QStringLiteral("ReadFromDevice"), !deviceReads), deviceReads);
+    QCOMPARE(m_store->readText(QStringLiteral("Readers"), QStringLiteral("unset")), storedReaders);
+
+    m_dialog = open();
+    QCOMPARE(child<QCheckBox>("cbDeviceReads")->isChecked(), deviceReads);
+    QCOMPARE(child<QSpinBox>("seReaders")->value(), readers);
 }
 
 QTEST_MAIN(tst_OptionsForm)

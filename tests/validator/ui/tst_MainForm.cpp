@@ -8,6 +8,7 @@
 #include "OptionsForm.h"
 #include "PathText.h"
 #include "SkinManager.h"
+#include "TestFileSystem.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
@@ -118,6 +119,12 @@ struct Window
     RecordingPlatform* desktop = nullptr;
 };
 
+std::size_t threadCount()
+{
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
 int bottomOf(const QWidget* widget)
 {
     return widget->y() + widget->height();
@@ -208,14 +215,7 @@ private:
         return root;
     }
 
-    // Many folders: counting them takes long enough for a Stop to come first.
-    QString makeWideTree(const QString& name)
-    {
-        const QString root = makeFolder(name);
-        for (int folder = 0; folder < 4000; ++folder)
-            makeFolder(QStringLiteral("%1/%2").arg(name).arg(folder));
-        return root;
-    }
+    fs::path fuseMountPoint(const QString& name) { return fs::path(m_dir.filePath(name).toStdString()); }
 
 private slots:
     void initTestCase()
@@ -320,22 +320,75 @@ private slots:
         win.verifyIdle();
     }
 
+    // The counting pass is held in a folder whose listing never ends.
     void stopDuringEnumerationReadsNothing()
     {
-        const QString root = makeWideTree("stop-enumerating");
+        if (const std::string reason = qvx::test::TestFileSystem::unavailableReason(); !reason.empty())
+            QSKIP(reason.c_str());
+        qvx::test::TestFileSystem tree(fuseMountPoint("stop-enumerating"), {"a.bin:10", "slow/:stall"});
+        QVERIFY(tree.mounted());
+        const QString root = QString::fromStdString(tree.root().string());
         Window win;
         win.w.show();
         win.start(root);
-        win.get<QPushButton>("btnScan")->click(); // at once: the counting has only begun
+        QTRY_COMPARE(win.text("lScanning"), root + QStringLiteral("/slow"));
+        win.get<QPushButton>("btnScan")->click();
         QTRY_VERIFY(!win.w.scanRunning());
+        QVERIFY(tree.mounted()); // the listing is still held
 
         win.verifyIdle();
         QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("0 / 0"));
         QCOMPARE(win.text("lCurrentFile"), QStringLiteral("N/A"));
         QCOMPARE(win.text("lKBProcessed"), QStringLiteral("0 KB / 0 KB"));
-        QVERIFY(!win.text("lScanning").endsWith(QStringLiteral(" folders")));
+        QCOMPARE(win.text("lScanning"), root + QStringLiteral("/slow")); // the last folder found
         QCOMPARE(win.w.scanState().BytesProcessed, 0);
-        QVERIFY(win.w.scanEngine().folders().size() < 4000);
+    }
+
+    // A reader held by a stalled file system keeps neither the window busy nor anything running
+    // once the system lets it go; the failure after the held file is still shown, once.
+    void stopWithAStalledReadGoesIdle_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Stop") << "Stop";
+        QTest::newRow("close box") << "close";
+        QTest::newRow("Escape") << "Escape";
+    }
+    void stopWithAStalledReadGoesIdle()
+    {
+        QFETCH(QString, how);
+        if (const std::string reason = qvx::test::TestFileSystem::unavailableReason(); !reason.empty())
+            QSKIP(reason.c_str());
+        qvx::test::TestFileSystem tree(
+            fuseMountPoint("stalled-" + how),
+            {"a.bin:1000", "stalled.bin:100000:stall:0", "noopen.bin:10:noopen", "c.bin:2000"});
+        QVERIFY(tree.mounted());
+        const QString root = QString::fromStdString(tree.root().string());
+        Window win;
+        win.readWith(true, 3);
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        const std::size_t threadsBefore = threadCount();
+        win.start(root);
+        // Everything but the stalled file is read; the failure after it waits for it.
+        QTRY_VERIFY(win.w.scanState().FilesProcessed == 3 && win.w.scanState().BytesProcessed == 3000);
+        QCOMPARE(win.text("lFailures"), QStringLiteral("0"));
+        if (how == "Stop")
+            win.get<QPushButton>("btnScan")->click();
+        else if (how == "close")
+            win.w.close();
+        else
+            QTest::keyClick(win.get("edDir"), Qt::Key_Escape);
+        QTRY_VERIFY(!win.w.scanRunning());
+        QVERIFY(tree.mounted()); // the read is still held
+
+        QVERIFY(win.w.isVisible());
+        win.verifyIdle();
+        QCOMPARE(win.log(), QStringList{root + QStringLiteral("/noopen.bin")});
+        QCOMPARE(win.text("lFailures"), QStringLiteral("1"));
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("3 / 4"));
+        tree.takeAway();
+        QTRY_VERIFY(threadCount() <= threadsBefore);
+        QCOMPARE(win.log().size(), 1);
     }
 
     // One reader and many: the files being read when Stop comes are closed after their block and
