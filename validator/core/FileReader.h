@@ -13,8 +13,8 @@ namespace qvx {
 // Block of a read through the system's cache.
 inline constexpr std::size_t BlockSize = 16384;
 // Block of a read from the device: each block is one request to the device, so it must be large to
-// keep the device's speed; 256 KiB and more read as fast as the device allows.
-inline constexpr std::size_t DeviceBlockSize = 512 * 1024;
+// keep the device's speed. Measured on a virtual disk: 1 MiB read large files fastest, also with one reader.
+inline constexpr std::size_t DeviceBlockSize = 1024 * 1024;
 // Alignment of buffers, offsets and lengths of device reads: a multiple of every logical block
 // size in common use (512 and 4096 bytes).
 inline constexpr std::size_t DeviceAlignment = 4096;

@@ -23,6 +23,9 @@ namespace {
 // Files listed ahead of the readers: enough that a reader never waits for the listing, few enough
 // that memory does not grow with the tree.
 constexpr std::size_t QueuedFiles = 1024;
+// A full queue is filled again only once readers have taken half of it: one wake of the listing
+// for many files, not one per file.
+constexpr std::size_t RefillBelow = QueuedFiles / 2;
 // How far readers may run ahead of the earliest unfinished file. Failures are reported in listing
 // order, so those of later files wait until that file is done; this bounds what waits.
 constexpr std::uint64_t OrderWindow = 1 << 16;
@@ -175,7 +178,8 @@ struct ScanEngine::Run
     bool addJob(std::filesystem::path path, std::uint64_t order)
     {
         std::unique_lock lock(mutex);
-        roomForJob.wait(lock, [this] { return stop.load() || jobs.size() < QueuedFiles; });
+        if (jobs.size() >= QueuedFiles)
+            roomForJob.wait(lock, [this] { return stop.load() || jobs.size() <= RefillBelow; });
         if (stop.load())
             return false;
         jobs.push_back({order, std::move(path)});
@@ -202,7 +206,8 @@ struct ScanEngine::Run
             return std::nullopt;
         std::optional<FileJob> job(std::move(jobs.front()));
         jobs.pop_front();
-        roomForJob.notify_one();
+        if (jobs.size() == RefillBelow)
+            roomForJob.notify_one();
         currentFile = job->path;
         return job;
     }
@@ -288,13 +293,135 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run)
     }
 }
 
+// The counting pass with several folders listed at once: the folders of one level are listed in
+// batches by a crew of threads, and their results joined in list order, so that the folder list,
+// the figures and the folders reported are those of the one-thread pass.
+struct ListedFolder
+{
+    std::vector<std::filesystem::path::string_type> subfolders;
+    std::int32_t files = 0;
+    std::int64_t bytes = 0;
+};
+
+struct CountingCrew
+{
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::size_t first = 0; // folder index of results[0]
+    std::size_t next = 0;  // next folder index to list
+    std::size_t end = 0;   // end of the batch
+    std::size_t pending = 0;
+    bool quit = false;
+    std::vector<ListedFolder> results;
+};
+
+constexpr std::size_t CountingBatch = 1024;
+
+void listFolders(std::shared_ptr<ScanEngine::Run> run, std::shared_ptr<CountingCrew> crew)
+{
+    DirectoryEntry entry;
+    std::unique_lock lock(crew->mutex);
+    for (;;) {
+        crew->work.wait(lock, [&crew] { return crew->quit || crew->next < crew->end; });
+        if (crew->quit)
+            return;
+        const std::size_t index = crew->next++;
+        lock.unlock();
+        // The tree only grows between batches, while every lister waits.
+        ListedFolder listed;
+        DirectoryListing listing(run->folders.path(index));
+        while (!run->stop.load(std::memory_order_relaxed) && listing.next(entry)) {
+            if (entry.kind == EntryKind::Folder) {
+                listed.subfolders.push_back(entry.name);
+            } else if (entry.kind == EntryKind::File) {
+                ++listed.files;
+                listed.bytes += entry.size;
+            }
+        }
+        lock.lock();
+        crew->results[index - crew->first] = std::move(listed);
+        if (--crew->pending == 0)
+            crew->done.notify_one();
+    }
+}
+
+void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, ScanState& state,
+                     ScanObserver& observer)
+{
+    FolderTree& tree = run->folders;
+    tree.reset(run->root);
+    state.FilesTotal = 0;
+    state.BytesTotal = 0;
+    auto crew = std::make_shared<CountingCrew>();
+    std::vector<std::thread> crewThreads;
+    for (int i = 0; i < listers; ++i)
+        crewThreads.emplace_back(listFolders, run, crew);
+
+    std::size_t levelBegin = 0;
+    std::size_t levelEnd = 1;
+    std::size_t merged = 0; // folders whose listing has been joined to the list
+    while (levelBegin < levelEnd && !state.StopRequested) {
+        for (std::size_t batch = levelBegin; batch < levelEnd && !state.StopRequested;
+             batch += CountingBatch) {
+            const std::size_t batchEnd = std::min(levelEnd, batch + CountingBatch);
+            {
+                std::unique_lock lock(crew->mutex);
+                crew->results.assign(batchEnd - batch, {});
+                crew->first = batch;
+                crew->next = batch;
+                crew->end = batchEnd;
+                crew->pending = batchEnd - batch;
+                crew->work.notify_all();
+                crew->done.wait(lock, [&crew, &run] { return crew->pending == 0 || run->stop.load(); });
+                if (crew->pending != 0) {
+                    state.StopRequested = true; // a lister may be held by the system: go without it
+                    break;
+                }
+            }
+            for (std::size_t index = batch; index < batchEnd; ++index) {
+                ListedFolder& listed = crew->results[index - batch];
+                const std::filesystem::path folder =
+                    listed.subfolders.empty() ? std::filesystem::path() : tree.path(index);
+                for (const auto& name : listed.subfolders) {
+                    tree.add(index, name);
+                    observer.folderQueued(ReturnPath(folder, name));
+                }
+                state.FilesTotal += listed.files;
+                state.BytesTotal += listed.bytes;
+                merged = index + 1;
+            }
+            crew->results.clear();
+            observer.pumpEvents();
+        }
+        levelBegin = levelEnd;
+        levelEnd = tree.size();
+    }
+    {
+        std::lock_guard lock(crew->mutex);
+        crew->quit = true;
+        crew->work.notify_all();
+    }
+    for (std::thread& lister : crewThreads)
+        lister.join();
+    // Only now is the tree the counting thread's alone again.
+    if (state.StopRequested)
+        tree.truncate(std::max<std::size_t>(merged, 1)); // the folders still queued are dropped
+}
+
 } // namespace
 
 void ScanEngine::runScan(std::shared_ptr<Run> run)
 {
+    const int readers = run->chosenReaders > 0          ? std::min(run->chosenReaders, MostReaders)
+                        : run->mode == ReadMode::Device ? AutomaticReaderCount(run->root)
+                                                        : CachedReaderCount();
     ScanState counting;
     CountingObserver observer(*run, counting);
-    ScanWalker(counting, observer).FoldersToSL(run->root, run->folders);
+    if (readers == 1)
+        ScanWalker(counting, observer).FoldersToSL(run->root, run->folders);
+    else
+        countInParallel(run, readers, counting, observer);
     observer.pumpEvents();
     if (run->stop.load()) {
         run->finalize(false);
@@ -302,8 +429,6 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         return;
     }
 
-    const int readers =
-        run->chosenReaders > 0 ? std::min(run->chosenReaders, MostReaders) : AutomaticReaderCount(run->root);
     run->readers.store(readers);
     {
         std::lock_guard lock(run->mutex);
@@ -338,6 +463,12 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         reader.join();
     run->finalize(!run->stop.load());
     run->controllerDone.store(true);
+}
+
+int CachedReaderCount()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(processors), 2, ManyReaders);
 }
 
 ScanEngine::ScanEngine(ScanListener* listener) : m_listener(listener) {}

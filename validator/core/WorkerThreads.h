@@ -25,6 +25,10 @@ private:
 // requests at once, few where the system reliably says that it is a rotating disk.
 int AutomaticReaderCount(const std::filesystem::path& folder);
 
+// Readers when the cache is allowed: reading what is cached costs processor time only, so more
+// readers than processors only add switching between them.
+int CachedReaderCount();
+
 inline constexpr int ManyReaders = 16;
 inline constexpr int RotatingDiskReaders = 2;
 inline constexpr int MostReaders = 256;

@@ -636,10 +636,14 @@ void TfrmMain::endScan(qvx::ScanEnd end)
 {
     m_viewTimer->stop();
     m_scanRunning = false;
-    if (m_scan.CachedFiles > 0)
+    // Said where it takes no room: the figures and their captions are fixed.
+    if (m_scan.CachedFiles == 1)
         lFilesProcessed->setToolTip(
-            tr("%n file(s) could not be read past the system's cache: their file system refuses it.", "",
-               m_scan.CachedFiles));
+            tr("1 file could not be read past the system's cache: its file system refuses it."));
+    else if (m_scan.CachedFiles > 1)
+        lFilesProcessed->setToolTip(
+            tr("%1 files could not be read past the system's cache: their file system refuses it.")
+                .arg(m_scan.CachedFiles));
     if (end == qvx::ScanEnd::Completed) {
         UpdateKBProcessed();
         lCurrentFile->setText(QStringLiteral("N/A"));

@@ -48,6 +48,10 @@ TEST_F(ScanWalker, enumerationCountsFilesAndFoldersBreadthFirst)
 // Both ways of reading, with one reader and with many: the same files, figures and folders.
 TEST_F(ScanWalker, scanReadsEveryFileOnceWhateverTheReaders)
 {
+    // Many readers also count with several threads: the folder list stays the one-thread pass's.
+    qvx::ScanState counted;
+    RecordingObserver observer;
+    const std::vector<fs::path> folders = countTree(m_root, counted, observer);
     for (const bool device : {true, false}) {
         for (const int readers : {1, 4, 0}) {
             SCOPED_TRACE(std::string(device ? "device" : "cached") + " reads, readers " +
@@ -60,7 +64,7 @@ TEST_F(ScanWalker, scanReadsEveryFileOnceWhateverTheReaders)
             EXPECT_EQ(result.figures.FilesProcessed, 6);
             EXPECT_EQ(result.figures.BytesTotal, regularTreeBytes);
             EXPECT_EQ(result.figures.BytesProcessed, regularTreeBytes);
-            EXPECT_EQ(result.folders.size(), 4U);
+            EXPECT_EQ(result.folders, folders);
             if (readers > 0) {
                 EXPECT_EQ(result.readers, readers);
             } else {
@@ -135,13 +139,15 @@ TEST_F(ScanWalker, stopDuringReadingEndsAfterTheCurrentBlock)
     for (const int readers : {1, 2}) {
         SCOPED_TRACE(readers);
         bool stopped = false;
-        const ScanResult result = runScan(tree, {.deviceReads = false, .readers = readers},
-                                          [&stopped](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
-                                              if (!stopped && update.figures.BytesProcessed > 0) {
-                                                  stopped = true;
-                                                  engine.requestStop();
-                                              }
-                                          });
+        const ScanResult result =
+            runScan(tree, {.deviceReads = false, .readers = readers},
+                    [&stopped, readers](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+                        if (!stopped && update.figures.FilesProcessed == readers &&
+                            update.figures.BytesProcessed > 0) {
+                            stopped = true;
+                            engine.requestStop();
+                        }
+                    });
         ASSERT_EQ(result.end, qvx::ScanEnd::Stopped);
         EXPECT_EQ(result.figures.FilesProcessed, readers); // closed after a block, counted, no next file
         EXPECT_LT(result.figures.BytesProcessed, 3 * size);

@@ -35,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -424,6 +425,31 @@ private slots:
         QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());                   // never opened by a Stop
     }
 
+    // ramfs refuses reads past the cache: its files are read through it, are no failures, and the
+    // files figure tells how many there were; with the cache allowed it tells nothing.
+    void filesReadThroughTheCacheAreShown()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray mountPoint = QFile::encodeName(dir.path());
+        if (::mount("ramfs", mountPoint.constData(), "ramfs", 0, nullptr) != 0)
+            QSKIP("cannot mount a ramfs here (needs root)");
+        const auto unmount = qScopeGuard([&mountPoint] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+        writeFile(dir.filePath(QStringLiteral("one.bin")), 5000);
+        writeFile(dir.filePath(QStringLiteral("two.bin")), 0);
+
+        Window win;
+        win.scan(dir.path());
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("2 / 2"));
+        QCOMPARE(win.text("lFailures"), QStringLiteral("0"));
+        QCOMPARE(win.get("lFilesProcessed")->toolTip(),
+                 QStringLiteral(
+                     "2 files could not be read past the system's cache: their file system refuses it."));
+        win.readWith(false, 0);
+        win.scan(dir.path());
+        QCOMPARE(win.get("lFilesProcessed")->toolTip(), QString());
+    }
+
     void closeDuringAScanStopsItAndKeepsTheWindow_data()
     {
         QTest::addColumn<QString>("how");
@@ -440,7 +466,7 @@ private slots:
         win.w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
         win.start(root);
-        QTRY_VERIFY(win.w.scanState().BytesProcessed > 0);
+        QTRY_VERIFY(win.w.scanState().FilesProcessed == 2 && win.w.scanState().BytesProcessed > 0);
         if (how == "close")
             win.w.close();
         else if (how == "Exit1")
