@@ -8,8 +8,8 @@ WORK holds trees.jsonl (the trees' sizes, from make_fixtures.py) and whatever th
         the window's scan, one line per run; each round adds WARMUP warm-up lines, then RUNS);
   cold: cold.json and repeat.json from rounds.py;
   both: memory.json from rounds.py.
-Ratios to the floor or the yardstick are medians of the ratios within each round, so that a busy
-spell of the machine, which slows everything in its round alike, does not move them much.
+Ratios are those of the medians. On a shared machine a run's time can vary several times over from
+one round to the next, so the cold report also gives each command's range.
 """
 import glob
 import json
@@ -136,15 +136,6 @@ def per_round(results, tree):
     return rounds
 
 
-def median_ratio(rounds, value, reference):
-    ratios = []
-    for by_name in rounds.values():
-        v, ref = value(by_name), reference(by_name)
-        if v is not None and ref:
-            ratios.append(v / ref)
-    return statistics.median(ratios) if ratios else None
-
-
 def cold_targets(tree, name, ratio_floor, ratio_yardstick, ratio_cli, share_fio):
     """The issue's targets for this row, as text."""
     checks = []
@@ -176,8 +167,10 @@ def cold_report(work):
     for d in data["device"]:
         fio.setdefault(d["name"], []).append(d)
     print(f"Cold cache: the page cache dropped before every run; {rounds_count} rounds, each running every "
-          "command once per tree in an order that turns from round to round. Times are medians; ratios are "
-          "medians of the ratios within each round; \"device MiB\" is what the run itself read from the device.")
+          "command once per tree in an order that turns from round to round. Ratios are those of the "
+          "medians; the best yardstick is the fastest of the parallel readers; MiB/s is the tree's size over "
+          "the median; \"device MiB\" is what the run itself read from the device (whole blocks, and the "
+          "file system's own records).")
     print()
     print("| device (fio, direct I/O, in the same rounds) | MiB/s | IOPS |")
     print("|---|---|---|")
@@ -188,42 +181,39 @@ def cold_report(work):
                   for i in range(0, len(data["device"]), 3)]
     fio_best = statistics.median(sequential) if sequential else None
     print()
-    print("| tree | command | median (s) | × floor | × best yardstick | MiB/s | device MiB | target |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| tree | command | median (s) | range (s) | × floor | × best yardstick | MiB/s | device MiB | target |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for tree in data["trees"]:
         rounds = per_round(results, tree)
         size = trees.get(tree, {}).get("bytes")
 
-        def best_yardstick(by_name):
-            return min(r["wall"] for n, r in by_name.items() if kinds[n] == "yardstick")
+        def median_of(name, field="wall"):
+            values = [by[name][field] for by in rounds.values() if by.get(name, {}).get(field) is not None]
+            return (statistics.median(values), min(values), max(values)) if values else None
 
+        floor = median_of("floor")[0]
+        best_yardstick = min(median_of(n)[0] for n in names if kinds[n] == "yardstick" and median_of(n))
         for name in names:
-            walls = [by[name]["wall"] for by in rounds.values() if name in by]
-            if not walls:
-                continue
             rows = [(f"{name}: process" if kinds[name] == "window" else name, "wall")]
             if kinds[name] == "window":
                 rows.append((f"{name}: scan", "scan"))
             for label, field in rows:
-                values = [by[name][field] for by in rounds.values() if by.get(name, {}).get(field) is not None]
-                if not values:
+                figures = median_of(name, field)
+                if figures is None:
                     continue
-                median = statistics.median(values)
-                r_floor = median_ratio(rounds, lambda b: b[name][field], lambda b: b["floor"]["wall"])
-                r_yard = median_ratio(rounds, lambda b: b[name][field], best_yardstick)
-                cli = name.replace("window", "qvx-cli", 1)
-                r_cli = median_ratio(rounds, lambda b: b[name][field],
-                                     lambda b: b[cli]["wall"] if cli in b else None)
+                median, low, high = figures
+                cli = median_of(name.replace("window", "qvx-cli", 1))
+                r_cli = median / cli[0] if cli else None
                 rate = size / median / MIB if size else None
                 share = rate * MIB / fio_best if rate and fio_best else None
                 device = statistics.median(by[name]["device_bytes"] for by in rounds.values() if name in by) / MIB
-                check = cold_targets(tree, label, r_floor, r_yard, r_cli, share)
+                check = cold_targets(tree, label, median / floor, median / best_yardstick, r_cli, share)
                 rate_text = "" if rate is None else f"{rate:.0f}"
                 if share is not None and tree == "large" and kinds[name] in ("cli", "window") \
                         and label != f"{name}: process":
                     rate_text += f" ({share:.0%} of fio)"
-                print(f"| {tree_label(trees, tree)} | {label} | {median:.3f} | {r_floor:.2f} | {r_yard:.2f} | "
-                      f"{rate_text} | {device:.0f} | {check} |")
+                print(f"| {tree_label(trees, tree)} | {label} | {median:.2f} | {low:.2f}–{high:.2f} | "
+                      f"{median / floor:.2f} | {median / best_yardstick:.2f} | {rate_text} | {device:.0f} | {check} |")
 
 
 def repeat_report(work):
