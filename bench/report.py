@@ -262,8 +262,9 @@ def memory_report(work):
     print()
     print(f"Peak resident memory (MiB). nested: {count('nested', 'files') or ''} levels; small ×4: four times the small tree's files in the same folders "
           "(target: under 5 MiB more); folders: one file in each, side by side; nested: each folder "
-          "inside the one before, one file in each. Per folder: the peak above the large tree's (one "
-          "folder), divided by the folders (target: under 100 bytes); depth growth: the extra peak at "
+          "inside the one before, one file in each. Per folder: the folders tree's peak above that of "
+          "small ×4, which holds as many files in 200 folders, divided by the folders (target: under 100 "
+          "bytes); depth growth: the extra peak at "
           "depth 2 000 over that at depth 1 000 (2 is linear, 4 is quadratic).")
     print()
     print("| program | small | small ×4 | growth | folders | per folder | nested 1 000 | nested 2 000 | depth growth "
@@ -282,8 +283,8 @@ def memory_report(work):
             extra = p["small-x4"] - p["small"]
             growth = f"{extra:+.1f} {verdict(extra, 5.0)}"
         folders = count("folders", "files")
-        if "folders" in p and "large" in p and folders:
-            per = (p["folders"] - p["large"]) * MIB / folders
+        if "folders" in p and "small-x4" in p and folders and folders == count("small-x4", "files"):
+            per = (p["folders"] - p["small-x4"]) * MIB / folders
             per_folder = f"{per:.0f} B {verdict(per, 100)}"
         if all(t in p for t in ("nested-1000", "nested-2000", "large")) and p["nested-1000"] > p["large"]:
             depth = f"{(p['nested-2000'] - p['large']) / (p['nested-1000'] - p['large']):.1f}"
