@@ -137,7 +137,7 @@ def per_round(results, tree):
 
 
 def cold_targets(tree, name, ratio_floor, ratio_yardstick, ratio_cli, share_fio):
-    """The issue's targets for this row, as text."""
+    """The targets that apply to this row, as text."""
     checks = []
     is_cli = name.startswith("qvx-cli") and "--" not in name
     if is_cli and tree == "small":
