@@ -72,8 +72,11 @@ def features(cli):
 
 
 class Contender:
-    def __init__(self, name, make, kind="other", prime=True):
-        self.name, self.make, self.kind, self.prime = name, make, kind, prime
+    """A program in the race: its name, its command for a folder, and what it is (floor,
+    yardstick, cli or window)."""
+
+    def __init__(self, name, make, kind):
+        self.name, self.make, self.kind = name, make, kind
 
 
 def scanners(bin_dir, label, cached):
