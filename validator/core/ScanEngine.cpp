@@ -69,9 +69,11 @@ struct ScanEngine::Run
 
     // --- Under mutex ---
     std::mutex mutex;
-    std::condition_variable eventReady; // the front end waits for this
-    std::condition_variable jobReady;   // readers wait for this
-    std::condition_variable roomForJob; // the listing waits for this
+    std::condition_variable eventReady;  // the front end waits for this
+    std::condition_variable jobReady;    // readers wait for this
+    std::condition_variable roomForJob;  // the listing waits for this
+    std::condition_variable readerEnded; // the listing thread waits for this, to join readers
+    std::vector<int> endedReaders;       // readers that have ended and are not joined yet
     bool finalized = false;
     bool readingBegun = false;
     bool stopWatched = false;
@@ -258,8 +260,22 @@ private:
     ScanState& m_state;
 };
 
-void readFiles(const std::shared_ptr<ScanEngine::Run>& run)
+void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
 {
+    // Tells the listing thread on the way out, so that it joins the readers that end and leaves
+    // alone only one that the system still holds.
+    struct EndNotice
+    {
+        ScanEngine::Run& run;
+        int index;
+        ~EndNotice()
+        {
+            std::lock_guard lock(run.mutex);
+            run.endedReaders.push_back(index);
+            run.readerEnded.notify_one();
+        }
+    } endNotice{*run, index};
+
     FileReader reader(run->mode);
     ReadBuffer buffer(reader.blockSize());
     const std::span<std::byte> block = buffer.bytes();
@@ -443,7 +459,7 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(readers));
     for (int i = 0; i < readers; ++i)
-        pool.emplace_back(readFiles, run);
+        pool.emplace_back(readFiles, run, i);
 
     // The listing goes on while the readers read; each folder is listed again, as it is now.
     std::uint64_t order = 0;
@@ -459,8 +475,17 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         }
     }
     run->closeJobs();
-    for (std::thread& reader : pool)
-        reader.join();
+    for (std::size_t joined = 0; joined < pool.size();) {
+        std::vector<int> ended;
+        {
+            std::unique_lock lock(run->mutex);
+            run->readerEnded.wait(lock, [&run] { return !run->endedReaders.empty(); });
+            ended.swap(run->endedReaders);
+        }
+        for (const int index : ended)
+            pool[static_cast<std::size_t>(index)].join();
+        joined += ended.size();
+    }
     run->finalize(!run->stop.load());
     run->controllerDone.store(true);
 }

@@ -71,6 +71,9 @@ protected:
         const std::string reason = TestFileSystem::unavailableReason();
         if (!reason.empty())
             GTEST_SKIP() << "no test file system: " << reason;
+        // A thread started and ended first, so that threads a runtime starts with the first one
+        // (a sanitizer's) are counted before.
+        std::thread([] {}).join();
         m_threadsBefore = threadCount();
     }
 
