@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Prints the benchmark's figures as Markdown: medians, ratios to the floor, peak memory.
+"""Prints the benchmark's figures as Markdown tables that the README can take.
 
-usage: report.py WORK SMALL_FILES LARGE_MIB WARMUP RUNS
-WORK holds hyperfine's TREE-ROUND.json for each tree and round, window-TREE.txt (the seconds of the
-window's scan, one line per run; each round adds WARMUP warm-up lines, then RUNS timed ones) and
-memory.txt ("mem PROGRAM TREE KIB" lines).
+usage: report.py warm WORK WARMUP RUNS
+       report.py cold WORK
+WORK holds trees.jsonl (the trees' sizes, from make_fixtures.py) and whatever the run made:
+  warm: hyperfine's TREE-ROUND.json for each tree and round, and window-TREE.txt (the seconds of
+        the window's scan, one line per run; each round adds WARMUP warm-up lines, then RUNS);
+  cold: cold.json and repeat.json from rounds.py;
+  both: memory.json from rounds.py.
+Ratios are those of the medians. On a shared machine a run's time can vary several times over from
+one round to the next, so the cold report also gives each command's range.
 """
 import glob
 import json
@@ -13,8 +18,7 @@ import platform
 import statistics
 import sys
 
-# Most a contender may take, as a ratio to the floor measured in the same run.
-TARGETS = {"qvx-cli": 1.10, "window: scan": 1.25}
+MIB = 1 << 20
 
 
 def machine():
@@ -37,7 +41,41 @@ def machine():
     return f"{os.cpu_count()} cores ({model}){memory}, {platform.system()} {platform.release()}"
 
 
-def scan_seconds(path, warmup, runs):
+def load_trees(work):
+    trees = {}
+    path = os.path.join(work, "trees.jsonl")
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                if line.strip():
+                    tree = json.loads(line)
+                    trees[tree["tree"]] = tree
+    return trees
+
+
+def tree_label(trees, name):
+    tree = trees.get(name)
+    if tree is None:
+        return name
+    size = tree["bytes"] / MIB
+    size_text = f"{size / 1024:.2f} GiB" if size >= 1024 else f"{size:.0f} MiB"
+    files = f"{tree['files']:,}".replace(",", " ")
+    return f"{name}: {files} files, {size_text}"
+
+
+def verdict(value, limit, at_least=False):
+    met = value >= limit if at_least else value <= limit
+    return "met" if met else "MISSED"
+
+
+# ---- warm -------------------------------------------------------------------------------------
+
+# Most a contender may take on a warm cache, as a ratio to the floor measured in the same run. With
+# the device reads of newer builds, the warm targets hold for their runs with the cache allowed.
+WARM_TARGETS = {"qvx-cli": 1.10, "window: scan": 1.25, "qvx-cli --cached": 1.10, "window --cached: scan": 1.25}
+
+
+def window_scans(path, warmup, runs):
     with open(path) as f:
         times = [float(line) for line in f if line.strip()]
     per_round = warmup + runs
@@ -55,52 +93,216 @@ def merged_results(work, tree):
     return {name: (times[name], statistics.mean(cpu[name])) for name in times}
 
 
-def main():
-    work, small_files, large_mib = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    warmup, runs = int(sys.argv[4]), int(sys.argv[5])
-    trees = {"small": f"{small_files} files of 2-8 KiB in 200 folders",
-             "large": f"4 files of {large_mib} MiB"}
-    print(f"Machine: {machine()}")
-    print()
+def warm_report(work, warmup, runs):
+    trees = load_trees(work)
+    cached_runs = any("--cached" in name for tree in ("small", "large") for name in merged_results(work, tree))
+    targets = {k: v for k, v in WARM_TARGETS.items() if ("--cached" in k) == cached_runs}
     print("Wall-clock medians on a warm cache; CPU is user + system time (means).")
     print()
     print("| tree | command | median (s) | ratio to floor | CPU (s) | CPU ratio | target |")
     print("|---|---|---|---|---|---|---|")
-    for tree, label in trees.items():
+    for tree in ("small", "large"):
         results = merged_results(work, tree)
+        if not results:
+            continue
         floor_median = statistics.median(results["floor"][0])
         floor_cpu = results["floor"][1]
         rows = []
         for command, (times, cpu) in results.items():
-            name = "window: process" if command == "window" else command
+            name = f"{command}: process" if command.startswith("window") else command
             rows.append((name, statistics.median(times), cpu))
-            if command == "window":
-                scans = scan_seconds(os.path.join(work, f"window-{tree}.txt"), warmup, runs)
+            if command.startswith("window"):
+                scans = window_scans(os.path.join(work, f"{command.replace(' ', '')}-{tree}.txt"), warmup, runs)
                 if scans:
-                    rows.append(("window: scan", statistics.median(scans), None))
+                    rows.append((f"{command}: scan", statistics.median(scans), None))
         for name, median, cpu in rows:
             ratio = median / floor_median
-            target = TARGETS.get(name)
-            verdict = "" if target is None else f"≤ {target:.2f} {'met' if ratio <= target else 'MISSED'}"
+            target = targets.get(name)
+            check = "" if target is None else f"≤ {target:.2f} {verdict(ratio, target)}"
             cpu_text = "" if cpu is None else f"{cpu:.3f}"
             cpu_ratio = "" if cpu is None else f"{cpu / floor_cpu:.2f}"
-            print(f"| {tree}: {label} | {name} | {median:.3f} | {ratio:.2f} | {cpu_text} | {cpu_ratio} | {verdict} |")
+            print(f"| {tree_label(trees, tree)} | {name} | {median:.3f} | {ratio:.2f} | {cpu_text} | {cpu_ratio} | {check} |")
 
-    peaks = {}
-    with open(os.path.join(work, "memory.txt")) as f:
-        for line in f:
-            _, program, tree, kib = line.split()
-            peaks[(program, tree)] = int(kib) / 1024
+
+# ---- cold -------------------------------------------------------------------------------------
+
+
+def per_round(results, tree):
+    """round -> name -> result, for one tree."""
+    rounds = {}
+    for r in results:
+        if r["tree"] == tree:
+            rounds.setdefault(r["round"], {})[r["name"]] = r
+    return rounds
+
+
+def cold_targets(tree, name, ratio_floor, ratio_yardstick, ratio_cli, share_fio):
+    """The targets that apply to this row, as text."""
+    checks = []
+    is_cli = name.startswith("qvx-cli") and "--" not in name
+    if is_cli and tree == "small":
+        checks.append(f"≤ 0.25× floor {verdict(ratio_floor, 0.25)}")
+        checks.append(f"≤ 1.2× yardstick {verdict(ratio_yardstick, 1.2)}")
+    if is_cli and tree == "mixed":
+        checks.append(f"≤ 0.7× floor {verdict(ratio_floor, 0.7)}")
+    if is_cli and tree == "large":
+        checks.append(f"≤ 1.0× floor {verdict(ratio_floor, 1.0)}")
+        if share_fio is not None:
+            checks.append(f"≥ 80 % of fio {verdict(share_fio, 0.8, at_least=True)}")
+    if name.startswith("window") and name.endswith(": scan") and "--" not in name and tree == "small" \
+            and ratio_cli is not None:
+        checks.append(f"≤ 1.3× qvx-cli {verdict(ratio_cli, 1.3)}")
+    return "; ".join(checks)
+
+
+def cold_report(work):
+    with open(os.path.join(work, "cold.json")) as f:
+        data = json.load(f)
+    trees = load_trees(work)
+    results, names = data["results"], data["contenders"]
+    kinds = {r["name"]: r["kind"] for r in results}
+    rounds_count = len({r["round"] for r in results})
+
+    fio = {}
+    for d in data["device"]:
+        fio.setdefault(d["name"], []).append(d)
+    print(f"Cold cache: the page cache dropped before every run; {rounds_count} rounds, each running every "
+          "command once per tree in an order that turns from round to round. Ratios are those of the "
+          "medians; the best yardstick is the fastest of the parallel readers; MiB/s is the tree's size over "
+          "the median; \"device MiB\" is what the run itself read from the device (whole blocks, and the "
+          "file system's own records).")
     print()
-    print(f"Peak resident memory (MiB); small ×4 holds {4 * small_files} files in the same 200 folders.")
+    print("| device (fio, direct I/O, in the same rounds) | MiB/s | IOPS |")
+    print("|---|---|---|")
+    for name, runs in fio.items():
+        print(f"| {name} | {statistics.median(d['bw_bytes'] for d in runs) / MIB:.0f} | "
+              f"{statistics.median(d['iops'] for d in runs):.0f} |")
+    sequential = [max(d["bw_bytes"] for d in data["device"][i:i + 3] if d["name"].startswith("sequential"))
+                  for i in range(0, len(data["device"]), 3)]
+    fio_best = statistics.median(sequential) if sequential else None
     print()
-    print("| program | small | small ×4 | growth | large |")
-    print("|---|---|---|---|---|")
-    for program in ("qvx-cli", "window"):
-        small, x4, large = (peaks.get((program, t)) for t in ("small", "small-x4", "large"))
-        if small is None or x4 is None or large is None:
-            continue
-        print(f"| {program} | {small:.1f} | {x4:.1f} | {x4 - small:+.1f} | {large:.1f} |")
+    print("| tree | command | median (s) | range (s) | × floor | × best yardstick | MiB/s | device MiB | target |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for tree in data["trees"]:
+        rounds = per_round(results, tree)
+        size = trees.get(tree, {}).get("bytes")
+
+        def median_of(name, field="wall"):
+            values = [by[name][field] for by in rounds.values() if by.get(name, {}).get(field) is not None]
+            return (statistics.median(values), min(values), max(values)) if values else None
+
+        floor = median_of("floor")[0]
+        best_yardstick = min(median_of(n)[0] for n in names if kinds[n] == "yardstick" and median_of(n))
+        for name in names:
+            rows = [(f"{name}: process" if kinds[name] == "window" else name, "wall")]
+            if kinds[name] == "window":
+                rows.append((f"{name}: scan", "scan"))
+            for label, field in rows:
+                figures = median_of(name, field)
+                if figures is None:
+                    continue
+                median, low, high = figures
+                cli = median_of(name.replace("window", "qvx-cli", 1))
+                r_cli = median / cli[0] if cli else None
+                rate = size / median / MIB if size else None
+                share = rate * MIB / fio_best if rate and fio_best else None
+                device = statistics.median(by[name]["device_bytes"] for by in rounds.values() if name in by) / MIB
+                check = cold_targets(tree, label, median / floor, median / best_yardstick, r_cli, share)
+                rate_text = "" if rate is None else f"{rate:.0f}"
+                if share is not None and tree == "large" and kinds[name] in ("cli", "window") \
+                        and label != f"{name}: process":
+                    rate_text += f" ({share:.0%} of fio)"
+                print(f"| {tree_label(trees, tree)} | {label} | {median:.2f} | {low:.2f}–{high:.2f} | "
+                      f"{median / floor:.2f} | {median / best_yardstick:.2f} | {rate_text} | {device:.0f} | {check} |")
+
+
+def repeat_report(work):
+    path = os.path.join(work, "repeat.json")
+    if not os.path.exists(path):
+        return
+    with open(path) as f:
+        data = json.load(f)
+    trees = load_trees(work)
+    print()
+    print("Repeat test: each tree scanned twice with no drop between"
+          + (" (the cache dropped before the first)" if data["dropped"] else "")
+          + ", and a file scanned right after it was written (not yet flushed). The share is the bytes "
+          "the run read from the device over the bytes of the files; the target is at least 95 %, "
+          "except with the cache allowed.")
+    print()
+    print("| command | tree | first scan: device MiB | repeat scan: device MiB | share | time (s) | target |")
+    print("|---|---|---|---|---|---|---|")
+    for r in data["results"]:
+        share = r["second"] / r["bytes"]
+        first = "" if r["first"] is None else f"{r['first'] / MIB:.0f}"
+        check = ""
+        if (r["name"].startswith("qvx-cli") or r["name"].startswith("window")) and "--cached" not in r["name"]:
+            check = f"≥ 95 % {verdict(share, 0.95, at_least=True)}"
+        label = tree_label(trees, r["tree"]) if r["tree"] in trees else \
+            f"{r['tree']}: 1 file, {r['bytes'] / MIB:.0f} MiB"
+        print(f"| {r['name']} | {label} | {first} | {r['second'] / MIB:.0f} | {share:.0%} | "
+              f"{r['second_wall']:.3f} | {check} |")
+
+
+def memory_report(work):
+    path = os.path.join(work, "memory.json")
+    if not os.path.exists(path):
+        return
+    with open(path) as f:
+        results = json.load(f)
+    trees = load_trees(work)
+    peaks, status = {}, {}
+    for r in results:
+        peaks.setdefault(r["name"], {})[r["tree"]] = r["peak_kib"] / 1024
+        status[(r["name"], r["tree"])] = r["status"]
+
+    def count(tree, key):
+        return trees.get(tree, {}).get(key)
+
+    print()
+    print(f"Peak resident memory (MiB). nested: {count('nested', 'files') or ''} levels; small ×4: four times the small tree's files in the same folders "
+          "(target: under 5 MiB more); folders: one file in each, side by side; nested: each folder "
+          "inside the one before, one file in each. Per folder: the folders tree's peak above that of "
+          "small ×4, which holds as many files in 200 folders, divided by the folders (target: under 100 "
+          "bytes); depth growth: the extra peak at "
+          "depth 2 000 over that at depth 1 000 (2 is linear, 4 is quadratic).")
+    print()
+    print("| program | small | small ×4 | growth | folders | per folder | nested 1 000 | nested 2 000 | depth growth "
+          "| nested | large |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for name, p in peaks.items():
+        def cell(tree):
+            value = p.get(tree)
+            if value is None:
+                return ""
+            code = status[(name, tree)]
+            return f"{value:.1f}" + ("" if code == 0 else " (failures)" if code == 1 else f" (exit {code})")
+
+        growth = per_folder = depth = ""
+        if "small" in p and "small-x4" in p:
+            extra = p["small-x4"] - p["small"]
+            growth = f"{extra:+.1f} {verdict(extra, 5.0)}"
+        folders = count("folders", "files")
+        if "folders" in p and "small-x4" in p and folders and folders == count("small-x4", "files"):
+            per = (p["folders"] - p["small-x4"]) * MIB / folders
+            per_folder = f"{per:.0f} B {verdict(per, 100)}"
+        if all(t in p for t in ("nested-1000", "nested-2000", "large")) and p["nested-1000"] > p["large"]:
+            depth = f"{(p['nested-2000'] - p['large']) / (p['nested-1000'] - p['large']):.1f}"
+        nested = cell("nested")
+        print(f"| {name} | {cell('small')} | {cell('small-x4')} | {growth} | {cell('folders')} | {per_folder} | "
+              f"{cell('nested-1000')} | {cell('nested-2000')} | {depth} | {nested} | {cell('large')} |")
+
+
+def main():
+    mode, work = sys.argv[1], sys.argv[2]
+    print(f"Machine: {machine()}")
+    print()
+    if mode == "warm":
+        warm_report(work, int(sys.argv[3]), int(sys.argv[4]))
+    else:
+        cold_report(work)
+        repeat_report(work)
+    memory_report(work)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ packages=(
 # Extra groups, asked for by name: "bench", "windows", "desktop", "checks", "fuzz".
 for group in "$@"; do
   case "$group" in
-    bench) packages+=(hyperfine time) ;;
+    bench) packages+=(hyperfine time fio) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64) ;;
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
     # What the package and monitoring tests check with: lintian, bash completion, promtool, systemd-analyze.
