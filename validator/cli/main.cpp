@@ -8,6 +8,7 @@
 #include "ScanPath.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -124,6 +125,13 @@ int main(int argc, char** argv)
                 printError("Log saved as " + DisplayText(written.file));
             }
         }
+    }
+    // A stopped scan may leave a reader held inside the system by a stalled device. End at once,
+    // without exit handlers that could wait for it (a sanitizer's leak check stops every thread).
+    if (!completed) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
     }
     return status;
 }
