@@ -19,7 +19,7 @@ nice -n 10 cmake --build "$build" --target fuzz_harnesses --parallel "$(nproc)"
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
   harnesses=(pad_reader xml_text_repair web_page_sniff pe_version command_line file_name options_file
-             version_file skin_sheet settings_store)
+             version_file skin_sheet settings_store resume_info)
 fi
 declare -A dictionary=([pad_reader]=xml [xml_text_repair]=xml [settings_store]=xml [pe_version]=pe
                        [skin_sheet]=css)
