@@ -51,7 +51,10 @@ void ConsoleScan::apply(ScanUpdate& update)
     m_foldersFound = update.foldersFound;
     if (update.readingStarted)
         m_reading = true;
-    for (std::filesystem::path& file : update.failures) {
+    for (ScanFinding& finding : update.findings) {
+        if (finding.kind() != FindingKind::Failure)
+            continue;
+        std::filesystem::path& file = finding.path;
         // The path goes to standard output, which may be the same terminal: take the progress
         // line away first; the next refresh draws it again below.
         clearLine();

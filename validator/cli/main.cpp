@@ -81,10 +81,13 @@ int main(int argc, char** argv)
     }
 
     InstallStopHandler();
+    qvx::ScanSettings scanSettings;
+    scanSettings.deviceReads = !options.cached;
+    scanSettings.readers = options.jobs;
     ConsoleScan scan({.showProgress = !options.quiet && StandardErrorIsTerminal(),
                       .keepFailures = options.exportFolder.has_value(),
                       .pathEnd = options.nullEnds ? '\0' : '\n',
-                      .scan = {.deviceReads = !options.cached, .readers = options.jobs}});
+                      .scan = scanSettings});
     // The monitoring file follows the scan once a minute and at its end. metricsError holds the reason
     // the last write failed, empty when it succeeded.
     std::string metricsError;

@@ -2,11 +2,16 @@
 // itself where the file system allows it, or through the system's cache.
 #pragma once
 
+#include "ContentCheck.h"
+#include "ScanFinding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace qvx {
 
@@ -93,6 +98,12 @@ public:
     // Closes the file; false when the system reports that closing failed.
     bool close();
 
+    // Size and modification time of the open file, asked of the system now; nothing when it fails.
+    std::optional<FileIdentity> identity() const;
+
+    // The system's error code (errno, GetLastError) of the last open, read or close that failed.
+    int lastError() const { return m_error; }
+
 private:
     void readThroughCache();
 
@@ -104,6 +115,12 @@ private:
     bool m_direct = false;        // the open file bypasses the cache
     bool m_cacheOnly = false;     // device reads were refused for the open file
     bool m_readAny = false;       // a read has been made since the open
+    int m_error = 0;
 };
+
+// The finding's reason for a system error code met while opening or reading a file.
+FindingReason reasonForError(int error);
+// The system's own text for an error code, in UTF-8.
+std::string systemErrorText(int error);
 
 } // namespace qvx

@@ -3,6 +3,7 @@
 #include "FileReader.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -83,8 +84,10 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
     } else {
         fd = ::open(file.c_str(), flags);
     }
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = errno;
         return false;
+    }
     m_handle = fd;
 
     if (m_mode == ReadMode::Device) {
@@ -93,7 +96,9 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
         struct statx info
         {
         };
-        if (statx(fd, "", AT_EMPTY_PATH, statxMask(), &info) != 0 || !S_ISREG(info.stx_mode)) {
+        const bool taken = statx(fd, "", AT_EMPTY_PATH, statxMask(), &info) == 0;
+        if (!taken || !S_ISREG(info.stx_mode)) {
+            m_error = taken ? EISDIR : errno;
             close();
             return false;
         }
@@ -109,7 +114,9 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
     struct stat info
     {
     };
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool taken = fstat(fd, &info) == 0;
+    if (!taken || !S_ISREG(info.st_mode)) {
+        m_error = taken ? EISDIR : errno;
         close();
         return false;
     }
@@ -150,6 +157,7 @@ std::int64_t FileReader::read(std::span<std::byte> block)
                 readThroughCache();
                 break;
             }
+            m_error = errno;
             return -1;
         }
     }
@@ -160,6 +168,7 @@ std::int64_t FileReader::read(std::span<std::byte> block)
         if (count < 0) {
             if (errno == EINTR)
                 continue;
+            m_error = errno;
             return -1;
         }
         if (count == 0)
@@ -173,8 +182,11 @@ std::int64_t FileReader::read(std::span<std::byte> block)
         struct stat info
         {
         };
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        const bool taken = fstat(fd, &info) == 0;
+        if (!taken || !S_ISREG(info.st_mode)) {
+            m_error = taken ? EISDIR : errno;
             return -1;
+        }
         adviseSequential(fd);
     }
     return static_cast<std::int64_t>(filled);
@@ -195,7 +207,48 @@ bool FileReader::close()
     m_direct = false;
     m_cacheOnly = false;
     m_readAny = false;
-    return ::close(fd) == 0;
+    if (::close(fd) == 0)
+        return true;
+    m_error = errno;
+    return false;
+}
+
+std::optional<FileIdentity> FileReader::identity() const
+{
+    struct stat info
+    {
+    };
+    if (m_handle < 0 || fstat(static_cast<int>(m_handle), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_size, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                                          info.st_mtim.tv_nsec};
+}
+
+FindingReason reasonForError(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return FindingReason::AccessDenied;
+    case ENOENT:
+        return FindingReason::Missing;
+    case EIO:
+        return FindingReason::IoError;
+    case ENAMETOOLONG:
+        return FindingReason::NameTooLong;
+    case EISDIR:
+    case ENOTDIR:
+        return FindingReason::NotRegularFile;
+    default:
+        return FindingReason::OtherError;
+    }
+}
+
+std::string systemErrorText(int error)
+{
+    char buffer[256] = {};
+    // GNU strerror_r returns the text, which may or may not be in the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
 }
 
 } // namespace qvx

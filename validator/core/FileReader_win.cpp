@@ -46,11 +46,14 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck)
     } else {
         handle = openFile(path, 0);
     }
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        m_error = static_cast<int>(GetLastError());
         return false;
+    }
     m_handle = reinterpret_cast<std::intptr_t>(handle);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle, &size)) {
+        m_error = static_cast<int>(GetLastError());
         close();
         return false;
     }
@@ -75,13 +78,17 @@ std::int64_t FileReader::read(std::span<std::byte> block)
             m_readAny = true;
             return static_cast<std::int64_t>(count);
         }
-        if (GetLastError() != ERROR_INVALID_PARAMETER || m_readAny)
+        if (GetLastError() != ERROR_INVALID_PARAMETER || m_readAny) {
+            m_error = static_cast<int>(GetLastError());
             return -1;
+        }
         // The volume refuses unbuffered reads after all: the file is opened again, through the cache.
         HANDLE cached = ReOpenFile(toHandle(m_handle), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    FILE_FLAG_SEQUENTIAL_SCAN);
-        if (cached == INVALID_HANDLE_VALUE)
+        if (cached == INVALID_HANDLE_VALUE) {
+            m_error = static_cast<int>(GetLastError());
             return -1;
+        }
         CloseHandle(toHandle(m_handle));
         m_handle = reinterpret_cast<std::intptr_t>(cached);
         readThroughCache();
@@ -91,8 +98,10 @@ std::int64_t FileReader::read(std::span<std::byte> block)
     while (filled < block.size()) {
         DWORD count = 0;
         if (!ReadFile(toHandle(m_handle), block.data() + filled, static_cast<DWORD>(block.size() - filled),
-                      &count, nullptr))
+                      &count, nullptr)) {
+            m_error = static_cast<int>(GetLastError());
             return -1;
+        }
         if (count == 0)
             break;
         filled += count;
@@ -110,7 +119,68 @@ bool FileReader::close()
     m_direct = false;
     m_cacheOnly = false;
     m_readAny = false;
-    return CloseHandle(handle) != 0;
+    if (CloseHandle(handle))
+        return true;
+    m_error = static_cast<int>(GetLastError());
+    return false;
+}
+
+std::optional<FileIdentity> FileReader::identity() const
+{
+    LARGE_INTEGER size{};
+    FILETIME written{};
+    if (m_handle == -1 || !GetFileSizeEx(toHandle(m_handle), &size) ||
+        !GetFileTime(toHandle(m_handle), nullptr, nullptr, &written))
+        return std::nullopt;
+    // FILETIME counts 100 ns from 1601-01-01; the Unix epoch is 11 644 473 600 s later.
+    const std::int64_t ticks = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+    return FileIdentity{size.QuadPart, (ticks - 116'444'736'000'000'000) * 100};
+}
+
+FindingReason reasonForError(int error)
+{
+    switch (static_cast<DWORD>(error)) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return FindingReason::AccessDenied;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return FindingReason::Missing;
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_IO_DEVICE:
+    case ERROR_DEVICE_HARDWARE_ERROR:
+        return FindingReason::IoError;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return FindingReason::NameTooLong;
+    default:
+        return FindingReason::OtherError;
+    }
+}
+
+std::string systemErrorText(int error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string utf8;
+    if (length > 0) {
+        std::wstring wide(text, length);
+        while (!wide.empty() &&
+               (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ' || wide.back() == L'.'))
+            wide.pop_back();
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                             0, nullptr, nullptr);
+        utf8.resize(static_cast<std::size_t>(size));
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                            nullptr, nullptr);
+    }
+    LocalFree(text);
+    return utf8.empty() ? "error " + std::to_string(error) : utf8;
 }
 
 } // namespace qvx

@@ -44,7 +44,8 @@ struct ScanEngine::Run
 {
     Run(std::filesystem::path rootFolder, const ScanSettings& settings, ScanListener* scanListener)
         : root(std::move(rootFolder)), mode(settings.deviceReads ? ReadMode::Device : ReadMode::Cached),
-          chosenReaders(settings.readers), finished(OrderWindow, false), listener(scanListener)
+          chosenReaders(settings.readers), slowReadThreshold(settings.slowReadThreshold),
+          contentCheck(settings.contentCheck), finished(OrderWindow, false), listener(scanListener)
     {
     }
 
@@ -52,6 +53,8 @@ struct ScanEngine::Run
     const std::filesystem::path root;
     const ReadMode mode;
     const int chosenReaders;
+    const std::chrono::milliseconds slowReadThreshold;
+    const std::shared_ptr<ContentCheck> contentCheck;
 
     // --- Written by the scan's threads, read anywhere ---
     std::atomic<bool> stop{false};
@@ -84,14 +87,16 @@ struct ScanEngine::Run
     THighResTimer Stopwatch;
     ScanState finalFigures;
     std::int32_t failureCount = 0;
+    std::int32_t warningCount = 0;
+    std::atomic<std::int32_t> skippedFolders{0};
     std::optional<std::filesystem::path> folderQueued;
     std::optional<std::filesystem::path> currentFile;
-    std::vector<std::filesystem::path> failures; // reported, not yet taken
+    std::vector<ScanFinding> findings; // reported, not yet taken
     std::deque<FileJob> jobs;
     bool jobsClosed = false;
     std::uint64_t firstUnfinished = 0; // every file listed before it is done
     std::vector<bool> finished;        // ring of OrderWindow files from firstUnfinished on
-    std::map<std::uint64_t, std::filesystem::path> heldFailures; // failed, waiting for earlier files
+    std::multimap<std::uint64_t, ScanFinding> heldFindings; // waiting for earlier files
 
     // --- The front end, told of events; cleared when the engine goes ---
     std::mutex listenerMutex;
@@ -120,21 +125,32 @@ struct ScanEngine::Run
         figures.BytesProcessed = bytesProcessed.load(std::memory_order_relaxed);
         figures.CachedFiles = cachedFiles.load(std::memory_order_relaxed);
         figures.FailureCount = failureCount;
+        figures.WarningCount = warningCount;
+        figures.SkippedFolders = skippedFolders.load(std::memory_order_relaxed);
         figures.StopRequested = stop.load(std::memory_order_relaxed);
         return figures;
     }
 
-    // Under mutex: reports the held failures from firstUnfinished on, as far as files are done.
+    // Under mutex.
+    void report(ScanFinding&& finding)
+    {
+        if (finding.kind() == FindingKind::Failure)
+            ++failureCount;
+        else
+            ++warningCount;
+        findings.push_back(std::move(finding));
+    }
+
+    // Under mutex: reports the held findings from firstUnfinished on, as far as files are done.
     bool reportInOrder()
     {
         bool reported = false;
         const std::uint64_t before = firstUnfinished;
         while (finished[firstUnfinished % OrderWindow]) {
             finished[firstUnfinished % OrderWindow] = false;
-            if (!heldFailures.empty() && heldFailures.begin()->first == firstUnfinished) {
-                failures.push_back(std::move(heldFailures.begin()->second));
-                heldFailures.erase(heldFailures.begin());
-                ++failureCount;
+            while (!heldFindings.empty() && heldFindings.begin()->first == firstUnfinished) {
+                report(std::move(heldFindings.begin()->second));
+                heldFindings.erase(heldFindings.begin());
                 reported = true;
             }
             ++firstUnfinished;
@@ -156,12 +172,10 @@ struct ScanEngine::Run
                 return;
             finalized = true;
             if (!completed) {
-                // Failures held for a file that will never be reported now.
-                for (auto& [order, path] : heldFailures) {
-                    failures.push_back(std::move(path));
-                    ++failureCount;
-                }
-                heldFailures.clear();
+                // Findings held for a file that will never be reported now.
+                for (auto& [order, finding] : heldFindings)
+                    report(std::move(finding));
+                heldFindings.clear();
             }
             end = completed ? ScanEnd::Completed : readingBegun ? ScanEnd::Stopped : ScanEnd::StoppedCounting;
             if (readingBegun)
@@ -214,7 +228,7 @@ struct ScanEngine::Run
         return job;
     }
 
-    void fileDone(std::uint64_t order, std::filesystem::path* failed)
+    void fileDone(std::uint64_t order, std::vector<ScanFinding>& found)
     {
         bool reported = false;
         {
@@ -222,8 +236,8 @@ struct ScanEngine::Run
             if (finalized)
                 return;
             finished[order % OrderWindow] = true;
-            if (failed)
-                heldFailures.emplace(order, std::move(*failed));
+            for (ScanFinding& finding : found)
+                heldFindings.emplace(order, std::move(finding));
             reported = reportInOrder();
             if (reported)
                 raiseEvent();
@@ -260,6 +274,18 @@ private:
     ScanState& m_state;
 };
 
+ScanFinding openFailure(const std::filesystem::path& file, int error)
+{
+    ScanFinding failure{file, reasonForError(error)};
+    failure.systemError = error;
+    failure.systemText = systemErrorText(error);
+    // A link whose target is missing is a harmless thing beside a file that vanished.
+    std::error_code ignored;
+    if (failure.reason == FindingReason::Missing && std::filesystem::is_symlink(file, ignored))
+        failure.reason = FindingReason::LinkTargetMissing;
+    return failure;
+}
+
 void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
 {
     // Tells the listing thread on the way out, so that it joins the readers that end and leaves
@@ -279,33 +305,75 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
     FileReader reader(run->mode);
     ReadBuffer buffer(reader.blockSize());
     const std::span<std::byte> block = buffer.bytes();
+    const std::unique_ptr<ContentReader> content =
+        run->contentCheck ? run->contentCheck->newReader() : nullptr;
+    std::vector<ScanFinding> found;
     while (std::optional<FileJob> job = run->takeJob()) {
-        bool failed = false;
+        found.clear();
         if (!reader.open(job->path, OpenCheck::Listed)) {
-            failed = true; // a failure, but not processed
+            // A failure, but not processed.
+            found.push_back(openFailure(job->path, reader.lastError()));
+            if (content)
+                content->notOpened(job->path);
         } else {
             // Counted once opened, so that a file the system holds still counts when the scan
             // ends without it.
             run->filesProcessed.fetch_add(1, std::memory_order_relaxed);
+            std::optional<FileIdentity> identity;
+            if (content && (identity = reader.identity()))
+                content->begin(job->path, *identity);
+            bool failed = false;
+            bool whole = false;
+            std::int64_t offset = 0;
             for (;;) {
+                const auto started = std::chrono::steady_clock::now();
                 const std::int64_t count = reader.read(block);
+                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - started);
+                if (took > run->slowReadThreshold) {
+                    ScanFinding slow{job->path, FindingReason::SlowRead};
+                    slow.offset = offset;
+                    slow.duration = took;
+                    found.push_back(std::move(slow));
+                }
                 if (count < 0) {
-                    failed = true; // the failed block adds nothing
+                    // The failed block adds nothing.
+                    ScanFinding failure{job->path, reasonForError(reader.lastError())};
+                    failure.systemError = reader.lastError();
+                    failure.systemText = systemErrorText(reader.lastError());
+                    failure.offset = offset;
+                    found.push_back(std::move(failure));
+                    failed = true;
                     break;
                 }
                 run->bytesProcessed.fetch_add(count, std::memory_order_relaxed);
-                if (count != static_cast<std::int64_t>(block.size()) ||
-                    run->stop.load(std::memory_order_relaxed))
+                if (content && identity)
+                    content->add(block.first(static_cast<std::size_t>(count)));
+                offset += count;
+                if (count != static_cast<std::int64_t>(block.size())) {
+                    whole = true;
+                    break;
+                }
+                if (run->stop.load(std::memory_order_relaxed))
                     break;
             }
             const bool pastCache = reader.readPastCache();
-            if (!reader.close())
+            if (!reader.close() && !failed) {
+                ScanFinding failure{job->path, reasonForError(reader.lastError())};
+                failure.systemError = reader.lastError();
+                failure.systemText = systemErrorText(reader.lastError());
+                found.push_back(std::move(failure));
                 failed = true;
+            }
+            if (content && identity) {
+                if (std::optional<ScanFinding> changed = content->end(whole && !failed && !run->stop.load()))
+                    found.push_back(std::move(*changed));
+            }
             // A failure is reported as such; only a file read to its end through the cache counts here.
             if (!pastCache && !failed)
                 run->cachedFiles.fetch_add(1, std::memory_order_relaxed);
         }
-        run->fileDone(job->order, failed ? &job->path : nullptr);
+        run->fileDone(job->order, found);
     }
 }
 
@@ -486,6 +554,8 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
             pool[static_cast<std::size_t>(index)].join();
         joined += ended.size();
     }
+    if (run->contentCheck)
+        run->contentCheck->scanEnded(!run->stop.load());
     run->finalize(!run->stop.load());
     run->controllerDone.store(true);
 }
@@ -587,7 +657,7 @@ ScanUpdate ScanEngine::takeUpdate()
     update.folderQueued = std::exchange(run.folderQueued, std::nullopt);
     update.readingStarted = std::exchange(run.readingStartedUntaken, false);
     update.currentFile = std::exchange(run.currentFile, std::nullopt);
-    update.failures.swap(run.failures);
+    update.findings.swap(run.findings);
     if (run.finalized && !run.endTaken) {
         update.ended = run.end;
         run.endTaken = true;

@@ -4,7 +4,9 @@
 // fraction of a second even when a reader is held inside the system by a stalled device.
 #pragma once
 
+#include "ContentCheck.h"
 #include "FolderTree.h"
+#include "ScanFinding.h"
 #include "ScanState.h"
 
 #include <chrono>
@@ -37,6 +39,10 @@ struct ScanSettings
     bool deviceReads = true;
     // Reader threads; 0 chooses from the device. 1 reads strictly one file at a time.
     int readers = 0;
+    // A block that takes longer than this marks its file with a slow-read warning.
+    std::chrono::milliseconds slowReadThreshold{1000};
+    // Sees every file's content as it is read (a catalogue of hashes); none when empty.
+    std::shared_ptr<ContentCheck> contentCheck{};
 };
 
 // Told, on any thread, that the scan has something new that its front end should take at once
@@ -61,8 +67,9 @@ struct ScanUpdate
     bool readingStarted = false;
     // Reading: the file most recently started (when one was started since).
     std::optional<std::filesystem::path> currentFile;
-    // Failures reported since, in the order of the listing; figures.FailureCount counts them.
-    std::vector<std::filesystem::path> failures;
+    // Failures and warnings reported since, in the order of the listing; figures.FailureCount
+    // and figures.WarningCount count them.
+    std::vector<ScanFinding> findings;
     // The scan has ended (once per scan); the figures are final.
     std::optional<ScanEnd> ended;
 };

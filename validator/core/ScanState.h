@@ -11,7 +11,10 @@ struct ScanState
     std::int32_t FilesProcessed = 0; // files opened by the reading pass
     std::int64_t BytesProcessed = 0; // bytes read so far
     std::int64_t BytesTotal = 0;     // sum of the sizes of the files found
-    std::int32_t FailureCount = 0;   // files that failed to open or to read, as reported so far
+    std::int32_t FailureCount = 0;   // files and folders that failed, as reported so far
+    std::int32_t WarningCount = 0;   // warnings (slow reads, short files), as reported so far
+    // Folders on pseudo file systems (proc, sysfs...) passed over without being entered.
+    std::int32_t SkippedFolders = 0;
     // Files that were read, but could not be read past the system's cache because their file
     // system refuses direct reads.
     std::int32_t CachedFiles = 0;

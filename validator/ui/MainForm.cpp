@@ -622,9 +622,14 @@ void TfrmMain::showScanUpdate()
     }
     if (update.currentFile)
         lCurrentFile->setText(qvx::toText(*update.currentFile));
-    for (const std::filesystem::path& file : update.failures)
-        showFailure(file);
-    if (!update.failures.empty())
+    bool failed = false;
+    for (const qvx::ScanFinding& finding : update.findings) {
+        if (finding.kind() == qvx::FindingKind::Failure) {
+            showFailure(finding.path);
+            failed = true;
+        }
+    }
+    if (failed)
         lFailures->setText(QString::number(m_scan.FailureCount));
     if (m_readingShown) {
         if (m_scan.FilesProcessed != m_shownFilesProcessed) {

@@ -87,7 +87,8 @@ struct ScanResult
 {
     qvx::ScanState figures;
     std::vector<fs::path> folders;
-    std::vector<fs::path> failures; // in the order reported
+    std::vector<fs::path> failures;         // in the order reported
+    std::vector<qvx::ScanFinding> findings; // failures and warnings, in the order reported
     std::optional<qvx::ScanEnd> end;
     int readers = 0;
 };
@@ -103,7 +104,11 @@ inline ScanResult runScan(const fs::path& root, const qvx::ScanSettings& setting
     while (!result.end && std::chrono::steady_clock::now() < deadline) {
         engine.waitForEvent(std::chrono::milliseconds(5));
         qvx::ScanUpdate update = engine.takeUpdate();
-        result.failures.insert(result.failures.end(), update.failures.begin(), update.failures.end());
+        for (qvx::ScanFinding& finding : update.findings) {
+            if (finding.kind() == qvx::FindingKind::Failure)
+                result.failures.push_back(finding.path);
+            result.findings.push_back(std::move(finding));
+        }
         result.figures = update.figures;
         result.end = update.ended;
         if (onUpdate)

@@ -48,7 +48,10 @@ struct Watcher
     void take()
     {
         qvx::ScanUpdate update = engine.takeUpdate();
-        failures.insert(failures.end(), update.failures.begin(), update.failures.end());
+        for (const qvx::ScanFinding& finding : update.findings) {
+            if (finding.kind() == qvx::FindingKind::Failure)
+                failures.push_back(finding.path);
+        }
         figures = update.figures;
         if (update.ended)
             end = update.ended;
