@@ -152,7 +152,6 @@ FindingReason reasonForError(int error)
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_READ_FAULT:
     case ERROR_IO_DEVICE:
-    case ERROR_DEVICE_HARDWARE_ERROR:
         return FindingReason::IoError;
     case ERROR_FILENAME_EXCED_RANGE:
         return FindingReason::NameTooLong;
