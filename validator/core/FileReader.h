@@ -115,6 +115,7 @@ private:
     bool m_direct = false;        // the open file bypasses the cache
     bool m_cacheOnly = false;     // device reads were refused for the open file
     bool m_readAny = false;       // a read has been made since the open
+    std::int64_t m_position = 0;  // bytes read by direct reads since the open
     int m_error = 0;
 };
 

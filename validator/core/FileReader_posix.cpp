@@ -2,6 +2,7 @@
 // with O_DIRECT.
 #include "FileReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -58,6 +59,19 @@ unsigned statxMask()
 #else
     return STATX_TYPE | STATX_SIZE;
 #endif
+}
+
+// A direct read that asks for more than the file holds makes some file systems (ext4) fill the
+// rest of the buffer with zeros: for a file of a few KiB read in 1 MiB blocks, that zeroing cost
+// four times the time of the whole scan. Only what the file holds is asked for, rounded up to the
+// alignment; the count then falls short of the block at the end as before.
+std::size_t directReadLength(std::size_t block, std::int64_t size, std::int64_t position)
+{
+    if (size < 0)
+        return block;
+    const auto left = static_cast<std::uint64_t>(std::max<std::int64_t>(size - position, 0));
+    const std::uint64_t aligned = (left + DeviceAlignment - 1) / DeviceAlignment * DeviceAlignment;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(aligned, DeviceAlignment, block));
 }
 
 } // namespace
@@ -144,10 +158,12 @@ std::int64_t FileReader::read(std::span<std::byte> block)
     if (m_direct) {
         // One request per block. A short count is the end of the file: reading on from an
         // unaligned offset would be refused.
+        const std::size_t length = directReadLength(block.size(), m_size, m_position);
         for (;;) {
-            const ssize_t count = ::read(fd, block.data(), block.size());
+            const ssize_t count = ::read(fd, block.data(), length);
             if (count >= 0) {
                 m_readAny = true;
+                m_position += count;
                 return count;
             }
             if (errno == EINTR)
@@ -207,6 +223,7 @@ bool FileReader::close()
     m_direct = false;
     m_cacheOnly = false;
     m_readAny = false;
+    m_position = 0;
     if (::close(fd) == 0)
         return true;
     m_error = errno;
