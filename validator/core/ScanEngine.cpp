@@ -497,9 +497,8 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
 
 void ScanEngine::runScan(std::shared_ptr<Run> run)
 {
-    const int readers = run->chosenReaders > 0          ? std::min(run->chosenReaders, MostReaders)
-                        : run->mode == ReadMode::Device ? AutomaticReaderCount(run->root)
-                                                        : CachedReaderCount();
+    const int readers = run->chosenReaders > 0 ? std::min(run->chosenReaders, MostReaders)
+                                               : AutomaticReaderCount(run->root);
     ScanState counting;
     CountingObserver observer(*run, counting);
     if (readers == 1)
@@ -558,12 +557,6 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         run->contentCheck->scanEnded(!run->stop.load());
     run->finalize(!run->stop.load());
     run->controllerDone.store(true);
-}
-
-int CachedReaderCount()
-{
-    const unsigned processors = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(processors), 2, ManyReaders);
 }
 
 ScanEngine::ScanEngine(ScanListener* listener) : m_listener(listener) {}

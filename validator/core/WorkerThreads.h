@@ -22,12 +22,10 @@ private:
 };
 
 // Readers for a scan of folder when the user has not chosen: many where the device serves many
-// requests at once, few where the system reliably says that it is a rotating disk.
+// requests at once, few where the system reliably says that it is a rotating disk. The same with
+// the cache allowed: what is not cached comes from the device all the same (cold, the mixed tree
+// took 10.7 s with two readers and 1.4 s with sixteen), and what is cached reads alike either way.
 int AutomaticReaderCount(const std::filesystem::path& folder);
-
-// Readers when the cache is allowed: reading what is cached costs processor time only, so more
-// readers than processors only add switching between them.
-int CachedReaderCount();
 
 inline constexpr int ManyReaders = 16;
 inline constexpr int RotatingDiskReaders = 2;
