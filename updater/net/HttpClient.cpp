@@ -4,6 +4,8 @@
 // is still running before anything else is touched.
 #include "HttpClient.h"
 
+#include "common/base/WebAddress.h"
+
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -20,19 +22,6 @@
 #include <optional>
 
 namespace {
-
-QUrl requestUrl(const QString& text)
-{
-    const QString full = text.contains(QLatin1String("://")) ? text : QLatin1String("http://") + text;
-    return QUrl(full, QUrl::TolerantMode);
-}
-
-bool isFetchable(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 
 // A weak ETag promises equal meaning, not equal bytes: it cannot join two parts of one file.
 QByteArray strongValidatorOf(const QNetworkReply& reply)
@@ -161,8 +150,8 @@ void HttpClient::read()
         return;
     }
 
-    const QUrl url = requestUrl(m_url);
-    if (!m_manager || !isFetchable(url)) {
+    const QUrl url = qvx::webUrl(m_url);
+    if (!m_manager || !qvx::isWebAddress(url)) {
         startFailed(Failure::UnsupportedAddress, url.scheme());
         return;
     }
@@ -172,7 +161,7 @@ void HttpClient::read()
 
 void HttpClient::startRequest()
 {
-    QNetworkRequest request(requestUrl(m_url));
+    QNetworkRequest request(qvx::webUrl(m_url));
     if (!m_agent.isEmpty()) {
         request.setRawHeader("User-Agent", m_agent.toUtf8());
     }

@@ -12,6 +12,7 @@
 #include "VersionCompare.h"
 #include "WebPageSniff.h"
 #include "WizardControl.h"
+#include "common/base/WebAddress.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -97,13 +98,6 @@ QString sizeText(qint64 size, const QLocale& locale)
     const std::string text =
         BytesToSizeStr(size, locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString());
     return QString::fromStdString(text);
-}
-
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
 }
 
 } // namespace
@@ -539,11 +533,8 @@ void TfrmMain::HTTPXMLDone(const QString&, qint64)
 void TfrmMain::lblWebSiteClick()
 {
     // The address comes from the PAD file: only web addresses are handed to the desktop.
-    QString target = lblWebSite->linkTarget();
-    if (!target.isEmpty() && !target.contains(QStringLiteral("://")))
-        target.prepend(QStringLiteral("http://"));
-    const QUrl url(target, QUrl::StrictMode);
-    if (isWebAddress(url))
+    const QUrl url = qvx::webUrl(lblWebSite->linkTarget(), QUrl::StrictMode);
+    if (qvx::isWebAddress(url))
         QDesktopServices::openUrl(url);
 }
 
