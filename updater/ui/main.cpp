@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
     UpdateEnvironment environment = defaultUpdateEnvironment();
     environment.desktopFolder = UpdaterPlatformQt::desktopFolder();
 
-    TfrmMain frmMain(&network, UpdaterPlatformQt::commandLineArguments(), std::move(environment));
+    wrenlift::TfrmMain frmMain(&network, UpdaterPlatformQt::commandLineArguments(), std::move(environment));
     frmMain.show();
     return QApplication::exec();
 }
