@@ -75,8 +75,8 @@ if [ -n "$compare" ] && [ ! -x "$compare/qvx-cli" ]; then
 fi
 
 "$root/scripts/install-deps.sh" bench
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVX_BUILD_TESTS=OFF \
-      -DQVX_BUILD_UPDATER=OFF -DQVX_BUILD_BENCH=ON >/dev/null
+(cd "$root" && cmake --preset release -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVX_BUILD_TESTS=OFF \
+      -DQVX_BUILD_UPDATER=OFF -DQVX_BUILD_BENCH=ON)
 cmake --build "$build" --parallel "$(nproc)" --target qvx-cli qvx-floor qvx-parallel qvx-window-bench
 bin=$build/bin
 export QT_QPA_PLATFORM=offscreen

@@ -2,6 +2,7 @@
 
 #include "CrashReport.h"
 #include "ErrorReporter.h"
+#include "common/base/PathText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +19,8 @@ QString crashReportFolder(const QString& dataFolderName)
 
 bool installCrashHandler(const QString& program, const QString& version, const QString& folder)
 {
-    return installCrashHandler(CrashReportSetup{program.toStdString(), version.toStdString(),
-                                                std::filesystem::path(folder.toStdU16String())});
+    return installCrashHandler(
+        CrashReportSetup{program.toStdString(), version.toStdString(), qvx::pathFromText(folder)});
 }
 
 QString crashNoticeText(const QString& programTitle, const QStringList& reports)
@@ -39,9 +40,8 @@ QString crashNoticeText(const QString& programTitle, const QStringList& reports)
 QStringList announceCrashReports(const QString& folder, const QString& programTitle)
 {
     QStringList reports;
-    for (const std::filesystem::path& report :
-         collectNewCrashReports(std::filesystem::path(folder.toStdU16String())))
-        reports << QString::fromStdU16String(report.u16string());
+    for (const std::filesystem::path& report : collectNewCrashReports(qvx::pathFromText(folder)))
+        reports << qvx::textFromPath(report);
     const QString text = crashNoticeText(programTitle, reports);
     if (text.isEmpty())
         return reports;

@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds the project in ./build (or $BUILD_DIR). Extra arguments go to CMake's configure step.
+# Configures and builds the project with a preset of CMakePresets.json ($QVX_PRESET, "release" by
+# default, in ./build), in $BUILD_DIR when set. Extra arguments go to CMake's configure step.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+preset=${QVX_PRESET:-release}
+args=(--preset "$preset")
+[ -n "${BUILD_DIR:-}" ] && args+=(-B "$BUILD_DIR")
+[ -n "${BUILD_TYPE:-}" ] && args+=(-DCMAKE_BUILD_TYPE="$BUILD_TYPE")
+(cd "$root" && cmake "${args[@]}" "$@")
+if [ -n "${BUILD_DIR:-}" ]; then
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+else
+  (cd "$root" && cmake --build --preset "$preset" --parallel "$(nproc)")
+fi

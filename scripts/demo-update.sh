@@ -20,7 +20,7 @@ esac
 "$root/scripts/install-deps.sh"
 command -v python3 >/dev/null || { echo "demo-update: python3 is needed for the local server" >&2; exit 1; }
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  (cd "$root" && cmake --preset release -B "$build" ${BUILD_TYPE:+-DCMAKE_BUILD_TYPE="$BUILD_TYPE"})
 fi
 cmake --build "$build" --target Wrenlift
 

@@ -12,8 +12,7 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-60}
 shift || true
 "$root/scripts/install-deps.sh" fuzz
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DQVX_FUZZ=ON -DQVX_WERROR=ON >/dev/null
+(cd "$root" && cmake --preset fuzz -B "$build" -DQVX_WERROR=ON)
 nice -n 10 cmake --build "$build" --target fuzz_harnesses --parallel "$(nproc)"
 
 harnesses=("$@")

@@ -14,8 +14,9 @@ for group in "$@"; do
     bench) packages+=(hyperfine time fio) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64) ;;
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
-    # What the package and monitoring tests check with: lintian, bash completion, promtool, systemd-analyze.
-    checks) packages+=(lintian bash-completion prometheus systemd) ;;
+    # What the package and monitoring tests check with: lintian, bash completion, promtool, systemd-analyze;
+    # and the formatting check of the sources.
+    checks) packages+=(lintian bash-completion prometheus systemd clang-format git) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -9,7 +9,7 @@ review=()
 [ "${1:-}" = --review ] && review=(--review)
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DQVX_BUILD_TOOLS=ON >/dev/null
+(cd "$root" && cmake --preset release -B "$build" ${BUILD_TYPE:+-DCMAKE_BUILD_TYPE="$BUILD_TYPE"} -DQVX_BUILD_TOOLS=ON)
 cmake --build "$build" --target qvx-shots wrenlift-shots
 
 out=$root/docs/screenshots

@@ -6,9 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MINGW_BUILD_DIR:-$root/build-mingw}
 "$root/scripts/install-deps.sh" windows
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQVX_CORES_ONLY=ON -DQVX_WERROR=ON "$@" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+QVX_PRESET=windows-cores BUILD_DIR=$build "$root/scripts/build.sh" -DQVX_WERROR=ON "$@"
 cd "$build"
 # CTest itself creates the prefix and keeps Wine up between tests (tests wine_start and wine_stop).
 ctest --output-on-failure --timeout 300

@@ -7,6 +7,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" checks
+# Every C++ source is formatted as .clang-format says; `clang-format -i FILE` fixes one that is not.
+git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
 "$root/scripts/build.sh" -DQVX_WERROR=ON
 (
   export QT_QPA_PLATFORM=offscreen
@@ -15,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 )
 if [ "${QVX_SKIP_SANITIZE:-0}" != 1 ]; then
   sanitize=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
-  BUILD_DIR=$sanitize BUILD_TYPE=Debug "$root/scripts/build.sh" -DQVX_WERROR=ON -DQVX_SANITIZE=ON
+  QVX_PRESET=sanitize BUILD_DIR=$sanitize "$root/scripts/build.sh" -DQVX_WERROR=ON
   (
     export QT_QPA_PLATFORM=offscreen
     # Any finding fails the test that made it; leaks inside the system's libraries are not ours.

@@ -47,7 +47,7 @@ void TestDemoUpdate::demoUpdateRunsThroughToTheInstaller()
     environment.programPath = QCoreApplication::applicationFilePath();
     QNetworkAccessManager network;
     // As the script runs it on another port: the options file first, the address after it.
-    TfrmMain window(
+    wrenlift::TfrmMain window(
         &network,
         {QStringLiteral("-OPTIONS:") + examples.filePath(QStringLiteral("demo-update/demo-app.options")),
          QStringLiteral("-STORE:") + store, QStringLiteral("-URL:") + base + QStringLiteral("/demo-app.xml")},
@@ -57,8 +57,8 @@ void TestDemoUpdate::demoUpdateRunsThroughToTheInstaller()
     const auto label = [&](const char* name) { return window.findChild<QLabel*>(QLatin1String(name)); };
     const auto next = [&] { window.findChild<QPushButton*>(QStringLiteral("btnNext"))->click(); };
 
-    QCOMPARE(window.globalVars().ProgramName, QStringLiteral("Demo App"));
-    QCOMPARE(window.globalVars().InstalledVersion, QStringLiteral("1.0"));
+    QCOMPARE(window.session().globalVars().ProgramName, QStringLiteral("Demo App"));
+    QCOMPARE(window.session().globalVars().InstalledVersion, QStringLiteral("1.0"));
     next();
     QTRY_VERIFY(label("lblUpdateAvailable")->isVisible());
     QCOMPARE(label("lblProgramVersion")->text(), QStringLiteral("2.0"));

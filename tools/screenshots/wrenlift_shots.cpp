@@ -54,7 +54,7 @@ public:
         environment.desktopFolder = folder + QStringLiteral("/Desktop/");
         environment.programPath = QCoreApplication::applicationDirPath() + QStringLiteral("/Wrenlift");
         environment.readExeVersion = [](const QString&) { return QStringLiteral("1.0.0.8"); };
-        window = std::make_unique<TfrmMain>(&network, arguments, std::move(environment));
+        window = std::make_unique<wrenlift::TfrmMain>(&network, arguments, std::move(environment));
         window->setQuitFunction([] {});
         window->show();
     }
@@ -71,7 +71,7 @@ public:
     void press(const char* name) { child<QPushButton>(name)->click(); }
 
     QNetworkAccessManager network;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<wrenlift::TfrmMain> window;
 };
 
 } // namespace

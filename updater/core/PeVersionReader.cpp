@@ -1,5 +1,7 @@
 #include "PeVersionReader.h"
 
+#include "common/base/AsciiText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -285,22 +287,6 @@ std::vector<VersionBlock> childrenOf(const Bytes& data, const VersionBlock& pare
     return children;
 }
 
-char16_t asciiLower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 void appendUtf8(std::string& out, char32_t code)
 {
     if (code < 0x80) {
@@ -379,7 +365,7 @@ std::string fileVersionFrom(const Bytes& data)
 
     const VersionBlock* chosen = nullptr;
     for (const VersionBlock& table : stringTables) {
-        if (!translation || equalsIgnoringCase(table.key, *translation)) {
+        if (!translation || qvx::equalsIgnoringAsciiCase(table.key, *translation)) {
             chosen = &table;
             break;
         }
@@ -388,7 +374,7 @@ std::string fileVersionFrom(const Bytes& data)
         return {};
     for (const VersionBlock& string : childrenOf(data, *chosen)) {
         // Some resource compilers count the value in bytes, others in characters: the text ends at its NUL.
-        if (equalsIgnoringCase(string.key, u"FileVersion"))
+        if (qvx::equalsIgnoringAsciiCase(string.key, u"FileVersion"))
             return string.valueLength == 0 ? std::string{} : utf16ToUtf8(data, string.valueStart, string.end);
     }
     return {};

@@ -1,5 +1,7 @@
 #include "SizeText.h"
 
+#include "common/base/TimeText.h"
+
 #include <charconv>
 #include <cstddef>
 #include <system_error>
@@ -78,14 +80,6 @@ std::string formatBytes(std::int64_t size, std::string_view thousandsSep)
     return out;
 }
 
-std::string twoDigits(std::int32_t value)
-{
-    std::string text = std::to_string(value);
-    if (text.size() < 2)
-        text.insert(text.begin(), '0');
-    return text;
-}
-
 } // namespace
 
 std::string BytesToSizeStr(std::int64_t size, std::string_view thousandsSep, std::string_view decimalSep)
@@ -117,11 +111,5 @@ std::string BytesToSizeStr(std::int64_t size, char thousandsSep, char decimalSep
 
 std::string SecsToTimeStr(std::int32_t secs)
 {
-    if (secs < 0)
-        secs = 0;
-    const std::int32_t hours = secs / 3600;
-    const std::int32_t rest = secs - hours * 3600;
-    const std::int32_t minutes = rest / 60;
-    const std::int32_t seconds = rest - minutes * 60;
-    return twoDigits(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds);
+    return qvx::hoursMinutesSeconds(secs);
 }

@@ -1,5 +1,7 @@
 #include "WebPageSniff.h"
 
+#include "common/base/AsciiText.h"
+
 #include <array>
 #include <cstddef>
 
@@ -8,22 +10,6 @@ namespace {
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithFolded(std::string_view text, std::string_view lowerPrefix)
-{
-    if (text.size() < lowerPrefix.size())
-        return false;
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-        if (asciiLower(text[i]) != lowerPrefix[i])
-            return false;
-    }
-    return true;
 }
 
 void skipBlanks(std::string_view& text)
@@ -59,7 +45,7 @@ bool startsLikeWebPage(std::string_view head)
         "<!doctype html", "<html", "<head",  "<body", "<script", "<iframe", "<title", "<meta", "<style",
         "<link",          "<div",  "<table", "<font", "<h1",     "<br",     "<p",     "<a",    "<b"};
     for (const std::string_view tag : tags) {
-        if (!startsWithFolded(head, tag))
+        if (!qvx::startsWithIgnoringAsciiCase(head, tag))
             continue;
         if (head.size() == tag.size())
             return true;

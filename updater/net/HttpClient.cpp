@@ -1,8 +1,9 @@
 // HttpClient runs on the owner's thread and leaves the socket work to QNetworkAccessManager, so
-// every signal is emitted synchronously from the owner's event loop. Handlers may pump events,
-// abort or even delete the client: each emission is followed by a check that the same transfer
-// is still running before anything else is touched.
+// every signal is emitted synchronously from the owner's event loop. Handlers do not pump events, so no
+// signal is ever emitted inside another; they may abort the transfer or start the next one.
 #include "HttpClient.h"
+
+#include "common/base/WebAddress.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -20,19 +21,6 @@
 #include <optional>
 
 namespace {
-
-QUrl requestUrl(const QString& text)
-{
-    const QString full = text.contains(QLatin1String("://")) ? text : QLatin1String("http://") + text;
-    return QUrl(full, QUrl::TolerantMode);
-}
-
-bool isFetchable(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 
 // A weak ETag promises equal meaning, not equal bytes: it cannot join two parts of one file.
 QByteArray strongValidatorOf(const QNetworkReply& reply)
@@ -137,7 +125,6 @@ void HttpClient::read()
     m_validator.clear();
     m_headersTaken = false;
     m_finishPending = false;
-    m_delivering = false;
     m_clock.start();
     const QByteArray resumeValidator = m_resumeValidator;
     m_resumeOffset = 0;
@@ -161,8 +148,8 @@ void HttpClient::read()
         return;
     }
 
-    const QUrl url = requestUrl(m_url);
-    if (!m_manager || !isFetchable(url)) {
+    const QUrl url = qvx::webUrl(m_url);
+    if (!m_manager || !qvx::isWebAddress(url)) {
         startFailed(Failure::UnsupportedAddress, url.scheme());
         return;
     }
@@ -172,7 +159,7 @@ void HttpClient::read()
 
 void HttpClient::startRequest()
 {
-    QNetworkRequest request(requestUrl(m_url));
+    QNetworkRequest request(qvx::webUrl(m_url));
     if (!m_agent.isEmpty()) {
         request.setRawHeader("User-Agent", m_agent.toUtf8());
     }
@@ -219,11 +206,8 @@ void HttpClient::abort()
     }
     const TransferResult result = resultOf(Failure::Aborted, 0, {});
     endTransfer();
-    const QPointer<HttpClient> self(this);
     emit aborted();
-    if (self) {
-        emit finished(result);
-    }
+    emit finished(result);
 }
 
 void HttpClient::startFailed(Failure failure, const QString& details)
@@ -363,7 +347,6 @@ void HttpClient::restartFromZero()
     m_lengthKnown = false;
     m_headersTaken = false;
     m_finishPending = false;
-    m_delivering = false;
     m_validator.clear();
     if (!m_file.resize(0)) {
         fail(Failure::OutputFile, 0, m_file.errorString());
@@ -375,14 +358,9 @@ void HttpClient::restartFromZero()
 
 void HttpClient::deliverAvailableData()
 {
-    // A handler pumping events may let more data or the end of the reply arrive: the loop that is
-    // already running picks both up, so progress() is never emitted inside itself.
-    if (m_delivering || !m_reply) {
+    if (!m_reply) {
         return;
     }
-    m_delivering = true;
-    const QPointer<HttpClient> self(this);
-    const quint64 id = m_transferId;
 
     if (!m_headersTaken && httpStatus() != 0 && (m_reply->bytesAvailable() > 0 || m_finishPending)) {
         if (!takeResponseHeaders()) {
@@ -391,6 +369,8 @@ void HttpClient::deliverAvailableData()
     }
 
     const bool wanted = httpStatus() == 200 || (httpStatus() == 206 && m_resuming);
+    // A handler that aborts the transfer clears m_reply, one that starts the next sets a new reply with
+    // nothing received yet: either ends this loop.
     while (m_reply && m_reply->bytesAvailable() > 0) {
         if (!wanted) {
             m_reply->readAll(); // the body of a failure is not kept
@@ -421,12 +401,8 @@ void HttpClient::deliverAvailableData()
         m_bytesRead += block.size();
         emit progress(
             computeHttpProgress(m_contentType, m_dataSize, m_bytesRead, m_clock.elapsed(), m_startOffset));
-        if (!self || m_transferId != id) {
-            return; // aborted, restarted or deleted from inside the handler
-        }
     }
 
-    m_delivering = false;
     if (m_finishPending && m_reply) {
         complete();
     }
@@ -492,18 +468,12 @@ void HttpClient::succeed()
         result.status = Failure::OutputFile;
         result.details = m_file.errorString();
         QFile::remove(m_file.fileName());
-        const QPointer<HttpClient> self(this);
         emit anyError();
-        if (self) {
-            emit finished(result);
-        }
+        emit finished(result);
         return;
     }
-    const QPointer<HttpClient> self(this);
     emit done(contentType, size);
-    if (self) {
-        emit finished(result);
-    }
+    emit finished(result);
 }
 
 void HttpClient::fail(Failure failure, int status, const QString& details)
@@ -517,11 +487,7 @@ void HttpClient::fail(Failure failure, int status, const QString& details)
         QFile::remove(m_file.fileName());
     }
 
-    const QPointer<HttpClient> self(this);
     emit anyError();
-    if (!self) {
-        return;
-    }
     switch (failure) {
     case Failure::Done:
     case Failure::Aborted:
@@ -554,9 +520,7 @@ void HttpClient::fail(Failure failure, int status, const QString& details)
         emit tooLarge();
         break;
     }
-    if (self) {
-        emit finished(result);
-    }
+    emit finished(result);
 }
 
 void HttpClient::endTransfer()
@@ -570,7 +534,6 @@ void HttpClient::endTransfer()
     }
     m_file.close();
     m_busy = false;
-    m_delivering = false;
     m_finishPending = false;
     ++m_transferId;
 }

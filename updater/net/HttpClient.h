@@ -114,6 +114,8 @@ public:
     // Connecting and every stretch without data are bounded by this unless set otherwise.
     static constexpr int defaultInactivityTimeoutMs = 30000;
 
+    // Every signal comes from the owner's event loop. Handlers do not process pending events; they may
+    // abort() the transfer or start the next, and delete the client only with deleteLater().
 signals:
     void progress(const HttpProgress& p);
     void done(const QString& contentType, qint64 fileSize);
@@ -173,8 +175,8 @@ private:
     QString m_tlsErrors;
     qint64 m_dataSize = 0;
     qint64 m_bytesRead = 0;
-    quint64 m_transferId = 0; // changes whenever a transfer starts or ends
+    quint64 m_transferId = 0; // changes whenever a transfer starts or ends: a deferred failure of an
+                              // earlier start is not reported into a later transfer
     bool m_busy = false;
-    bool m_delivering = false;    // inside a progress() emission
     bool m_finishPending = false; // the reply finished; outcome reported once its data is written
 };

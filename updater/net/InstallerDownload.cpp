@@ -2,6 +2,7 @@
 
 #include "ResumeInfo.h"
 #include "WebPageSniff.h"
+#include "common/base/PathText.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +65,7 @@ QString folderProblem(const QString& folder)
     if (folder.isEmpty())
         return {};
     std::error_code error;
-    const std::filesystem::path path = QDir::cleanPath(folder).toStdWString();
+    const std::filesystem::path path = qvx::pathFromText(QDir::cleanPath(folder));
     std::filesystem::create_directories(path, error);
     if (!error && !std::filesystem::is_directory(path, error) && !error)
         error = std::make_error_code(std::errc::not_a_directory);

@@ -3,6 +3,7 @@
 #include "HttpClient.h"
 #include "MinisignVerifier.h"
 #include "TransferText.h"
+#include "common/base/WebAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,10 +67,8 @@ void InstallerSignatureCheck::start(const QStringList& installerUrls, const QStr
     m_offeredVersion = offeredVersion;
     m_signatureUrls.clear();
     for (const QString& installerUrl : installerUrls) {
-        QString url = signatureUrl(installerUrl);
         // Shown to the user as it was requested: an address without a scheme is fetched over http.
-        if (!url.contains(QStringLiteral("://")))
-            url.prepend(QStringLiteral("http://"));
+        const QString url = qvx::withAssumedScheme(signatureUrl(installerUrl));
         if (!m_signatureUrls.contains(url))
             m_signatureUrls << url;
     }

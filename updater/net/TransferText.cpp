@@ -1,8 +1,14 @@
 #include "TransferText.h"
 
+#include "common/base/WebAddress.h"
+#include "updater/core/SizeText.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -10,12 +16,6 @@ bool isHiddenControl(char32_t c)
 {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-QUrl fullUrl(const QString& text)
-{
-    const QString full = text.contains(QLatin1String("://")) ? text : QLatin1String("http://") + text;
-    return QUrl(full, QUrl::TolerantMode);
 }
 
 QString sizeInMegabytes(qint64 bytes)
@@ -50,7 +50,7 @@ QString displayAddress(const QString& url)
 
 QString serverOf(const QString& url)
 {
-    const QUrl parsed = fullUrl(url);
+    const QUrl parsed = qvx::webUrl(url);
     if (parsed.host().isEmpty())
         return displayAddress(url);
     const QString host = parsed.host(QUrl::FullyDecoded);
@@ -59,7 +59,7 @@ QString serverOf(const QString& url)
 
 QString resolveDownloadAddress(const QString& address, const QString& padAddress)
 {
-    if (address.contains(QLatin1String("://")))
+    if (qvx::hasScheme(address))
         return address;
     const QString firstPart = address.section(QLatin1Char('/'), 0, 0);
     const bool relative = address.startsWith(QLatin1Char('/')) || address.startsWith(QLatin1String("./")) ||
@@ -68,7 +68,7 @@ QString resolveDownloadAddress(const QString& address, const QString& padAddress
                            firstPart != QLatin1String("localhost"));
     if (!relative)
         return address;
-    const QUrl base = fullUrl(padAddress);
+    const QUrl base = qvx::webUrl(padAddress);
     if (!base.isValid() || base.host().isEmpty())
         return address;
     return base.resolved(QUrl(address, QUrl::TolerantMode)).toString();
@@ -139,10 +139,8 @@ QString updateInformationFailureText(const TransferResult& result)
                                ? QStringLiteral("The temporary file for it could not be written: %1.")
                                      .arg(neutralisedText(result.details))
                                : transferFailureText(result);
-    const QString address =
-        result.url.contains(QLatin1String("://")) ? result.url : QStringLiteral("http://") + result.url;
     return reason + QStringLiteral("\n\nThe update information could not be fetched from %1.")
-                        .arg(displayAddress(address));
+                        .arg(displayAddress(qvx::withAssumedScheme(result.url)));
 }
 
 QString downloadFailureText(const DownloadResult& result)
@@ -183,4 +181,54 @@ QString downloadFailureText(const DownloadResult& result)
         text += QStringLiteral("\n%1: %2")
                     .arg(displayAddress(attempt.url), transferFailureText(attempt, result.folder));
     return text;
+}
+
+QString checkErrorText(const TransferResult& result)
+{
+    if (result.ok())
+        return {};
+    if (result.status == TransferResult::Status::Aborted)
+        return transferFailureText(result);
+    return updateInformationFailureText(result);
+}
+
+QString downloadErrorText(const DownloadResult& result, const QString& refusal)
+{
+    using Status = DownloadResult::Status;
+    switch (result.status) {
+    case Status::Done:
+        return {};
+    case Status::Aborted:
+        return QStringLiteral("Update was aborted by user.");
+    case Status::Rejected:
+        if (!refusal.isEmpty())
+            return refusal;
+        break;
+    default:
+        break;
+    }
+    return downloadFailureText(result);
+}
+
+QString downloadProgressText(const HttpProgress& progress, std::optional<qint64> secondsLeft,
+                             const QLocale& locale)
+{
+    const auto sizeText = [&locale](qint64 size) {
+        return QString::fromStdString(
+            BytesToSizeStr(size, locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString()));
+    };
+    QLocale rateLocale = locale;
+    rateLocale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString rate = rateLocale.toString(static_cast<double>(progress.transferRate), 'f', 2);
+    const QString received = sizeText(progress.bytesRead);
+    // Without an announced length there is neither a total nor a time left to tell.
+    if (progress.dataSize <= 0)
+        return QStringLiteral("%1 received at %2KB/s").arg(received, rate);
+    const QString total = sizeText(progress.dataSize);
+    if (!secondsLeft)
+        return QStringLiteral("%1 of %2 at %3KB/s (time left unknown)").arg(received, total, rate);
+    const auto seconds = static_cast<std::int32_t>(
+        std::clamp<qint64>(*secondsLeft, 0, std::numeric_limits<std::int32_t>::max()));
+    return QStringLiteral("%1 of %2 at %3KB/s (%4 remaining)")
+        .arg(received, total, rate, QString::fromStdString(SecsToTimeStr(seconds)));
 }

@@ -5,7 +5,9 @@
 #include "HttpClient.h"
 #include "InstallerDownload.h"
 
+#include <QLocale>
 #include <QString>
+#include <optional>
 
 // Control characters, including those that change the direction of text (U+202E and its kin), are
 // shown as visible escapes such as "<U+202E>", so that text from the network cannot reorder, hide or
@@ -32,3 +34,15 @@ QString updateInformationFailureText(const TransferResult& result);
 
 // The error page's text when the installer could not be brought into the store folder.
 QString downloadFailureText(const DownloadResult& result);
+
+// The error page's message for how the PAD file's transfer ended: a cancelled transfer says only that;
+// "" when it succeeded.
+QString checkErrorText(const TransferResult& result);
+// The error page's message for how the download ended; `refusal` is what the signature check said when
+// it refused the file. "" when it succeeded.
+QString downloadErrorText(const DownloadResult& result, const QString& refusal = {});
+
+// The download's progress line: received, of the total and the time left when they are known, and the
+// rate in KB/s. `secondsLeft` is nullopt when the time left is unknown.
+QString downloadProgressText(const HttpProgress& progress, std::optional<qint64> secondsLeft,
+                             const QLocale& locale);

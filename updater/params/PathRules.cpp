@@ -1,6 +1,6 @@
 #include "PathRules.h"
 
-#include <QFile>
+#include "common/base/PathText.h"
 
 namespace PathRules {
 
@@ -25,9 +25,7 @@ bool isFolderSeparator(QChar c)
 
 std::filesystem::path toFileSystemPath(const QString& path)
 {
-    if (windowsPaths())
-        return std::filesystem::path(path.toStdU16String());
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+    return qvx::pathFromText(path);
 }
 
 } // namespace PathRules

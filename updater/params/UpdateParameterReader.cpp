@@ -3,11 +3,11 @@
 #include "MinisignVerifier.h"
 #include "PathRules.h"
 #include "TextLineReader.h"
+#include "common/base/WebAddress.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <utility>
 
@@ -318,8 +318,5 @@ QString UpdateParameterReader::helpText()
 
 QString UpdateParameterReader::informationUrlText(const QString& xmlUrl)
 {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    if (scheme.match(xmlUrl).hasMatch())
-        return xmlUrl;
-    return QStringLiteral("http://") + xmlUrl;
+    return qvx::withAssumedScheme(xmlUrl);
 }

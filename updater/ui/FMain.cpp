@@ -1,39 +1,33 @@
-#include "FMain.h"
+#include "updater/ui/FMain.h"
 
-#include "FileNameCheck.h"
-#include "HttpClient.h"
-#include "InstallerDownload.h"
-#include "LinkLabel.h"
-#include "PadReader.h"
-#include "ScreenFit.h"
-#include "SizeText.h"
-#include "TransferText.h"
-#include "UpdaterPlatformQt.h"
-#include "VersionCompare.h"
-#include "WebPageSniff.h"
-#include "WizardControl.h"
+#include "common/ScreenFit.h"
+#include "common/base/WebAddress.h"
+#include "updater/net/TransferText.h"
+#include "updater/ui/FMainLayout.h"
+#include "updater/ui/LinkLabel.h"
+#include "updater/ui/UpdaterPlatformQt.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <cstdint>
-#include <limits>
+#include <algorithm>
+
+namespace wrenlift {
 
 namespace {
 
-constexpr QSize OuterSize{640, 480};
-const QString NotAvailable = QStringLiteral("N/A");
+using FMainLayout::outerSize;
+
+const QString notAvailable = QStringLiteral("N/A");
 
 enum Look : unsigned
 {
@@ -68,16 +62,30 @@ void applyLook(QLabel* label, unsigned look)
 }
 
 template <typename Label = QLabel>
-Label* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, unsigned look = Plain)
+Label* makeLabel(QWidget* parent, const char* name, const QString& text, unsigned look = Plain)
 {
     auto* label = new Label(text, parent);
     label->setObjectName(QLatin1String(name));
     // Texts come from the command line and the network: never read them as markup.
     label->setTextFormat(Qt::PlainText);
     applyLook(label, look);
-    label->move(at);
-    label->adjustSize();
     return label;
+}
+
+template <typename Widget> Widget* named(QWidget* parent, const char* name)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QProgressBar* makeGauge(QWidget* parent, const char* name)
+{
+    auto* gauge = named<QProgressBar>(parent, name);
+    gauge->setRange(0, 100);
+    gauge->setValue(0);
+    gauge->setTextVisible(false);
+    return gauge;
 }
 
 // A label that sizes itself to its text, as the form's labels do.
@@ -89,29 +97,86 @@ void setCaption(QLabel* label, const QString& text)
 
 QString orNotAvailable(const QString& value)
 {
-    return value.isEmpty() ? NotAvailable : value;
+    return value.isEmpty() ? notAvailable : value;
 }
 
-QString sizeText(qint64 size, const QLocale& locale)
+FMainLayout::Place placeOf(const QWidget* widget)
 {
-    const std::string text =
-        BytesToSizeStr(size, locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString());
-    return QString::fromStdString(text);
+    return FMainLayout::place(widget->objectName().toStdString());
 }
 
-bool isWebAddress(const QUrl& url)
+// At its place from the table, with its size from the table where the table fixes one.
+void putInPlace(QWidget* widget)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    const FMainLayout::Place place = placeOf(widget);
+    widget->move(place.at);
+    if (place.size.height() > 0)
+        widget->setFixedSize(place.size);
+}
+
+// Captions in one column, each with its value beside it on the same row: the values' column starts at
+// `valueX`, or further right when a caption is wider than the place the table leaves for it.
+void placeRows(const QList<QLabel*>& captions, const QList<QLabel*>& values, int valueX)
+{
+    int right = 0;
+    for (QLabel* caption : captions) {
+        caption->adjustSize();
+        right = std::max(right, caption->x() + caption->width());
+    }
+    const int x = std::max(valueX, right + FMainLayout::captionGap);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        values[i]->move(x, captions[i]->y());
+        values[i]->adjustSize();
+    }
+}
+
+// A message of its own that wraps at the page's right edge rather than running past it; `minimumWidth`
+// is the width the table gives it (0 for none).
+void fitMessage(QLabel* label, int pageWidth, int minimumWidth = 0)
+{
+    label->setWordWrap(false);
+    label->adjustSize();
+    const int room = pageWidth - FMainLayout::rightMargin - label->x();
+    const int width = std::max(minimumWidth, label->width());
+    if (width <= room) {
+        label->resize(width, label->height());
+        return;
+    }
+    label->setWordWrap(true);
+    label->resize(room, label->heightForWidth(room));
+}
+
+// Controls that a larger font makes taller push the controls below them down by as much, column by
+// column, so that nothing overlaps; at the font the table was drawn for nothing moves.
+void pushApart(QWidget* page)
+{
+    QList<QWidget*> placed;
+    for (QWidget* widget : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!placeOf(widget).name.empty())
+            placed << widget;
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const QWidget* a, const QWidget* b) {
+        return placeOf(a).at.y() < placeOf(b).at.y();
+    });
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        QWidget* widget = placed[i];
+        int y = widget->y();
+        for (qsizetype j = 0; j < i; ++j) {
+            const QWidget* above = placed[j];
+            const bool sameColumn =
+                above->x() < widget->x() + widget->width() && widget->x() < above->x() + above->width();
+            if (sameColumn && placeOf(above).at.y() < placeOf(widget).at.y())
+                y = std::max(y, above->y() + above->height());
+        }
+        widget->move(widget->x(), y);
+    }
 }
 
 } // namespace
 
 TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
                    UpdateEnvironment environment, QWidget* parent)
-    : QWidget(parent), m_reader(m_vars, *this, std::move(environment)), m_arguments(arguments),
-      m_quit([] { QCoreApplication::quit(); })
+    : QWidget(parent), m_quit([] { QCoreApplication::quit(); })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Wrenlift"));
@@ -127,77 +192,30 @@ TfrmMain::TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments,
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
     setPalette(windowPalette);
-    setFixedSize(qvx::fitToScreen(this, OuterSize));
+    setFixedSize(qvx::fitToScreen(this, outerSize));
 
-    HTTPXML = new HttpClient(manager, this);
-    HTTPXML->setObjectName(QStringLiteral("HTTPXML"));
-    m_download = new InstallerDownload(manager, this);
-    HTTPSetup = &m_download->client();
-    HTTPSetup->setObjectName(QStringLiteral("HTTPSetup"));
-    for (HttpClient* client : {HTTPXML, HTTPSetup})
-        client->setAgent(QStringLiteral("Wrenlift"));
-    connect(HTTPXML, &HttpClient::progress, this, &TfrmMain::HTTPXMLProgress);
-    connect(HTTPXML, &HttpClient::done, this, &TfrmMain::HTTPXMLDone);
-    // No server may fill the temporary folder: a PAD file longer than the reader takes is refused early.
-    HTTPXML->setMaximumSize(maxPadFileBytes);
-    connect(HTTPXML, &HttpClient::tooLarge, this, &TfrmMain::HTTPXMLTooLarge);
-    connect(HTTPXML, &HttpClient::finished, this, &TfrmMain::onPadTransferFinished);
-    connectClient(HTTPXML);
-    // The download's failures end on the error page only once every address has failed.
-    connect(m_download, &InstallerDownload::progress, this, &TfrmMain::HTTPSetupProgress);
-    connect(m_download, &InstallerDownload::attemptStarted, this, &TfrmMain::onDownloadAttempt);
-    connect(m_download, &InstallerDownload::finished, this, &TfrmMain::onDownloadFinished);
-    // With a publisher's key, a download gets its name only once its signature has passed.
-    m_signatureCheck = new wrenlift::InstallerSignatureCheck(manager, this);
-    m_signatureCheck->setObjectName(QStringLiteral("SignatureCheck"));
-    m_signatureCheck->client().setAgent(QStringLiteral("Wrenlift"));
-    connect(m_signatureCheck, &wrenlift::InstallerSignatureCheck::finished, this,
-            &TfrmMain::onSignatureChecked);
-    m_download->setVerifier(
-        [this](const QString& file, const QString& url, InstallerDownload::VerificationAnswer answer) {
-            verifyDownload(file, url, std::move(answer));
-        });
-    // While a download stalls no progress comes, yet the time left must not stand still.
-    m_progressRefresh = new QTimer(this);
-    m_progressRefresh->setInterval(1000);
-    connect(m_progressRefresh, &QTimer::timeout, this, &TfrmMain::showDownloadProgress);
+    UpdateSession::Platform platform;
+    platform.tempFolder = UpdaterPlatformQt::tempFolder();
+    platform.markDownloaded = [](const QString& file, const QString& url) {
+        UpdaterPlatformQt::markDownloadedFromInternet(file, url);
+    };
+    m_session = new UpdateSession(manager, std::move(environment), std::move(platform), this);
+    connect(m_session, &UpdateSession::stateChanged, this, &TfrmMain::showState);
+    connect(m_session, &UpdateSession::checkProgress, this, &TfrmMain::showCheckProgress);
+    connect(m_session, &UpdateSession::downloadAddressChanged, this, &TfrmMain::showDownloadAddress);
+    connect(m_session, &UpdateSession::downloadProgress, this, &TfrmMain::showDownloadProgress);
+    connect(m_session, &UpdateSession::signatureChanged, this, &TfrmMain::showSignature);
 
     buildWizard();
-    Wizard->setNaturalSize(OuterSize);
-    FormCreate();
+    Wizard->setNaturalSize(outerSize);
+    arrangePages();
+    FormCreate(arguments);
 }
 
 TfrmMain::~TfrmMain()
 {
-    disconnectClients();
-    removeTempPadFile();
-}
-
-void TfrmMain::connectClient(HttpClient* client)
-{
-    connect(client, &HttpClient::anyError, this, &TfrmMain::HTTPXMLAnyError);
-    connect(client, &HttpClient::aborted, this, &TfrmMain::HTTPXMLAborted);
-    connect(client, &HttpClient::connLost, this, &TfrmMain::HTTPXMLConnLost);
-    connect(client, &HttpClient::hostUnreachable, this, &TfrmMain::HTTPXMLHostUnreachable);
-    connect(client, &HttpClient::httpError, this, &TfrmMain::HTTPXMLHTTPError);
-    connect(client, &HttpClient::certificateError, this, &TfrmMain::HTTPXMLCertificateError);
-}
-
-void TfrmMain::disconnectClients()
-{
-    if (HTTPXML)
-        disconnect(HTTPXML, nullptr, this, nullptr);
-    if (m_download)
-        disconnect(m_download, nullptr, this, nullptr);
-    if (m_signatureCheck)
-        disconnect(m_signatureCheck, nullptr, this, nullptr);
-}
-
-void TfrmMain::setTransferTimeout(int milliseconds)
-{
-    HTTPXML->setInactivityTimeout(milliseconds);
-    HTTPSetup->setInactivityTimeout(milliseconds);
-    m_signatureCheck->client().setInactivityTimeout(milliseconds);
+    // The session may not report anything to a window that is going.
+    disconnect(m_session, nullptr, this, nullptr);
 }
 
 // ---- The window and its pages
@@ -256,38 +274,28 @@ void TfrmMain::buildWizard()
 
 void TfrmMain::buildWelcomePage()
 {
-    makeLabel(wzWelcome, "LabelProgramNameWC", tr("Program name:"), {32, 87});
-    lblProgramNameWC = makeLabel(wzWelcome, "lblProgramNameWC", NotAvailable, {128, 87}, Bold);
-    makeLabel(wzWelcome, "LabelInstalledVersionWC", tr("Installed version:"), {32, 103});
-    lblInstalledVersionWC = makeLabel(wzWelcome, "lblInstalledVersionWC", NotAvailable, {128, 103}, Bold);
-    makeLabel(wzWelcome, "LabelURLWC", tr("Information URL:"), {32, 119});
-    lblURLWC = makeLabel(wzWelcome, "lblURLWC", NotAvailable, {128, 119}, Bold | Blue);
-    lblParams = makeLabel(wzWelcome, "lblParams", QString(), {32, 164});
-    lblParams->setFixedSize(513, 205);
+    makeLabel(wzWelcome, "LabelProgramNameWC", tr("Program name:"));
+    lblProgramNameWC = makeLabel(wzWelcome, "lblProgramNameWC", notAvailable, Bold);
+    makeLabel(wzWelcome, "LabelInstalledVersionWC", tr("Installed version:"));
+    lblInstalledVersionWC = makeLabel(wzWelcome, "lblInstalledVersionWC", notAvailable, Bold);
+    makeLabel(wzWelcome, "LabelURLWC", tr("Information URL:"));
+    lblURLWC = makeLabel(wzWelcome, "lblURLWC", notAvailable, Bold | Blue);
+    lblParams = makeLabel(wzWelcome, "lblParams", QString());
     lblParams->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblParams->setWordWrap(true);
 }
 
 void TfrmMain::buildRetrievePage()
 {
-    makeLabel(wzRetrieve, "JvLabel1", tr("Installed version:"), {32, 87});
-    lblInstalledVersionCheck =
-        makeLabel(wzRetrieve, "lblInstalledVersionCheck", NotAvailable, {128, 87}, Bold);
-    makeLabel(wzRetrieve, "JvLabel2", tr("Information URL:"), {32, 103});
-    lblURLCheck = makeLabel(wzRetrieve, "lblURLCheck", NotAvailable, {128, 103}, Bold | Blue);
-    makeLabel(wzRetrieve, "lnlXMLProgress", tr("Retrieving update information"), {32, 148});
+    makeLabel(wzRetrieve, "JvLabel1", tr("Installed version:"));
+    lblInstalledVersionCheck = makeLabel(wzRetrieve, "lblInstalledVersionCheck", notAvailable, Bold);
+    makeLabel(wzRetrieve, "JvLabel2", tr("Information URL:"));
+    lblURLCheck = makeLabel(wzRetrieve, "lblURLCheck", notAvailable, Bold | Blue);
+    makeLabel(wzRetrieve, "lnlXMLProgress", tr("Retrieving update information"));
+    pbXML = makeGauge(wzRetrieve, "pbXML");
 
-    pbXML = new QProgressBar(wzRetrieve);
-    pbXML->setObjectName(QStringLiteral("pbXML"));
-    pbXML->setRange(0, 100);
-    pbXML->setValue(0);
-    pbXML->setTextVisible(false);
-    pbXML->setGeometry(32, 164, 568, 17);
-
-    pnlUpdateInfo = new QFrame(wzRetrieve);
-    pnlUpdateInfo->setObjectName(QStringLiteral("pnlUpdateInfo"));
+    pnlUpdateInfo = named<QFrame>(wzRetrieve, "pnlUpdateInfo");
     pnlUpdateInfo->setFrameShape(QFrame::NoFrame);
-    pnlUpdateInfo->setGeometry(32, 213, 568, 93);
     struct Row
     {
         const char* captionName;
@@ -302,72 +310,119 @@ void TfrmMain::buildRetrievePage()
         {"LabelFileName", tr("Installer file name:"), "lblFileName", &lblFileName},
         {"LabelFileSize", tr("File size:"), "lblFileSize", &lblFileSize},
     };
-    int y = 0;
     for (const Row& row : rows) {
-        makeLabel(pnlUpdateInfo, row.captionName, row.caption, {0, y});
-        *row.value = makeLabel(pnlUpdateInfo, row.valueName, NotAvailable, {96, y}, Bold);
-        y += 16;
+        makeLabel(pnlUpdateInfo, row.captionName, row.caption);
+        *row.value = makeLabel(pnlUpdateInfo, row.valueName, notAvailable, Bold);
     }
-    makeLabel(pnlUpdateInfo, "LabelWebSite", tr("Web site:"), {0, y});
-    lblWebSite =
-        makeLabel<LinkLabel>(pnlUpdateInfo, "lblWebSite", NotAvailable, {96, y}, Bold | Blue | Underlined);
+    makeLabel(pnlUpdateInfo, "LabelWebSite", tr("Web site:"));
+    lblWebSite = makeLabel<LinkLabel>(pnlUpdateInfo, "lblWebSite", notAvailable, Bold | Blue | Underlined);
     connect(lblWebSite, &LinkLabel::clicked, this, &TfrmMain::lblWebSiteClick);
     pnlUpdateInfo->hide();
 
-    ImageReady = new QLabel(wzRetrieve);
-    ImageReady->setObjectName(QStringLiteral("ImageReady"));
+    ImageReady = named<QLabel>(wzRetrieve, "ImageReady");
     ImageReady->setPixmap(QPixmap(QStringLiteral(":/wrenlift/wrenlift-32.png")));
-    ImageReady->setGeometry(32, 338, 32, 32);
     ImageReady->hide();
 
-    lblAleadyUpdated = makeLabel(wzRetrieve, "lblAleadyUpdated",
-                                 tr("You already have the latest version installed. Click finish to exit."),
-                                 {128, 338}, Bold | Red);
-    lblAleadyUpdated->resize(std::max(393, lblAleadyUpdated->width()), lblAleadyUpdated->height());
+    lblAleadyUpdated =
+        makeLabel(wzRetrieve, "lblAleadyUpdated",
+                  tr("You already have the latest version installed. Click finish to exit."), Bold | Red);
     lblAleadyUpdated->hide();
-    lblUpdateAvailable = makeLabel(wzRetrieve, "lblUpdateAvailable",
-                                   tr("An updated version is available. Click next to start download."),
-                                   {128, 362}, Bold | Navy);
-    lblUpdateAvailable->resize(std::max(401, lblUpdateAvailable->width()), lblUpdateAvailable->height());
+    lblUpdateAvailable =
+        makeLabel(wzRetrieve, "lblUpdateAvailable",
+                  tr("An updated version is available. Click next to start download."), Bold | Navy);
     lblUpdateAvailable->hide();
 }
 
 void TfrmMain::buildErrorPage()
 {
-    lblUpdateError = makeLabel(wzError, "lblUpdateError", QString(), {32, 87});
-    lblUpdateError->setFixedSize(561, 258);
+    lblUpdateError = makeLabel(wzError, "lblUpdateError", QString());
     lblUpdateError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblUpdateError->setWordWrap(true);
 }
 
 void TfrmMain::buildDownloadPage()
 {
-    makeLabel(wzDownload, "JvLabel3", tr("Available version:"), {32, 87});
-    lblAvailableVersionDL = makeLabel(wzDownload, "lblAvailableVersionDL", NotAvailable, {128, 87});
-    makeLabel(wzDownload, "JvLabel6", tr("Download URL:"), {32, 103});
+    makeLabel(wzDownload, "JvLabel3", tr("Available version:"));
+    lblAvailableVersionDL = makeLabel(wzDownload, "lblAvailableVersionDL", notAvailable);
+    makeLabel(wzDownload, "JvLabel6", tr("Download URL:"));
     // Shown as a link with its target, yet it opens nothing: the address is for reading only.
-    lblDownloadURL =
-        makeLabel<LinkLabel>(wzDownload, "lblDownloadURL", NotAvailable, {128, 103}, Blue | Underlined);
-    makeLabel(wzDownload, "JvLabel4", tr("File name:"), {32, 119});
-    lblFileNameDL = makeLabel(wzDownload, "lblFileNameDL", NotAvailable, {128, 119});
-    lblProgressDL = makeLabel(wzDownload, "lblProgressDL", tr("Download progress"), {32, 164});
+    lblDownloadURL = makeLabel<LinkLabel>(wzDownload, "lblDownloadURL", notAvailable, Blue | Underlined);
+    makeLabel(wzDownload, "JvLabel4", tr("File name:"));
+    lblFileNameDL = makeLabel(wzDownload, "lblFileNameDL", notAvailable);
+    lblProgressDL = makeLabel(wzDownload, "lblProgressDL", tr("Download progress"));
+    pbDownload = makeGauge(wzDownload, "pbDownload");
 
-    pbDownload = new QProgressBar(wzDownload);
-    pbDownload->setObjectName(QStringLiteral("pbDownload"));
-    pbDownload->setRange(0, 100);
-    pbDownload->setValue(0);
-    pbDownload->setTextVisible(false);
-    pbDownload->setGeometry(32, 180, 568, 17);
-
-    lblCompleteDL = makeLabel(
-        wzDownload, "lblCompleteDL",
-        tr("Download complete. You can run the downloaded file by clicking the link below:"), {32, 229});
+    lblCompleteDL =
+        makeLabel(wzDownload, "lblCompleteDL",
+                  tr("Download complete. You can run the downloaded file by clicking the link below:"));
     lblCompleteDL->hide();
-    lblExecuteDL = makeLabel<LinkLabel>(wzDownload, "lblExecuteDL", QString(), {32, 253}, Blue | Underlined);
+    lblExecuteDL = makeLabel<LinkLabel>(wzDownload, "lblExecuteDL", QString(), Blue | Underlined);
     lblExecuteDL->hide();
     connect(lblExecuteDL, &LinkLabel::clicked, this, &TfrmMain::lblExecuteDLClick);
-    lblSignatureDL = makeLabel(wzDownload, "lblSignatureDL", QString(), {32, 277}, Bold | Navy);
+    lblSignatureDL = makeLabel(wzDownload, "lblSignatureDL", QString(), Bold | Navy);
     lblSignatureDL->hide();
+}
+
+void TfrmMain::arrangePages()
+{
+    for (WizardPage* page : {wzWelcome, wzRetrieve, wzError, wzDownload}) {
+        for (QWidget* widget : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!placeOf(widget).name.empty())
+                putInPlace(widget);
+        }
+    }
+    const auto labels = [](QWidget* page, std::initializer_list<const char*> names) {
+        QList<QLabel*> found;
+        for (const char* name : names)
+            found << page->findChild<QLabel*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        return found;
+    };
+    const int valueX = FMainLayout::place("lblProgramNameWC").at.x();
+    placeRows(labels(wzWelcome, {"LabelProgramNameWC", "LabelInstalledVersionWC", "LabelURLWC"}),
+              {lblProgramNameWC, lblInstalledVersionWC, lblURLWC}, valueX);
+    placeRows(labels(wzRetrieve, {"JvLabel1", "JvLabel2"}), {lblInstalledVersionCheck, lblURLCheck}, valueX);
+    placeRows(labels(wzDownload, {"JvLabel3", "JvLabel6", "JvLabel4"}),
+              {lblAvailableVersionDL, lblDownloadURL, lblFileNameDL}, valueX);
+
+    // The panel's rows, one below the other even where a larger font makes them taller than the table's.
+    const QList<QLabel*> panelCaptions =
+        labels(pnlUpdateInfo, {"LabelProgramName", "LabelProgramVersion", "LabelReleaseDate", "LabelFileName",
+                               "LabelFileSize", "LabelWebSite"});
+    int rowPitch = FMainLayout::panelRowPitch;
+    for (QLabel* caption : panelCaptions) {
+        caption->adjustSize();
+        rowPitch = std::max(rowPitch, caption->height());
+    }
+    for (qsizetype row = 0; row < panelCaptions.size(); ++row)
+        panelCaptions[row]->move(FMainLayout::panelCaptionX, int(row) * rowPitch);
+    placeRows(panelCaptions,
+              {lblProgramName, lblProgramVersion, lblReleaseDate, lblFileName, lblFileSize, lblWebSite},
+              FMainLayout::panelValueX);
+    const QSize panel = FMainLayout::place("pnlUpdateInfo").size;
+    const QLabel* lastRow = panelCaptions.last();
+    pnlUpdateInfo->setFixedSize(panel.width(), std::max(panel.height(), lastRow->y() + lastRow->height()));
+
+    for (QLabel* label :
+         labels(wzRetrieve, {"lnlXMLProgress"}) + QList<QLabel*>{lblProgressDL, lblSignatureDL})
+        label->adjustSize();
+    const int pageWidth = outerSize.width();
+    fitMessage(lblAleadyUpdated, pageWidth, FMainLayout::place("lblAleadyUpdated").size.width());
+    fitMessage(lblUpdateAvailable, pageWidth, FMainLayout::place("lblUpdateAvailable").size.width());
+    fitMessage(lblCompleteDL, pageWidth);
+
+    for (WizardPage* page : {wzWelcome, wzRetrieve, wzError, wzDownload})
+        pushApart(page);
+    // Shown in place of the other message, whichever way the rows were pushed.
+    if (lblUpdateAvailable->isVisibleTo(wzRetrieve))
+        lblUpdateAvailable->move(lblUpdateAvailable->x(), lblAleadyUpdated->y());
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Another font (the user's, or a larger one) moves the values clear of their captions again.
+    if (event->type() == QEvent::FontChange && Wizard)
+        arrangePages();
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -385,8 +440,8 @@ void TfrmMain::fitOuterSizeAndCentre()
 {
     const QSize frame = frameGeometry().size() - geometry().size();
     // On a screen too small for the fixed size, the window takes what there is and its pages scroll.
-    Wizard->setNaturalSize(OuterSize - frame);
-    setFixedSize(qvx::fitToScreen(this, OuterSize - frame));
+    Wizard->setNaturalSize(outerSize - frame);
+    setFixedSize(qvx::fitToScreen(this, outerSize - frame));
     if (const QScreen* s = screen()) {
         const QRect area = s->availableGeometry();
         const QSize outer = size() + frame;
@@ -397,140 +452,87 @@ void TfrmMain::fitOuterSizeAndCentre()
 
 // ---- Parameters
 
-void TfrmMain::appendEcho(const QString& text)
+void TfrmMain::FormCreate(const QStringList& arguments)
 {
-    // Collected and shown once the parameters are read: a label laid out again for every line of a
-    // long options file would make reading it take the square of its length.
-    if (!m_echo.isEmpty())
-        m_echo += QStringLiteral("\r\n");
-    m_echo += text;
-    m_echoShown = false;
-}
-
-QString TfrmMain::echoText() const
-{
-    return m_echo;
-}
-
-void TfrmMain::setEchoText(const QString& text)
-{
-    m_echo = text;
-    m_echoShown = false;
-}
-
-void TfrmMain::showEcho()
-{
-    if (!m_echoShown)
-        lblParams->setText(m_echo);
-    m_echoShown = true;
-}
-
-void TfrmMain::showError(const QString& message)
-{
-    Wizard->setActivePage(wzError);
-    wzError->setVisibleButtons(WizardPage::Finish);
-    lblUpdateError->setText(message);
-}
-
-void TfrmMain::FormCreate()
-{
-    const bool known = m_reader.readAll(m_arguments);
-    showEcho();
+    const bool known = m_session->readParameters(arguments);
+    lblParams->setText(m_session->echo());
     if (!known)
         return;
+    const GlobalVars& vars = m_session->globalVars();
     setCaption(lblProgramNameWC,
-               m_vars.ProgramName.isEmpty() ? tr("Unknown") : neutralisedText(m_vars.ProgramName));
+               vars.ProgramName.isEmpty() ? tr("Unknown") : neutralisedText(vars.ProgramName));
     // Never a password on the screen, not even the user's own.
-    const QString url = displayAddress(UpdateParameterReader::informationUrlText(m_vars.XMLURL));
+    const QString url = displayAddress(UpdateParameterReader::informationUrlText(vars.XMLURL));
     for (QLabel* label : {lblInstalledVersionWC, lblInstalledVersionCheck})
-        setCaption(label, m_vars.InstalledVersion);
+        setCaption(label, vars.InstalledVersion);
     for (QLabel* label : {lblURLWC, lblURLCheck})
         setCaption(label, url);
 }
 
-// ---- The check
+// ---- The states
 
-void TfrmMain::wzWelcomeNextButtonClick(bool& Stop)
+void TfrmMain::showState(UpdateSession::State state)
 {
-    if (Wizard->activePage() != wzWelcome)
+    using State = UpdateSession::State;
+    switch (state) {
+    case State::Created:
+    case State::Ready:
+    case State::Ended:
         return;
-    HTTPXML->setUrl(m_vars.XMLURL);
-    m_tempPadFile = MakeTempFileName(QStringLiteral("XML"));
-    HTTPXML->setOutputFileName(m_tempPadFile);
-    HTTPXML->read();
-    wzRetrieve->setEnabledButtons(WizardPage::Cancel);
-    Stop = true;
-    Wizard->setActivePage(wzRetrieve);
-}
-
-QString TfrmMain::MakeTempFileName(const QString& extension)
-{
-    const QString suffix = extension.startsWith(QLatin1Char('.')) ? extension : QLatin1Char('.') + extension;
-    const QString folder = UpdaterPlatformQt::tempFolder();
-    // The file is created here, exclusively, so that nothing planted under a guessed name in a shared
-    // folder (a file or a link) is ever written through. A taken name is drawn again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name;
-        for (int i = 0; i < 8; ++i)
-            name += QChar(u'A' + QRandomGenerator::system()->bounded(26));
-        const QString path = folder + name + suffix;
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return path;
-        const QFileInfo taken(path);
-        if (!taken.exists() && !taken.isSymLink())
-            break; // the folder refuses new files: no name will do
-    }
-    return QString(); // the transfer then fails with "An unknown error occurred."
-}
-
-void TfrmMain::HTTPXMLProgress(const HttpProgress& progress)
-{
-    pbXML->setValue(progress.percentsDone);
-}
-
-void TfrmMain::HTTPXMLDone(const QString&, qint64)
-{
-    m_padDocument = HTTPXML->outputFileName();
-    const PadReadResult result = readPadFile(m_padDocument);
-    if (!result.info) {
-        showError(result.error);
+    case State::Fetching:
+        wzRetrieve->setEnabledButtons(WizardPage::Cancel);
+        Wizard->setActivePage(wzRetrieve);
+        return;
+    case State::UpdateAvailable:
+    case State::Current:
+        showUpdateInformation(state == State::UpdateAvailable);
+        return;
+    case State::Downloading:
+        showDownloadStarted();
+        return;
+    case State::DownloadComplete:
+        showDownloadComplete();
+        return;
+    case State::Failed:
+        showFailure();
         return;
     }
-    const PadInfo& pad = *result.info;
+}
+
+void TfrmMain::showFailure()
+{
+    Wizard->setActivePage(wzError);
+    wzError->setVisibleButtons(WizardPage::Finish);
+    lblUpdateError->setText(m_session->errorText());
+}
+
+void TfrmMain::showCheckProgress(int percent)
+{
+    pbXML->setValue(percent);
+}
+
+void TfrmMain::showUpdateInformation(bool newer)
+{
+    const PadInfo& pad = m_session->pad();
     setCaption(lblProgramName, orNotAvailable(neutralisedText(pad.programName)));
     setCaption(lblProgramVersion, orNotAvailable(neutralisedText(pad.programVersion)));
-    m_vars.AvailableVersion = pad.programVersion;
     setCaption(lblReleaseDate, pad.releaseDate
                                    ? QLocale::system().toString(*pad.releaseDate, QLocale::ShortFormat)
-                                   : NotAvailable);
+                                   : notAvailable);
     setCaption(lblFileName, neutralisedText(pad.setupFileName));
-    m_vars.SetupFileName = pad.setupFileName;
-    setCaption(lblFileSize, pad.fileSizeK.isEmpty() ? NotAvailable
+    setCaption(lblFileSize, pad.fileSizeK.isEmpty() ? notAvailable
                                                     : neutralisedText(pad.fileSizeK) + QStringLiteral("KB"));
     setCaption(lblWebSite, orNotAvailable(displayAddress(pad.infoUrl)));
     lblWebSite->setLinkTarget(pad.infoUrl);
-    m_vars.DownloadURL = pad.downloadUrl;
-    // Relative addresses point into the server that gave the update information.
-    const QString padAddress = HTTPXML->url();
-    m_downloadUrls.clear();
-    m_downloadUrls << resolveDownloadAddress(pad.downloadUrl, padAddress);
-    for (const QString& mirror : pad.mirrorUrls)
-        m_downloadUrls << resolveDownloadAddress(mirror, padAddress);
-    bool sizeOk = false;
-    const double kilobytes = pad.fileSizeK.toDouble(&sizeOk);
-    m_sizeHint = sizeOk && kilobytes > 0 && kilobytes < 1e12 ? static_cast<qint64>(kilobytes * 1024) : 0;
     pnlUpdateInfo->show();
-
-    if (isUpdateAvailable(m_vars.AvailableVersion.toStdString(), m_vars.InstalledVersion.toStdString())) {
+    ImageReady->show();
+    if (newer) {
         lblUpdateAvailable->move(lblUpdateAvailable->x(), lblAleadyUpdated->y());
         lblUpdateAvailable->show();
-        ImageReady->show();
         wzRetrieve->setEnabledButtons(WizardPage::Next | WizardPage::Cancel);
         wzRetrieve->setVisibleButtons(WizardPage::Next | WizardPage::Cancel);
     } else {
         lblAleadyUpdated->show();
-        ImageReady->show();
         wzRetrieve->setEnabledButtons(WizardPage::Finish);
         wzRetrieve->setVisibleButtons(WizardPage::Finish);
     }
@@ -539,224 +541,81 @@ void TfrmMain::HTTPXMLDone(const QString&, qint64)
 void TfrmMain::lblWebSiteClick()
 {
     // The address comes from the PAD file: only web addresses are handed to the desktop.
-    QString target = lblWebSite->linkTarget();
-    if (!target.isEmpty() && !target.contains(QStringLiteral("://")))
-        target.prepend(QStringLiteral("http://"));
-    const QUrl url(target, QUrl::StrictMode);
-    if (isWebAddress(url))
+    const QUrl url = qvx::webUrl(lblWebSite->linkTarget(), QUrl::StrictMode);
+    if (qvx::isWebAddress(url))
         QDesktopServices::openUrl(url);
 }
 
-// ---- Failures of both transfers
-
-void TfrmMain::HTTPXMLAnyError()
+void TfrmMain::showDownloadStarted()
 {
-    showError(tr("An unknown error occurred."));
-}
-
-void TfrmMain::HTTPXMLAborted()
-{
-    showError(tr("Update was aborted by user."));
-}
-
-void TfrmMain::HTTPXMLConnLost()
-{
-    showError(tr("Connection to host was lost."));
-}
-
-void TfrmMain::HTTPXMLHostUnreachable()
-{
-    showError(tr("The host is unreachable."));
-}
-
-void TfrmMain::HTTPXMLHTTPError(int ErrorCode)
-{
-    showError(tr("HTTP error %1 occurred.").arg(ErrorCode));
-}
-
-void TfrmMain::HTTPXMLTooLarge()
-{
-    showError(tr("The update information file is too large to be a PAD file."));
-}
-
-void TfrmMain::onPadTransferFinished(const TransferResult& result)
-{
-    // The handlers above have shown the classic message; this adds which file failed, where, and why.
-    if (result.ok() || result.status == TransferResult::Status::Aborted)
-        return;
-    showError(updateInformationFailureText(result));
-}
-
-void TfrmMain::HTTPXMLCertificateError(const QString&)
-{
-    showError(tr("The server's certificate could not be verified. The connection is not secure."));
-}
-
-// ---- The download
-
-void TfrmMain::wzRetrieveNextButtonClick(bool& Stop)
-{
-    Stop = true;
+    const GlobalVars& vars = m_session->globalVars();
     wzDownload->setVisibleButtons(WizardPage::Cancel);
     Wizard->setActivePage(wzDownload);
-    setCaption(lblAvailableVersionDL, neutralisedText(m_vars.AvailableVersion));
-    setCaption(lblDownloadURL, displayAddress(m_vars.DownloadURL));
-    lblDownloadURL->setLinkTarget(m_vars.DownloadURL);
-    setCaption(lblFileNameDL, neutralisedText(m_vars.SetupFileName));
-
-    // The name came from the network; it must never lead out of the store folder.
-    if (!isPlainFileName(m_vars.SetupFileName.toStdString())) {
-        showError(
-            tr("The installer's file name \"%1\" given by the update information is not a plain file name.")
-                .arg(neutralisedText(m_vars.SetupFileName)));
-        return;
-    }
-    m_vars.SetupFile = m_vars.StoreFolder + m_vars.SetupFileName;
-    m_vars.PartialFile = m_vars.StoreFolder + m_vars.SetupFileName + QStringLiteral(".wl!");
-
-    // Addresses keep their scheme as written, so that the error page names them as the PAD file does;
-    // the client takes one without a scheme as http.
-    DownloadRequest request;
-    request.urls = m_downloadUrls.isEmpty() ? QStringList{m_vars.DownloadURL} : m_downloadUrls;
-    request.storeFolder = m_vars.StoreFolder;
-    request.fileName = m_vars.SetupFileName;
-    request.sizeHint = m_sizeHint;
-    m_hasProgress = false;
-    m_timeLeft.clear();
-    m_downloadClock.start();
-    m_progressRefresh->start();
-    m_download->start(request);
+    setCaption(lblAvailableVersionDL, neutralisedText(vars.AvailableVersion));
+    setCaption(lblDownloadURL, displayAddress(vars.DownloadURL));
+    lblDownloadURL->setLinkTarget(vars.DownloadURL);
+    setCaption(lblFileNameDL, neutralisedText(vars.SetupFileName));
 }
 
-void TfrmMain::onDownloadAttempt(const QString& url, int index)
+void TfrmMain::showDownloadAddress(const QString& url)
 {
-    // A mirror in use is shown in place of the primary address, so the page says where the file comes from.
-    if (index == 0)
-        return;
     setCaption(lblDownloadURL, displayAddress(url));
     lblDownloadURL->setLinkTarget(url);
     setCaption(lblProgressDL, tr("Download progress"));
     pbDownload->setValue(0);
-    m_hasProgress = false;
-    m_timeLeft.clear();
 }
 
-void TfrmMain::onDownloadFinished(const DownloadResult& result)
+void TfrmMain::showDownloadProgress(int percent, const QString& text)
 {
-    m_progressRefresh->stop();
-    switch (result.status) {
-    case DownloadResult::Status::Done:
-        m_vars.SetupFile = result.file;
-        HTTPSetupDone(QString(), QFileInfo(result.file).size());
-        return;
-    case DownloadResult::Status::Aborted:
-        HTTPXMLAborted();
-        return;
-    case DownloadResult::Status::Rejected:
-        showError(m_signatureRefusal.isEmpty() ? downloadFailureText(result) : m_signatureRefusal);
-        return;
-    default:
-        showError(downloadFailureText(result));
-        return;
-    }
+    pbDownload->setValue(percent);
+    setCaption(lblProgressDL, text);
 }
 
-void TfrmMain::verifyDownload(const QString& file, const QString& url,
-                              InstallerDownload::VerificationAnswer answer)
+void TfrmMain::showSignature(UpdateSession::Signature signature)
 {
-    m_signatureRefusal.clear();
-    if (m_vars.PublisherKey.isEmpty()) {
-        answer(QString());
+    switch (signature) {
+    case UpdateSession::Signature::Checking:
+        setCaption(lblSignatureDL, tr("Checking the publisher's signature..."));
+        lblSignatureDL->show();
         return;
-    }
-    m_signatureAnswer = std::move(answer);
-    setCaption(lblSignatureDL, tr("Checking the publisher's signature..."));
-    lblSignatureDL->show();
-    // The signature is looked for where the file came from (a mirror, perhaps), then beside the primary
-    // address; the key alone decides whether either is the publisher's.
-    const QString primary = m_downloadUrls.isEmpty() ? m_vars.DownloadURL : m_downloadUrls.first();
-    m_signatureCheck->start({url, primary}, file, m_vars.PublisherKey, m_vars.AvailableVersion);
-}
-
-void TfrmMain::onSignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result)
-{
-    const InstallerDownload::VerificationAnswer answer = std::exchange(m_signatureAnswer, {});
-    if (!answer)
-        return;
-    if (result.outcome == wrenlift::InstallerSignatureCheck::Outcome::Signed) {
+    case UpdateSession::Signature::Signed:
         setCaption(lblSignatureDL, tr("Signed by the publisher"));
-        answer(QString());
+        return;
+    case UpdateSession::Signature::Refused:
+        lblSignatureDL->hide();
         return;
     }
-    lblSignatureDL->hide();
-    const QString program =
-        m_vars.ProgramName.isEmpty() ? tr("this program") : neutralisedText(m_vars.ProgramName);
-    // Refused, the download deletes the file and ends on the error page with this text.
-    m_signatureRefusal =
-        tr("The downloaded installer is not signed by the publisher of %1, so it was deleted. %2")
-            .arg(program, wrenlift::InstallerSignatureCheck::reasonText(result, m_vars.AvailableVersion));
-    answer(m_signatureRefusal);
 }
 
-void TfrmMain::HTTPSetupProgress(const HttpProgress& progress)
+void TfrmMain::showDownloadComplete()
 {
-    pbDownload->setValue(progress.percentsDone);
-    m_lastProgress = progress;
-    m_hasProgress = true;
-    m_timeLeft.add(m_downloadClock.elapsed(), progress.bytesRead);
-    showDownloadProgress();
-    // Repaint now and let a waiting Cancel act inside the transfer.
-    QCoreApplication::processEvents();
-}
-
-void TfrmMain::showDownloadProgress()
-{
-    if (!m_hasProgress)
-        return;
-    const HttpProgress& progress = m_lastProgress;
-    const QLocale locale = QLocale::system();
-    QLocale rateLocale = locale;
-    rateLocale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const QString rate = rateLocale.toString(static_cast<double>(progress.transferRate), 'f', 2);
-    const QString received = sizeText(progress.bytesRead, locale);
-    if (progress.dataSize <= 0) {
-        // Without an announced length there is neither a total nor a time left to tell.
-        setCaption(lblProgressDL, tr("%1 received at %2KB/s").arg(received, rate));
-        return;
-    }
-    // The time left follows the last seconds' speed, and is not guessed while nothing arrives.
-    const std::optional<qint64> left = m_timeLeft.secondsLeft(progress.dataSize, m_downloadClock.elapsed());
-    const QString total = sizeText(progress.dataSize, locale);
-    if (!left) {
-        setCaption(lblProgressDL, tr("%1 of %2 at %3KB/s (time left unknown)").arg(received, total, rate));
-        return;
-    }
-    const auto seconds =
-        static_cast<std::int32_t>(std::min<qint64>(*left, std::numeric_limits<std::int32_t>::max()));
-    setCaption(lblProgressDL,
-               tr("%1 of %2 at %3KB/s (%4 remaining)")
-                   .arg(received, total, rate, QString::fromStdString(SecsToTimeStr(seconds))));
-}
-
-void TfrmMain::HTTPSetupDone(const QString&, qint64)
-{
-    // The download has already given the file its name, never replacing another file.
-    // As a browser does: the system then checks the file's origin and signature when it is opened.
-    UpdaterPlatformQt::markDownloadedFromInternet(m_vars.SetupFile, m_vars.DownloadURL);
-
     lblCompleteDL->show();
-    setCaption(lblExecuteDL, neutralisedText(m_vars.SetupFile));
+    setCaption(lblExecuteDL, neutralisedText(m_session->globalVars().SetupFile));
     lblExecuteDL->show();
     wzDownload->setVisibleButtons(WizardPage::Finish);
 }
 
-void TfrmMain::lblExecuteDLClick()
+// ---- The handlers
+
+void TfrmMain::wzWelcomeNextButtonClick(bool& Stop)
 {
-    UpdaterPlatformQt::openWithDefaultHandler(m_vars.SetupFile, this);
-    ShutDownWizard();
+    if (Wizard->activePage() != wzWelcome)
+        return;
+    Stop = true;
+    m_session->startCheck();
 }
 
-// ---- The ways out
+void TfrmMain::wzRetrieveNextButtonClick(bool& Stop)
+{
+    Stop = true;
+    m_session->startDownload();
+}
+
+void TfrmMain::lblExecuteDLClick()
+{
+    UpdaterPlatformQt::openWithDefaultHandler(m_session->globalVars().SetupFile, this);
+    ShutDownWizard();
+}
 
 void TfrmMain::WizardCancelButtonClick()
 {
@@ -780,14 +639,8 @@ void TfrmMain::wzDownloadFinishButtonClick(bool&)
 
 void TfrmMain::ShutDownWizard()
 {
-    m_padDocument.clear();
     // An abort of a running transfer shows its message on the error page before this goes on.
-    HTTPXML->abort();
-    // A signature check in progress belongs to the download, whose abort then reports it.
-    m_signatureCheck->abort();
-    m_signatureAnswer = {};
-    m_download->abort();
-    removeTempPadFile();
+    m_session->shutDown();
     m_quit();
 }
 
@@ -795,19 +648,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     // Closing from the title bar is no step of the wizard: transfers are dropped without their events.
     // Only the temporary PAD file goes; a partial download stays for the next run to replace.
-    disconnectClients();
-    HTTPXML->abort();
-    m_signatureCheck->abort();
-    m_signatureAnswer = {};
-    m_download->abort();
-    removeTempPadFile();
+    m_session->dropTransfers();
     event->accept();
 }
 
-void TfrmMain::removeTempPadFile()
-{
-    if (m_tempPadFile.isEmpty())
-        return;
-    QFile::remove(m_tempPadFile);
-    m_tempPadFile.clear();
-}
+} // namespace wrenlift

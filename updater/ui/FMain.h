@@ -1,39 +1,31 @@
-// TfrmMain: the updater's wizard window. It reads the update parameters when it is created, fetches
-// and reads the PAD file, downloads the installer and hands it to the desktop, and shows every failure
-// on its error page. Its components keep the names of the form (lblParams, HTTPXML, wzWelcome, ...);
-// the window's own state carries the m_ prefix.
+// TfrmMain: the updater's wizard window. It shows the states of one update session (the parameters,
+// the PAD check, the download) on its four pages and passes the user's clicks on to it; the work itself
+// is the session's. Its components keep the names of the form (lblParams, wzWelcome, ...); the window's
+// own state carries the m_ prefix.
 #pragma once
 
-#include "GlobalVars.h"
-#include "HttpProgress.h"
-#include "InstallerDownload.h"
-#include "InstallerSignatureCheck.h"
-#include "TimeLeftEstimate.h"
-#include "UpdateParameterReader.h"
-#include "WizardPage.h"
+#include "updater/params/UpdateParameterReader.h"
+#include "updater/session/UpdateSession.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 
-class HttpClient;
-class LinkLabel;
 class QFrame;
 class QLabel;
 class QNetworkAccessManager;
 class QProgressBar;
-class QTimer;
+class LinkLabel;
 class WizardControl;
-struct DownloadResult;
-struct TransferResult;
+class WizardPage;
 
-class TfrmMain : public QWidget, public UpdateParameterSink
+namespace wrenlift {
+
+class TfrmMain : public QWidget
 {
     Q_OBJECT
 public:
-    // The window runs FormCreate on `arguments` (already split) before it returns. Both transfers go
-    // through `manager`, which must outlive the window.
+    // The window reads the parameters from `arguments` (already split) before it returns. Every
+    // transfer goes through `manager`, which must outlive the window.
     TfrmMain(QNetworkAccessManager* manager, const QStringList& arguments, UpdateEnvironment environment,
              QWidget* parent = nullptr);
     ~TfrmMain() override;
@@ -44,135 +36,51 @@ public:
     // What "tell the application to terminate" means; QCoreApplication::quit unless replaced.
     void setQuitFunction(std::function<void()> quit) { m_quit = std::move(quit); }
 
-    const GlobalVars& globalVars() const { return m_vars; }
-    // The temporary PAD file of this run ("" before the check starts or once it is removed).
-    QString tempPadFile() const { return m_tempPadFile; }
-    // Connecting and every stretch without data may last this long in both transfers (tests shorten it).
-    void setTransferTimeout(int milliseconds);
-    // The installer download, whose verifier has the last word on a downloaded file before it gets its
-    // name and the link that runs it.
-    InstallerDownload& installerDownload() { return *m_download; }
+    // The work behind the window: its parameters, transfers and temporary file.
+    UpdateSession& session() { return *m_session; }
 
-    // UpdateParameterSink
-    void appendEcho(const QString& text) override;
-    QString echoText() const override;
-    void setEchoText(const QString& text) override;
-    void showError(const QString& message) override;
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
-    // Parameters
-    void FormCreate();
-    void ParseVersionParam(const QString& arg)
-    {
-        m_reader.ParseVersionParam(arg);
-        showEcho();
-    }
-    void ParseURLParam(const QString& arg)
-    {
-        m_reader.ParseURLParam(arg);
-        showEcho();
-    }
-    void ParseNameParam(const QString& arg)
-    {
-        m_reader.ParseNameParam(arg);
-        showEcho();
-    }
-    void ParseStoreParam(const QString& arg)
-    {
-        m_reader.ParseStoreParam(arg);
-        showEcho();
-    }
-    void ParseFileParam(const QString& arg)
-    {
-        m_reader.ParseFileParam(arg);
-        showEcho();
-    }
-    void ReadOptionsFile(const QString& arg)
-    {
-        m_reader.ReadOptionsFile(arg);
-        showEcho();
-    }
-    void ParseKeyParam(const QString& arg)
-    {
-        m_reader.ParseKeyParam(arg);
-        showEcho();
-    }
-
-    // The check
+private:
+    // The form's handlers.
+    void FormCreate(const QStringList& arguments);
     void wzWelcomeNextButtonClick(bool& Stop);
-    QString MakeTempFileName(const QString& extension);
-    void HTTPXMLProgress(const HttpProgress& progress);
-    void HTTPXMLDone(const QString& contentType, qint64 fileSize);
-
-    // Failures of both transfers
-    void HTTPXMLAnyError();
-    void HTTPXMLAborted();
-    void HTTPXMLConnLost();
-    void HTTPXMLHostUnreachable();
-    void HTTPXMLHTTPError(int ErrorCode);
-    void HTTPXMLCertificateError(const QString& details);
-    void HTTPXMLTooLarge();
-
-    // The download
     void wzRetrieveNextButtonClick(bool& Stop);
-    void HTTPSetupProgress(const HttpProgress& progress);
-    void HTTPSetupDone(const QString& contentType, qint64 fileSize);
     void lblExecuteDLClick();
     void lblWebSiteClick();
-
-    // The ways out
     void WizardCancelButtonClick();
     void wzRetrieveFinishButtonClick(bool& Stop);
     void wzErrorFinishButtonClick(bool& Stop);
     void wzDownloadFinishButtonClick(bool& Stop);
     void ShutDownWizard();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // What the session announces, shown.
+    void showState(UpdateSession::State state);
+    void showUpdateInformation(bool newer);
+    void showDownloadStarted();
+    void showDownloadComplete();
+    void showFailure();
+    void showCheckProgress(int percent);
+    void showDownloadAddress(const QString& url);
+    void showDownloadProgress(int percent, const QString& text);
+    void showSignature(UpdateSession::Signature signature);
 
-private:
     void buildWizard();
     void buildWelcomePage();
     void buildRetrievePage();
     void buildErrorPage();
     void buildDownloadPage();
-    void connectClient(HttpClient* client);
-    void disconnectClients();
+    // Places every control from the layout table, moving values clear of their captions and wrapping
+    // messages at the page's edge, so that no text is cut at any font.
+    void arrangePages();
     void fitOuterSizeAndCentre();
-    void removeTempPadFile();
-    void showEcho();
-    void showDownloadProgress();
-    void onPadTransferFinished(const TransferResult& result);
-    void onDownloadAttempt(const QString& url, int index);
-    void onDownloadFinished(const DownloadResult& result);
-    // With a publisher's key, the download is offered only once its signature has passed.
-    void verifyDownload(const QString& file, const QString& url,
-                        InstallerDownload::VerificationAnswer answer);
-    void onSignatureChecked(const wrenlift::InstallerSignatureCheck::Result& result);
 
-    GlobalVars m_vars;
-    UpdateParameterReader m_reader;
-    QStringList m_arguments;
-    QString m_echo; // the parameter echo, shown in lblParams once the parameters are read
-    bool m_echoShown = true;
+    UpdateSession* m_session = nullptr;
     std::function<void()> m_quit;
-    QString m_tempPadFile; // created by MakeTempFileName; removed whichever way the program ends
-    QString m_padDocument; // the PAD file read, "" until then and after the shut-down
     bool m_placed = false;
-
-    HttpClient* HTTPXML = nullptr;
-    InstallerDownload* m_download = nullptr;
-    HttpClient* HTTPSetup = nullptr; // the download's client
-    QStringList m_downloadUrls;      // the primary address and the mirrors, resolved
-    qint64 m_sizeHint = 0;           // the installer's size as the PAD file gives it
-    HttpProgress m_lastProgress;     // of the download, shown again while it stalls
-    bool m_hasProgress = false;
-    TimeLeftEstimate m_timeLeft;
-    QElapsedTimer m_downloadClock;
-    QTimer* m_progressRefresh = nullptr;
-    wrenlift::InstallerSignatureCheck* m_signatureCheck = nullptr;
-    InstallerDownload::VerificationAnswer m_signatureAnswer; // the download's, while its signature is checked
-    QString m_signatureRefusal;                              // why the last download was refused
 
     WizardControl* Wizard = nullptr;
     WizardPage* wzWelcome = nullptr;
@@ -210,3 +118,5 @@ private:
     LinkLabel* lblExecuteDL = nullptr;
     QLabel* lblSignatureDL = nullptr;
 };
+
+} // namespace wrenlift

@@ -1,11 +1,11 @@
 // The updater's platform layer on Linux and other freedesktop systems, where Qt knows the desktop's
 // folders and its default handlers. Nothing marks a download's origin here.
 #include "UpdaterPlatform.h"
+#include "common/base/PathText.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -25,12 +25,12 @@ namespace UpdaterPlatform {
 std::filesystem::path desktopFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return withTrailingSeparator(QFile::encodeName(folder).toStdString());
+    return withTrailingSeparator(qvx::pathFromText(folder));
 }
 
 std::filesystem::path tempFolder()
 {
-    return withTrailingSeparator(QFile::encodeName(QDir::tempPath()).toStdString());
+    return withTrailingSeparator(qvx::pathFromText(QDir::tempPath()));
 }
 
 std::vector<std::string> commandLineArguments()
@@ -45,7 +45,7 @@ std::vector<std::string> commandLineArguments()
 bool openWithDefaultHandler(const std::filesystem::path& file, void*)
 {
     // The desktop decides what opens the file; it is never made executable here.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(file.c_str())));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(qvx::textFromPath(file)));
 }
 
 bool markDownloadedFromInternet(const std::filesystem::path&, const std::string&)

@@ -20,27 +20,27 @@ namespace {
 // with two dashes are answered here.
 qvx::ProgramUsage usage()
 {
-    return {
-        QStringLiteral("Wrenlift"), QStringLiteral(WRENLIFT_VERSION_TEXT),
-        QStringLiteral("[-OPTION:value ...]"),
-        QStringLiteral("Wrenlift, the update wizard: fetches an application's PAD file, compares versions, "
-                       "downloads the installer and runs it on request. Without options it checks for an "
-                       "update of itself.\n"
-                       "\n"
-                       "Options (one argument each, names in any case, quotes allowed around the value):\n"
-                       "  -URL:address     where the PAD file is (http:// when no scheme is given)\n"
-                       "  -VERSION:text    the installed version\n"
-                       "  -FILE:path       take the installed version from a file (.txt or .exe)\n"
-                       "  -NAME:text       the application's name\n"
-                       "  -STORE:folder    where the installer is downloaded to\n"
-                       "  -OPTIONS:file    read more options from a file, one per line\n"
-                       "  -KEY:key         the publisher's minisign public key: the installer is offered\n"
-                       "                   only with the publisher's signature beside it (address + .minisig)\n"
-                       "  -CHECK           only check, without a window: print the offered version and\n"
-                       "                   download address; exit 0 (current), 10 (update) or 1 (error)\n"
-                       "  --help           show this help and end\n"
-                       "  --version        show the version and end\n"),
-        false};
+    return {QStringLiteral("Wrenlift"), QStringLiteral(WRENLIFT_VERSION_TEXT),
+            QStringLiteral("[-OPTION:value ...]"),
+            QStringLiteral(
+                "Wrenlift, the update wizard: fetches an application's PAD file, compares versions, "
+                "downloads the installer and runs it on request. Without options it checks for an "
+                "update of itself.\n"
+                "\n"
+                "Options (one argument each, names in any case, quotes allowed around the value):\n"
+                "  -URL:address     where the PAD file is (http:// when no scheme is given)\n"
+                "  -VERSION:text    the installed version\n"
+                "  -FILE:path       take the installed version from a file (.txt or .exe)\n"
+                "  -NAME:text       the application's name\n"
+                "  -STORE:folder    where the installer is downloaded to\n"
+                "  -OPTIONS:file    read more options from a file, one per line\n"
+                "  -KEY:key         the publisher's minisign public key: the installer is offered\n"
+                "                   only with the publisher's signature beside it (address + .minisig)\n"
+                "  -CHECK           only check, without a window: print the offered version and\n"
+                "                   download address; exit 0 (current), 10 (update) or 1 (error)\n"
+                "  --help           show this help and end\n"
+                "  --version        show the version and end\n"),
+            false};
 }
 
 } // namespace
@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
     UpdateEnvironment environment = defaultUpdateEnvironment();
     environment.desktopFolder = UpdaterPlatformQt::desktopFolder();
 
-    TfrmMain frmMain(&network, UpdaterPlatformQt::commandLineArguments(), std::move(environment));
+    wrenlift::TfrmMain frmMain(&network, UpdaterPlatformQt::commandLineArguments(), std::move(environment));
     frmMain.show();
     return QApplication::exec();
 }

@@ -1,8 +1,9 @@
 // The scan's figures as text.
 #include "ScanFigures.h"
 
+#include "common/base/TimeText.h"
+
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace qvx {
@@ -27,15 +28,7 @@ std::string BytesToKBytes(std::int64_t bytes)
 
 std::string SecToTime(std::int32_t secs)
 {
-    if (secs < 0)
-        secs = 0;
-    const std::int32_t hours = secs / 3600;
-    const std::int32_t minutes = (secs - hours * 3600) / 60;
-    const std::int32_t seconds = secs - hours * 3600 - minutes * 60;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(hours), static_cast<int>(minutes),
-                  static_cast<int>(seconds));
-    return text;
+    return hoursMinutesSeconds(secs);
 }
 
 int PercentDone(std::int64_t processed, std::int64_t total)

@@ -131,18 +131,27 @@ Result writeEncoded(const QString& folder, const QByteArray& folderText, int fai
                     const QList<QByteArray>& lines, const QDateTime& now, const QLocale& locale)
 {
     Result result;
-    if (folder.isEmpty())
+    const auto failed = [&](const QString& why) {
+        result.reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), why);
         return result;
+    };
+    if (folder.isEmpty()) {
+        result.reason = QStringLiteral("No folder was given.");
+        return result;
+    }
     result.path = filePath(folder, now);
     QSaveFile file(result.path);
     if (!file.open(QIODevice::WriteOnly))
-        return result;
+        return failed(file.errorString());
     const QByteArray data = encodedContent(folderText, failureCount, lines, now, locale);
     if (file.write(data) != data.size()) {
+        const QString why = file.errorString();
         file.cancelWriting();
-        return result;
+        return failed(why);
     }
     result.ok = file.commit();
+    if (!result.ok)
+        return failed(file.errorString());
     return result;
 }
 

@@ -13,7 +13,8 @@ namespace FailureLogExport {
 struct Result
 {
     bool ok = false;
-    QString path; // the file written, or the one that could not be written
+    QString path;   // the file written, or the one that could not be written
+    QString reason; // after a failure: the folder and the system's reason, as one line for the user
 };
 
 // "Quorvex Log yyyymmddhhnn.txt" for the given local time.

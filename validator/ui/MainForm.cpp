@@ -824,5 +824,5 @@ void TfrmMain::actExportLogExecute()
         FailureLogExport::writeEncoded(BrowseForFolder->directory(), edDir->text().toUtf8(),
                                        m_scan.FailureCount, lines, QDateTime::currentDateTime());
     if (!result.ok)
-        ShowPopup(tr("Unable to save log file."));
+        ShowPopup(tr("Unable to save log file.") + QLatin1Char('\n') + result.reason);
 }

@@ -56,32 +56,13 @@ TEST(SizeText, otherSeparators)
     EXPECT_EQ(BytesToSizeStr(2000000000000, narrowNoBreakSpace, ","), "1" + narrowNoBreakSpace + "862,65GB");
 }
 
-struct TimeCase
-{
-    const char* label;
-    std::int32_t secs;
-    std::string_view text;
-};
-
-constexpr TimeCase timeCases[] = {
-    {"0", 0, "00:00:00"},
-    {"59", 59, "00:00:59"},
-    {"60", 60, "00:01:00"},
-    {"3599", 3599, "00:59:59"},
-    {"3600", 3600, "01:00:00"},
-    {"3661", 3661, "01:01:01"},
-    {"360000", 360000, "100:00:00"},
-    {"largest", std::numeric_limits<std::int32_t>::max(), "596523:14:07"},
-    {"negative", -5, "00:00:00"},
-    {"most negative", std::numeric_limits<std::int32_t>::min(), "00:00:00"},
-};
-
+// The rule itself is tested with the shared helper (tests/common/base); here only that the download's
+// progress text uses it.
 TEST(SizeText, secsToTimeStr)
 {
-    for (const TimeCase& c : timeCases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(SecsToTimeStr(c.secs), c.text);
-    }
+    EXPECT_EQ(SecsToTimeStr(3661), "01:01:01");
+    EXPECT_EQ(SecsToTimeStr(std::numeric_limits<std::int32_t>::max()), "596523:14:07");
+    EXPECT_EQ(SecsToTimeStr(std::numeric_limits<std::int32_t>::min()), "00:00:00");
 }
 
 } // namespace

@@ -124,7 +124,7 @@ private slots:
     void reportsUncreatableFileAlone();
     void createNewNeverWritesThroughPlantedLink();
     void abortFromProgressHandlerLeavesFile();
-    void progressHandlerMayPumpEvents();
+    void nextTransferFromProgressHandler();
     void destructionDropsTransferSilently_data();
     void destructionDropsTransferSilently();
     void tlsWithTrustedCertificate();
@@ -466,7 +466,6 @@ void TestHttpClient::abortFromProgressHandlerLeavesFile()
         if (writtenAtAbort >= 0) {
             return;
         }
-        QCoreApplication::processEvents();
         writtenAtAbort = p.bytesRead;
         client.abort();
         abortedBeforeReturn = log.events.contains(QStringLiteral("aborted"));
@@ -487,49 +486,49 @@ void TestHttpClient::abortFromProgressHandlerLeavesFile()
     QCOMPARE(log.events.size(), 2);
 }
 
-void TestHttpClient::progressHandlerMayPumpEvents()
+void TestHttpClient::nextTransferFromProgressHandler()
 {
-    // The first block arrives alone; the rest and the end of the reply arrive while the first
-    // progress handler is pumping events, as the window's handler does to stay responsive.
-    const QByteArray body = patternBody(60000);
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 60000\r\nConnection: close\r\n\r\n";
-    m_server->setHeldResponse("/setup.exe", head + body.left(1000), body.mid(1000));
+    // The first transfer has three blocks waiting when its first progress handler aborts it and starts
+    // the next one: nothing more of the first is delivered, and nothing of it reaches the next file.
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n";
+    m_server->setHeldResponse("/setup.exe", head + patternBody(3 * 4096));
+    const QByteArray small = patternBody(1000);
+    m_server->setResponse("/small.bin", TestHttpServer::response(200, "OK", {}, small));
+    const QString next = m_dir->filePath(QStringLiteral("next.bin"));
 
-    bool replyFinished = false;
-    connect(m_manager.get(), &QNetworkAccessManager::finished, this, [&] { replyFinished = true; });
     HttpClient client(m_manager.get());
     EventLog log;
     log.watch(client);
-    int depth = 0;
-    int deepest = 0;
+    bool restarted = false;
     connect(&client, &HttpClient::progress, this, [&] {
-        ++depth;
-        deepest = std::max(deepest, depth);
-        if (depth == 1 && log.progress.size() == 1) {
-            m_server->releaseHeld();
-            QVERIFY(QTest::qWaitFor([&] { return replyFinished; }, waitMs));
-        }
-        QCoreApplication::processEvents();
-        --depth;
+        if (restarted)
+            return;
+        restarted = true;
+        client.abort();
+        client.setUrl(m_server->url("/small.bin"));
+        client.setOutputFileName(next);
+        client.read();
     });
     client.setUrl(m_server->url("/setup.exe"));
     client.setOutputFileName(m_output);
     client.read();
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(log.events.contains(QStringLiteral("done")), waitMs);
 
-    QVERIFY(replyFinished);
-    QCOMPARE(deepest, 1);
-    QCOMPARE(log.outcome(), QStringList{QStringLiteral("done")});
-    QCOMPARE(log.events.last(), QStringLiteral("done"));
-    QCOMPARE(fileContents(m_output), body);
-    QCOMPARE(log.progress.first().bytesRead, 1000);
+    QCOMPARE(log.outcome(), (QStringList{QStringLiteral("aborted"), QStringLiteral("done")}));
+    QCOMPARE(log.events.first(), QStringLiteral("progress"));
+    QCOMPARE(log.progress.first().bytesRead, HttpClient::blockSize);
+    QCOMPARE(QFile(m_output).size(), HttpClient::blockSize);
+    QCOMPARE(fileContents(next), small);
+    QCOMPARE(log.results.size(), 2);
+    QCOMPARE(log.results.at(0).status, TransferResult::Status::Aborted);
+    QVERIFY(log.results.at(1).ok());
 }
 
 void TestHttpClient::destructionDropsTransferSilently_data()
 {
     QTest::addColumn<bool>("fromHandler");
     QTest::newRow("between events") << false;
-    QTest::newRow("inside its progress handler") << true;
+    QTest::newRow("later, from its progress handler") << true;
 }
 
 void TestHttpClient::destructionDropsTransferSilently()
@@ -539,12 +538,14 @@ void TestHttpClient::destructionDropsTransferSilently()
     m_server->setHeldResponse("/setup.exe", head + patternBody(3 * 4096));
 
     auto client = std::make_unique<HttpClient>(m_manager.get());
+    const QPointer<HttpClient> watched(client.get());
     EventLog log;
     log.watch(*client);
     if (fromHandler) {
+        // A handler never deletes the object whose signal it serves; it asks for the deletion.
         connect(client.get(), &HttpClient::progress, this, [&] {
-            QCoreApplication::processEvents();
-            client.reset();
+            if (client)
+                client.release()->deleteLater();
         });
     }
     client->setUrl(m_server->url("/setup.exe"));
@@ -555,9 +556,7 @@ void TestHttpClient::destructionDropsTransferSilently()
 
     QTRY_COMPARE_WITH_TIMEOUT(m_server->closedConnections(), 1, waitMs);
     QCOMPARE(log.outcome(), QStringList{});
-    if (fromHandler) {
-        QCOMPARE(log.progress.size(), 1); // nothing after the handler that deleted it
-    }
+    QVERIFY(watched.isNull());
     QVERIFY(QFile::exists(m_output));
 }
 

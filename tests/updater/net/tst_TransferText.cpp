@@ -16,6 +16,9 @@ private slots:
     void resolvesRelativeAddresses();
     void namesTheFailure_data();
     void namesTheFailure();
+    void errorPageMessages();
+    void downloadProgress_data();
+    void downloadProgress();
 };
 
 void tst_TransferText::neutralises_data()
@@ -122,6 +125,64 @@ void tst_TransferText::namesTheFailure()
     result.url = "http://user:pw@example.org:8080/x.exe";
     result.details = details;
     QCOMPARE(transferFailureText(result, "/store/"), text);
+}
+
+// The error page's message for each way a run's transfers end: one function per transfer, whatever
+// the failure.
+void tst_TransferText::errorPageMessages()
+{
+    TransferResult pad;
+    pad.url = "example.org/pad.xml";
+    QCOMPARE(checkErrorText(pad), QString());
+    pad.status = TransferResult::Status::Aborted;
+    QCOMPARE(checkErrorText(pad), "Update was aborted by user.");
+    pad.status = TransferResult::Status::HttpStatus;
+    pad.httpCode = 404;
+    QCOMPARE(checkErrorText(pad), "HTTP error 404 occurred.\n\nThe update information could not be fetched "
+                                  "from http://example.org/pad.xml.");
+
+    DownloadResult download;
+    download.folder = "/store/";
+    QCOMPARE(downloadErrorText(download), QString());
+    download.status = DownloadResult::Status::Aborted;
+    QCOMPARE(downloadErrorText(download, "not asked"), "Update was aborted by user.");
+    download.status = DownloadResult::Status::Rejected;
+    download.details = "the verifier said no";
+    // The signature check's own words win over the download's.
+    QCOMPARE(downloadErrorText(download, "Not signed by the publisher."), "Not signed by the publisher.");
+    QCOMPARE(downloadErrorText(download), downloadFailureText(download));
+    download.status = DownloadResult::Status::Busy;
+    QCOMPARE(downloadErrorText(download, "ignored"), downloadFailureText(download));
+}
+
+void tst_TransferText::downloadProgress_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("secondsLeft"); // -1: unknown
+    QTest::addColumn<QString>("text");
+    QTest::newRow("without a length")
+        << qint64(1536) << qint64(0) << qint64(5) << "1.5KB received at 12.50KB/s";
+    QTest::newRow("time left unknown") << qint64(1536) << qint64(1048576) << qint64(-1)
+                                       << "1.5KB of 1,024.0KB at 12.50KB/s (time left unknown)";
+    QTest::newRow("time left") << qint64(1536) << qint64(1048576) << qint64(3725)
+                               << "1.5KB of 1,024.0KB at 12.50KB/s (01:02:05 remaining)";
+    QTest::newRow("beyond 32 bits of seconds")
+        << qint64(1) << qint64(2) << (qint64(1) << 40) << "1B of 2B at 12.50KB/s (596523:14:07 remaining)";
+}
+
+void tst_TransferText::downloadProgress()
+{
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(qint64, secondsLeft);
+    QFETCH(QString, text);
+    HttpProgress progress;
+    progress.bytesRead = received;
+    progress.dataSize = total;
+    progress.transferRate = 12.5;
+    const std::optional<qint64> left = secondsLeft < 0 ? std::nullopt : std::optional<qint64>(secondsLeft);
+    QCOMPARE(downloadProgressText(progress, left, QLocale(QLocale::English, QLocale::UnitedStates)), text);
 }
 
 QTEST_GUILESS_MAIN(tst_TransferText)

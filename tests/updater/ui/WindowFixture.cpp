@@ -20,7 +20,7 @@ WindowFixture::WindowFixture(const QStringList& arguments, const QString& update
     environment.programPath = QCoreApplication::applicationFilePath();
     environment.updateHost = updateHost;
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_window = std::make_unique<TfrmMain>(&m_network, arguments, std::move(environment));
+    m_window = std::make_unique<wrenlift::TfrmMain>(&m_network, arguments, std::move(environment));
     m_window->setQuitFunction([this] { ++m_quits; });
     m_window->show();
     // Keys go to the active window, as they do for a user.

@@ -17,7 +17,8 @@ public:
     explicit WindowFixture(const QStringList& arguments,
                            const QString& updateHost = QStringLiteral("updates.test"));
 
-    TfrmMain& window() { return *m_window; }
+    wrenlift::TfrmMain& window() { return *m_window; }
+    wrenlift::UpdateSession& session() { return m_window->session(); }
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
     int quits() const { return m_quits; }
 
@@ -37,6 +38,6 @@ public:
 private:
     QTemporaryDir m_dir;
     QNetworkAccessManager m_network;
-    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<wrenlift::TfrmMain> m_window;
     int m_quits = 0;
 };

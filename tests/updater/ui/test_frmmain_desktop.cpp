@@ -68,7 +68,7 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(screen.size(), QSize(640, 400)); // 1280x800 at 200 %
         WindowFixture fixture(Arguments);
-        TfrmMain& window = fixture.window();
+        wrenlift::TfrmMain& window = fixture.window();
         QTRY_VERIFY(window.height() <= screen.height());
         QVERIFY(window.width() <= screen.width());
         QVERIFY(screen.contains(window.frameGeometry()));

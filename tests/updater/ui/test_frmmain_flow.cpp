@@ -120,7 +120,7 @@ private slots:
         f.press("btnNext");
         QCOMPARE(f.activePage(), QStringLiteral("wzRetrieve"));
         QCOMPARE(f.buttons(), QStringLiteral("[Back] [Next] [Finish] Cancel"));
-        const QString padTemp = f.window().tempPadFile();
+        const QString padTemp = f.session().tempPadFile();
         QCOMPARE(QFileInfo(padTemp).absolutePath(), QDir(f.folder()).absolutePath());
         QVERIFY2(QRegularExpression("^[A-Z]{8}\\.XML$").match(QFileInfo(padTemp).fileName()).hasMatch(),
                  qPrintable(padTemp));
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(!f.child<QLabel>("lblUpdateAvailable")->isVisible());
         QVERIFY(f.child<QWidget>("ImageReady")->isVisible());
         QCOMPARE(f.buttons(), QStringLiteral("Finish"));
-        const QString padTemp = f.window().tempPadFile();
+        const QString padTemp = f.session().tempPadFile();
         QVERIFY(QFile::exists(padTemp));
         f.press("btnFinish");
         QCOMPARE(f.quits(), 1);
@@ -280,7 +280,7 @@ private slots:
                              .arg(args[1].mid(5)));
         }
         QVERIFY(f.child<QWidget>("pnlUpdateInfo")->isHidden());
-        const QString padTemp = f.window().tempPadFile();
+        const QString padTemp = f.session().tempPadFile();
         f.press("btnFinish");
         QCOMPARE(f.quits(), 1);
         QVERIFY(padTemp.isEmpty() || !QFile::exists(padTemp));
@@ -401,7 +401,7 @@ private slots:
         if (padStalls)
             args[1] = QStringLiteral("-URL:127.0.0.1:%1/pad.xml").arg(silent.serverPort());
         WindowFixture f(args);
-        f.window().setTransferTimeout(500);
+        f.session().setTransferTimeout(500);
         if (padStalls)
             f.press("btnNext");
         else
@@ -453,7 +453,7 @@ private slots:
 
         WindowFixture second(arguments(server, store.path()));
         qint64 firstReport = -1;
-        connect(&second.window().installerDownload(), &InstallerDownload::progress, this,
+        connect(&second.session().installerDownload(), &InstallerDownload::progress, this,
                 [&](const HttpProgress& p) {
                     if (firstReport < 0)
                         firstReport = p.bytesRead;
@@ -613,7 +613,7 @@ private slots:
         QTemporaryDir store;
         WindowFixture f(arguments(server, store.path()));
         QByteArray seen;
-        f.window().installerDownload().setVerifier(
+        f.session().installerDownload().setVerifier(
             [&](const QString& file, const QString&, const InstallerDownload::VerificationAnswer& answer) {
                 seen = fileContents(file);
                 QTimer::singleShot(0, [answer] { answer(QStringLiteral("the signature does not match.")); });
@@ -754,7 +754,7 @@ private slots:
         server.answer("/pad.xml", {200, "text/xml", padFile("2.0", "x"), true, 100});
         WindowFixture f({"-VERSION:1.0", "-URL:" + server.address("/pad.xml")});
         f.press("btnNext");
-        const QString padTemp = f.window().tempPadFile();
+        const QString padTemp = f.session().tempPadFile();
         QTRY_COMPARE(QFileInfo(padTemp).size(), 100);
         QCOMPARE(f.buttons(), QStringLiteral("[Back] [Next] [Finish] Cancel"));
         QTest::keyClick(&f.window(), Qt::Key_Escape);
@@ -772,7 +772,7 @@ private slots:
         QTemporaryDir store;
         WindowFixture f(arguments(server, store.path()));
         reachDownload(f);
-        const QString padTemp = f.window().tempPadFile();
+        const QString padTemp = f.session().tempPadFile();
         QVERIFY(QFile::exists(padTemp));
         const QString partial = store.path() + QStringLiteral("/demo-setup.exe.wl!");
         QTRY_COMPARE(QFileInfo(partial).size(), 5000);
@@ -796,7 +796,7 @@ private slots:
         server.answer("/pad.xml", {200, "text/xml", padFile("2.0", "x"), true, 100});
         WindowFixture f({"-VERSION:1.0", "-URL:" + server.address("/pad.xml")});
         f.press("btnNext");
-        const QString padTemp = f.window().tempPadFile();
+        const QString padTemp = f.session().tempPadFile();
         QTRY_COMPARE(QFileInfo(padTemp).size(), 100);
         f.closeFromTitleBar();
         QVERIFY(!QFile::exists(padTemp));

@@ -33,7 +33,7 @@ private slots:
     void windowAndPages()
     {
         WindowFixture f({QStringLiteral("-VERSION:1.0")});
-        TfrmMain& w = f.window();
+        wrenlift::TfrmMain& w = f.window();
         QCOMPARE(w.windowTitle(), QStringLiteral("Wrenlift"));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QCOMPARE(f.activePage(), QStringLiteral("wzWelcome"));
@@ -57,7 +57,11 @@ private slots:
         QCOMPARE(f.child<QProgressBar>("pbXML")->geometry(), QRect(32, 164, 568, 17));
         QCOMPARE(f.child<QProgressBar>("pbDownload")->geometry(), QRect(32, 180, 568, 17));
         QCOMPARE(f.child<QFrame>("pnlUpdateInfo")->geometry(), QRect(32, 213, 568, 93));
-        QCOMPARE(f.child<QLabel>("lblWebSite")->pos(), QPoint(96, 80));
+        // The panel's values stand at x 96 unless the font makes a caption wider than that leaves room
+        // for ("Installer file name:" in DejaVu Sans): then right of the widest caption.
+        QCOMPARE(f.child<QLabel>("lblWebSite")->y(), 80);
+        QVERIFY(f.child<QLabel>("lblWebSite")->x() >= 96);
+        QVERIFY(f.child<QLabel>("lblWebSite")->x() > f.child<QLabel>("LabelFileName")->geometry().right());
         QCOMPARE(f.child<QLabel>("lblUpdateAvailable")->pos(), QPoint(128, 362));
         QVERIFY(drawnIn(f.child<QLabel>("lblAleadyUpdated"), Qt::red));
         QVERIFY(drawnIn(f.child<QLabel>("lblUpdateAvailable"), QColor(0, 0, 0x80)));
@@ -99,7 +103,7 @@ private slots:
         QCOMPARE(f.text("lblURLWC"), QStringLiteral("https://pad.example.org/demo.xml"));
         QCOMPARE(f.text("lblURLCheck"), QStringLiteral("https://pad.example.org/demo.xml"));
         QVERIFY(QFileInfo(store).isDir());
-        QCOMPARE(f.window().globalVars().StoreFolder, store + QLatin1Char('/'));
+        QCOMPARE(f.session().globalVars().StoreFolder, store + QLatin1Char('/'));
     }
 
     void withoutNameOrSchemeOnTheWelcomePage()
@@ -107,7 +111,7 @@ private slots:
         WindowFixture f({"-VERSION:3.0", "-URL:example.org/pad.xml"});
         QCOMPARE(f.text("lblProgramNameWC"), QStringLiteral("Unknown"));
         QCOMPARE(f.text("lblURLWC"), QStringLiteral("http://example.org/pad.xml"));
-        QCOMPARE(f.window().globalVars().StoreFolder, f.folder() + QStringLiteral("Desktop/"));
+        QCOMPARE(f.session().globalVars().StoreFolder, f.folder() + QStringLiteral("Desktop/"));
     }
 
     void passwordsAndDirectionMarksAreNotShown()

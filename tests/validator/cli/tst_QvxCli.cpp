@@ -128,7 +128,8 @@ private slots:
         QTest::newRow("metrics without a file") << QStringList{m_good, QStringLiteral("--metrics")} << 2
                                                 << QByteArray() << QByteArray("needs a FILE");
         QTest::newRow("metrics folder missing")
-            << QStringList{QStringLiteral("--metrics"), m_dir.filePath(QStringLiteral("nowhere/q.prom")), m_good}
+            << QStringList{QStringLiteral("--metrics"), m_dir.filePath(QStringLiteral("nowhere/q.prom")),
+                           m_good}
             << 2 << QByteArray() << QByteArray("Unable to write the metrics file ");
         QTest::newRow("a folder named like an option, after --")
             << QStringList{QStringLiteral("--"), QStringLiteral("-nowhere")} << 2 << QByteArray()
@@ -166,12 +167,11 @@ private slots:
         QVERIFY(metrics.open(QIODevice::ReadOnly));
         const QSet<QByteArray> lines = lineSet(metrics.readAll());
         const QByteArray folder = "{folder=\"" + m_bad.toUtf8() + "\"";
-        for (const QByteArray& line : {"qvx_scan_files_found" + folder + "} 3",
-                                       "qvx_scan_files_read" + folder + "} 2",
-                                       "qvx_scan_bytes_read" + folder + "} 10",
-                                       "qvx_scan_failed_files" + folder + "} 2",
-                                       "qvx_scan_failures" + folder + ",reason=\"unreadable\"} 2",
-                                       "qvx_scan_running" + folder + "} 0", "qvx_scan_completed" + folder + "} 1"})
+        for (const QByteArray& line :
+             {"qvx_scan_files_found" + folder + "} 3", "qvx_scan_files_read" + folder + "} 2",
+              "qvx_scan_bytes_read" + folder + "} 10", "qvx_scan_failed_files" + folder + "} 2",
+              "qvx_scan_failures" + folder + ",reason=\"unreadable\"} 2", "qvx_scan_running" + folder + "} 0",
+              "qvx_scan_completed" + folder + "} 1"})
             QVERIFY2(lines.contains(line), line.constData());
         if (QStandardPaths::findExecutable(QStringLiteral("promtool")).isEmpty())
             QSKIP("promtool is not installed (Debian package prometheus)");

@@ -36,30 +36,12 @@ TEST(ScanFigures, bytesToKBytes)
     }
 }
 
+// The rule itself is tested with the shared helper (tests/common/base); here only that the scan uses it.
 TEST(ScanFigures, secToTime)
 {
-    struct Case
-    {
-        const char* label;
-        std::int32_t secs;
-        std::string_view text;
-    };
-    constexpr Case cases[] = {
-        {"0", 0, "00:00:00"},
-        {"59", 59, "00:00:59"},
-        {"61", 61, "00:01:01"},
-        {"3599", 3599, "00:59:59"},
-        {"3600", 3600, "01:00:00"},
-        {"3725", 3725, "01:02:05"},
-        {"hours do not wrap at 24", 86400, "24:00:00"},
-        {"100 hours are not cut", 360000, "100:00:00"},
-        {"largest count", std::numeric_limits<std::int32_t>::max(), "596523:14:07"},
-        {"negative shows zero", -5, "00:00:00"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(qvx::SecToTime(c.secs), c.text);
-    }
+    EXPECT_EQ(qvx::SecToTime(3725), "01:02:05");
+    EXPECT_EQ(qvx::SecToTime(std::numeric_limits<std::int32_t>::max()), "596523:14:07");
+    EXPECT_EQ(qvx::SecToTime(-5), "00:00:00");
 }
 
 TEST(ScanFigures, percentDone)

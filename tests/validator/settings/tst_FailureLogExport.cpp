@@ -147,8 +147,14 @@ void tst_FailureLogExport::unwritableFolder()
          {file, file + QStringLiteral("/below"), dir.filePath(QStringLiteral("missing"))}) {
         const auto result = FailureLogExport::write(folder, QString(), 1, {QStringLiteral("x")}, kNow);
         QVERIFY(!result.ok);
+        // The user learns where and why: the folder, then the system's own words.
+        const QString where = QDir::toNativeSeparators(folder) + QStringLiteral(": ");
+        QVERIFY2(result.reason.startsWith(where) && result.reason.size() > where.size() + 3,
+                 qPrintable(result.reason));
     }
-    QVERIFY(!FailureLogExport::write(QString(), QString(), 1, {QStringLiteral("x")}, kNow).ok);
+    const auto noFolder = FailureLogExport::write(QString(), QString(), 1, {QStringLiteral("x")}, kNow);
+    QVERIFY(!noFolder.ok);
+    QCOMPARE(noFolder.reason, QStringLiteral("No folder was given."));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("not a folder")});
     QCOMPARE(QFileInfo(file).size(), 0);
 }
@@ -166,7 +172,11 @@ void tst_FailureLogExport::failedReplacementKeepsEarlierExport()
         FileSizeLimit limit(4096);
         if (!limit.ok())
             QSKIP("no file size limit on this system");
-        QVERIFY(!FailureLogExport::write(dir.path(), QStringLiteral("second"), 2000, many, kNow).ok);
+        const auto result = FailureLogExport::write(dir.path(), QStringLiteral("second"), 2000, many, kNow);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.reason.startsWith(QDir::toNativeSeparators(dir.path()) + QStringLiteral(": ")) &&
+                     result.reason.size() > dir.path().size() + 5,
+                 qPrintable(result.reason));
     }
     QCOMPARE(readAll(path), earlier);
     QCOMPARE(entries(dir.path()), QStringList{QFileInfo(path).fileName()});

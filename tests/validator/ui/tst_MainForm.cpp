@@ -808,7 +808,10 @@ private slots:
             answerPopup(&message);
         });
         win.action("actExportLog")->trigger();
-        QCOMPARE(message, QStringLiteral("Unable to save log file."));
+        // The fixed first line, then where and why.
+        QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Unable to save log file."));
+        QVERIFY2(message.section(QLatin1Char('\n'), 1).startsWith(QDir::toNativeSeparators(blocked) + ": "),
+                 qPrintable(message));
         QVERIFY(QFileInfo(blocked).isFile());
     }
 };

@@ -1,0 +1,220 @@
+// One update run without any window: the states in their order, the figures announced, the error
+// page's message for each way a run fails, and what the ways out leave on disk. Against a server of
+// the test's own on 127.0.0.1.
+#include "UiTestServer.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
+#include "updater/session/UpdateSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using wrenlift::UpdateSession;
+using State = UpdateSession::State;
+
+namespace {
+
+QByteArray padFile(const QString& version, const QString& downloadUrl)
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<XML_DIZ_INFO><Program_Info><Program_Name>Demo App</Program_Name><Program_Version>%1</Program_Version>
+<File_Info><Filename_Versioned>demo-setup.exe</Filename_Versioned><File_Size_K>20</File_Size_K></File_Info>
+</Program_Info><Web_Info><Download_URLs><Primary_Download_URL>%2</Primary_Download_URL></Download_URLs>
+</Web_Info></XML_DIZ_INFO>
+)")
+        .arg(version, downloadUrl)
+        .toUtf8();
+}
+
+// A session with its folders in the test's own directory, and the states it went through.
+class Run
+{
+public:
+    explicit Run(const QStringList& arguments)
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("Desktop"));
+        UpdateEnvironment environment = defaultUpdateEnvironment();
+        environment.desktopFolder = m_dir.path() + QStringLiteral("/Desktop/");
+        UpdateSession::Platform platform;
+        platform.tempFolder = m_dir.path() + QLatin1Char('/');
+        platform.markDownloaded = [this](const QString& file, const QString&) { m_marked << file; };
+        session = std::make_unique<UpdateSession>(&m_network, std::move(environment), std::move(platform));
+        QObject::connect(session.get(), &UpdateSession::stateChanged,
+                         [this](State state) { states << state; });
+        known = session->readParameters(arguments);
+    }
+
+    QString store() const { return m_dir.path() + QStringLiteral("/Desktop/"); }
+    QStringList marked() const { return m_marked; }
+
+    std::unique_ptr<UpdateSession> session;
+    QList<State> states;
+    bool known = false;
+
+private:
+    QTemporaryDir m_dir;
+    QNetworkAccessManager m_network;
+    QStringList m_marked;
+};
+
+} // namespace
+
+class tst_UpdateSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wholeUpdateInItsOrder();
+    void sameVersionIsCurrent();
+    void failuresEndWithOneMessage_data();
+    void failuresEndWithOneMessage();
+    void parametersWithoutVersionFail();
+    void shutDownWhileFetchingReportsTheAbort();
+    void droppedTransfersReportNothing();
+    void stepsOutOfTurnAreIgnored();
+};
+
+void tst_UpdateSession::wholeUpdateInItsOrder()
+{
+    UiTestServer server;
+    const QByteArray installer(20000, 'x');
+    server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+    server.answer("/setup.exe", {200, "application/octet-stream", installer});
+    Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:") + server.address("/pad.xml")});
+    QVERIFY(run.known);
+    QCOMPARE(run.states, QList<State>{State::Ready});
+    QVERIFY(run.session->echo().contains(QStringLiteral("-VERSION:1.0")));
+
+    QSignalSpy checkProgress(run.session.get(), &UpdateSession::checkProgress);
+    run.session->startCheck();
+    QCOMPARE(run.states.last(), State::Fetching);
+    const QString padTemp = run.session->tempPadFile();
+    QVERIFY(QFile::exists(padTemp));
+    QTRY_COMPARE(run.session->state(), State::UpdateAvailable);
+    QVERIFY(!checkProgress.isEmpty());
+    QCOMPARE(run.session->pad().programVersion, QStringLiteral("2.0"));
+    QCOMPARE(run.session->globalVars().AvailableVersion, QStringLiteral("2.0"));
+
+    QSignalSpy downloadProgress(run.session.get(), &UpdateSession::downloadProgress);
+    run.session->startDownload();
+    QTRY_COMPARE(run.session->state(), State::DownloadComplete);
+    QCOMPARE(run.states, (QList<State>{State::Ready, State::Fetching, State::UpdateAvailable,
+                                       State::Downloading, State::DownloadComplete}));
+    QVERIFY(!downloadProgress.isEmpty());
+    QCOMPARE(downloadProgress.last().at(0).toInt(), 100);
+    const QString setupFile = run.store() + QStringLiteral("demo-setup.exe");
+    QCOMPARE(run.session->globalVars().SetupFile, setupFile);
+    QCOMPARE(run.marked(), QStringList{setupFile});
+    QFile file(setupFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), installer);
+
+    run.session->shutDown();
+    QCOMPARE(run.states.last(), State::Ended);
+    QVERIFY(!QFile::exists(padTemp));
+    QVERIFY(QFile::exists(setupFile));
+}
+
+void tst_UpdateSession::sameVersionIsCurrent()
+{
+    UiTestServer server;
+    server.answer("/pad.xml", {200, "text/xml", padFile("1.0", server.address("/setup.exe"))});
+    Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:") + server.address("/pad.xml")});
+    run.session->startCheck();
+    QTRY_COMPARE(run.session->state(), State::Current);
+    run.session->startDownload(); // not offered: nothing happens
+    QCOMPARE(run.session->state(), State::Current);
+    QCOMPARE(server.requests("/setup.exe"), 0);
+}
+
+void tst_UpdateSession::failuresEndWithOneMessage_data()
+{
+    QTest::addColumn<CannedAnswer>("pad");
+    QTest::addColumn<CannedAnswer>("installer");
+    QTest::addColumn<QString>("message"); // how the message starts
+
+    const CannedAnswer ok{200, "application/octet-stream", QByteArray(5000, 'x')};
+    QTest::newRow("PAD file missing")
+        << CannedAnswer{404, "text/html", "gone"} << ok << "HTTP error 404 occurred.";
+    QTest::newRow("PAD file no PAD") << CannedAnswer{200, "text/xml", "<html/>"} << ok << "";
+    QTest::newRow("installer missing")
+        << CannedAnswer{} << CannedAnswer{404, "text/html", "gone"} << "HTTP error 404 occurred.";
+}
+
+void tst_UpdateSession::failuresEndWithOneMessage()
+{
+    QFETCH(CannedAnswer, pad);
+    QFETCH(CannedAnswer, installer);
+    QFETCH(QString, message);
+    UiTestServer server;
+    if (pad.body.isEmpty())
+        pad = {200, "text/xml", padFile("2.0", server.address("/setup.exe"))};
+    server.answer("/pad.xml", pad);
+    server.answer("/setup.exe", installer);
+    Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:") + server.address("/pad.xml")});
+    run.session->startCheck();
+    QTRY_VERIFY(run.session->state() != State::Fetching);
+    if (run.session->state() == State::UpdateAvailable) {
+        run.session->startDownload();
+        QTRY_VERIFY(run.session->state() != State::Downloading);
+    }
+    QCOMPARE(run.session->state(), State::Failed);
+    QCOMPARE(run.states.count(State::Failed), 1);
+    QVERIFY2(run.session->errorText().startsWith(message) && !run.session->errorText().isEmpty(),
+             qPrintable(run.session->errorText()));
+}
+
+void tst_UpdateSession::parametersWithoutVersionFail()
+{
+    Run run({QStringLiteral("-URL:example.org/pad.xml")});
+    QVERIFY(!run.known);
+    QCOMPARE(run.states, QList<State>{State::Failed});
+    QVERIFY(!run.session->errorText().isEmpty());
+    run.session->startCheck(); // a failed run starts nothing
+    QCOMPARE(run.session->state(), State::Failed);
+    QVERIFY(run.session->tempPadFile().isEmpty());
+}
+
+void tst_UpdateSession::shutDownWhileFetchingReportsTheAbort()
+{
+    UiTestServer server;
+    server.answer("/pad.xml", {200, "text/xml", QByteArray(4000, ' '), true, 100});
+    Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:") + server.address("/pad.xml")});
+    run.session->startCheck();
+    QTRY_COMPARE(server.requests("/pad.xml"), 1);
+    const QString padTemp = run.session->tempPadFile();
+    run.session->shutDown();
+    // The abort is reported (the window shows it) before the run ends.
+    QCOMPARE(run.states, (QList<State>{State::Ready, State::Fetching, State::Failed, State::Ended}));
+    QCOMPARE(run.session->errorText(), QStringLiteral("Update was aborted by user."));
+    QVERIFY(!QFile::exists(padTemp));
+}
+
+void tst_UpdateSession::droppedTransfersReportNothing()
+{
+    UiTestServer server;
+    server.answer("/pad.xml", {200, "text/xml", QByteArray(4000, ' '), true, 100});
+    Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:") + server.address("/pad.xml")});
+    run.session->startCheck();
+    QTRY_COMPARE(server.requests("/pad.xml"), 1);
+    const QString padTemp = run.session->tempPadFile();
+    run.session->dropTransfers();
+    QCOMPARE(run.states, (QList<State>{State::Ready, State::Fetching}));
+    QVERIFY(!QFile::exists(padTemp));
+}
+
+void tst_UpdateSession::stepsOutOfTurnAreIgnored()
+{
+    Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:127.0.0.1:9/pad.xml")});
+    run.session->startDownload(); // nothing offered yet
+    QCOMPARE(run.states, QList<State>{State::Ready});
+    run.session->startCheck();
+    run.session->startCheck(); // one check at a time
+    QCOMPARE(run.states, (QList<State>{State::Ready, State::Fetching}));
+    run.session->dropTransfers();
+}
+
+QTEST_GUILESS_MAIN(tst_UpdateSession)
+#include "tst_UpdateSession.moc"

@@ -1,0 +1,134 @@
+// The window's places: every control of the layout table where the table puts it, and no text cut or
+// covered at any font, the one the table was drawn for, a wider one or a far larger one.
+#include "WindowFixture.h"
+#include "updater/ui/FMainLayout.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using wrenlift::FMainLayout::Place;
+
+QList<QWidget*> placedControls(const QWidget* window)
+{
+    QList<QWidget*> controls;
+    for (const Place& place : wrenlift::FMainLayout::places) {
+        auto* control = window->findChild<QWidget*>(QString::fromUtf8(place.name.data(), place.name.size()));
+        if (control)
+            controls << control;
+    }
+    return controls;
+}
+
+// Every label on the pages and the panel, also those not shown yet.
+QList<QLabel*> pageLabels(const QWidget* window)
+{
+    QList<QLabel*> labels;
+    for (const char* page : {"wzWelcome", "wzRetrieve", "wzError", "wzDownload", "pnlUpdateInfo"}) {
+        const auto* parent = window->findChild<QWidget*>(QLatin1String(page));
+        labels += parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    }
+    return labels;
+}
+
+// The two messages of the checking page share one place; only one of them is ever shown.
+bool sharePlaceByDesign(const QWidget* a, const QWidget* b)
+{
+    const QStringList pair{QStringLiteral("lblAleadyUpdated"), QStringLiteral("lblUpdateAvailable")};
+    return a->objectName() != b->objectName() && pair.contains(a->objectName()) &&
+           pair.contains(b->objectName());
+}
+
+} // namespace
+
+class test_frmmain_layout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void controlsStandWhereTheTableSays();
+    void noTextIsCutOrCovered_data();
+    void noTextIsCutOrCovered();
+};
+
+void test_frmmain_layout::controlsStandWhereTheTableSays()
+{
+    WindowFixture f({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:example.org/pad.xml")});
+    const QList<QWidget*> controls = placedControls(&f.window());
+    QCOMPARE(controls.size(), std::size(wrenlift::FMainLayout::places));
+    for (const QWidget* control : controls) {
+        const Place place = wrenlift::FMainLayout::place(control->objectName().toStdString());
+        // Values stand right of their captions: at the table's place, or further right when the font
+        // makes a caption wider than the table allows. Rows move down only when a font makes them taller.
+        QVERIFY2(control->x() >= place.at.x() && control->y() >= place.at.y(),
+                 qPrintable(control->objectName()));
+        if (control->objectName().startsWith(QLatin1String("lbl")))
+            continue;
+        QCOMPARE(control->x(), place.at.x());
+        if (place.size.height() > 0)
+            QCOMPARE(control->size(), place.size);
+    }
+    // The panel's rows start at its top, a row at least every 16 pixels.
+    const auto* website = f.child<QLabel>("LabelWebSite");
+    QCOMPARE(f.child<QLabel>("LabelProgramName")->pos(), QPoint(0, 0));
+    QVERIFY(website->y() >= 5 * wrenlift::FMainLayout::panelRowPitch);
+}
+
+void test_frmmain_layout::noTextIsCutOrCovered_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("as the window starts") << QString() << 0;
+    // A wide face: the one that once put "Available version:" under its value.
+    QTest::newRow("DejaVu Sans 11") << "DejaVu Sans" << 11;
+    QTest::newRow("DejaVu Sans 16") << "DejaVu Sans" << 16;
+    QTest::newRow("DejaVu Sans 24") << "DejaVu Sans" << 24;
+}
+
+void test_frmmain_layout::noTextIsCutOrCovered()
+{
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    WindowFixture f({QStringLiteral("-VERSION:1.0.0.8"), QStringLiteral("-NAME:Demo App"),
+                     QStringLiteral("-URL:updates.example.org/xml/demo-app.xml")});
+    if (pixelSize > 0) {
+        QFont font = f.window().font();
+        font.setFamilies({family});
+        font.setPixelSize(pixelSize);
+        f.window().setFont(font);
+    }
+    const int pageWidth = wrenlift::FMainLayout::outerSize.width();
+    const QList<QLabel*> labels = pageLabels(&f.window());
+    QVERIFY(labels.size() > 30);
+    for (const QLabel* label : labels) {
+        if (label->text().isEmpty() || !label->pixmap().isNull())
+            continue;
+        const QFontMetrics metrics(label->font());
+        const QString name = label->objectName();
+        if (label->wordWrap()) {
+            // Wrapped within the page and tall enough for every line.
+            QVERIFY2(label->x() + label->width() <= pageWidth, qPrintable(name));
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(name));
+            continue;
+        }
+        QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()), qPrintable(name));
+        QVERIFY2(label->height() >= metrics.height(), qPrintable(name));
+    }
+    // No two texts of a page overlap: a value never covers its caption, a row never the one below.
+    for (const QLabel* a : labels) {
+        for (const QLabel* b : labels) {
+            if (a == b || a->parentWidget() != b->parentWidget() || sharePlaceByDesign(a, b))
+                continue;
+            QVERIFY2(!a->geometry().intersects(b->geometry()),
+                     qPrintable(a->objectName() + QStringLiteral(" covers ") + b->objectName()));
+        }
+    }
+    // The panel is tall enough for its rows.
+    const auto* panel = f.child<QFrame>("pnlUpdateInfo");
+    const auto* website = f.child<QLabel>("lblWebSite");
+    QVERIFY(website->y() + website->height() <= panel->height());
+}
+
+QTEST_MAIN(test_frmmain_layout)
+#include "test_frmmain_layout.moc"
