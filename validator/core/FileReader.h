@@ -85,11 +85,21 @@ public:
 
     // Size in bytes of the open file, taken when it was opened; -1 when not taken (Listed).
     std::int64_t size() const { return m_size; }
+    // Size and modification time of the file when it was opened; nothing when they were not
+    // taken (Listed, cached reads).
+    const std::optional<FileIdentity>& openedIdentity() const { return m_opened; }
 
     // Fills the block (blockSize() bytes; for device reads from a ReadBuffer) from the current
     // position; a count short of the block means the end of the file. -1 when the system reports
     // a read error.
     std::int64_t read(std::span<std::byte> block);
+
+    // Moves on to offset, from where the next read() reads: past a part that failed. For reads
+    // past the cache (readsDirect()) it must be a multiple of DeviceAlignment.
+    bool seek(std::int64_t offset);
+
+    // True while the open file is read from the device, past the cache.
+    bool readsDirect() const { return m_direct; }
 
     // False while the open file is read through the cache although device reads were asked for:
     // its file system refuses direct reads.
@@ -111,6 +121,7 @@ private:
     // A POSIX descriptor or a Win32 HANDLE; -1 is the invalid value of both.
     std::intptr_t m_handle = -1;
     std::int64_t m_size = 0;
+    std::optional<FileIdentity> m_opened;
     std::size_t m_fullBlocks = 0; // full blocks read, counted while the size is unknown
     bool m_direct = false;        // the open file bypasses the cache
     bool m_cacheOnly = false;     // device reads were refused for the open file

@@ -54,10 +54,15 @@ bool directAlignmentRefused(const struct statx& info)
 unsigned statxMask()
 {
 #ifdef STATX_DIOALIGN
-    return STATX_TYPE | STATX_SIZE | STATX_DIOALIGN;
+    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_DIOALIGN;
 #else
-    return STATX_TYPE | STATX_SIZE;
+    return STATX_TYPE | STATX_SIZE | STATX_MTIME;
 #endif
+}
+
+std::int64_t nanoseconds(std::int64_t seconds, std::int64_t fraction)
+{
+    return seconds * 1'000'000'000 + fraction;
 }
 
 } // namespace
@@ -103,6 +108,7 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
             return false;
         }
         m_size = static_cast<std::int64_t>(info.stx_size);
+        m_opened = FileIdentity{m_size, nanoseconds(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec)};
         if (m_direct && (directAlignmentRefused(info) || onFuse(fd)))
             readThroughCache();
         return true;
@@ -121,6 +127,7 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
         return false;
     }
     m_size = info.st_size;
+    m_opened = FileIdentity{m_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
     if (m_size >= static_cast<std::int64_t>(SequentialHintBlocks * BlockSize))
         adviseSequential(fd);
     return true;
@@ -203,6 +210,7 @@ bool FileReader::close()
         posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     m_handle = -1;
     m_size = 0;
+    m_opened.reset();
     m_fullBlocks = 0;
     m_direct = false;
     m_cacheOnly = false;
@@ -220,8 +228,18 @@ std::optional<FileIdentity> FileReader::identity() const
     };
     if (m_handle < 0 || fstat(static_cast<int>(m_handle), &info) != 0)
         return std::nullopt;
-    return FileIdentity{info.st_size, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                                          info.st_mtim.tv_nsec};
+    return FileIdentity{info.st_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
+}
+
+bool FileReader::seek(std::int64_t offset)
+{
+    if (m_handle < 0)
+        return false;
+    if (lseek(static_cast<int>(m_handle), static_cast<off_t>(offset), SEEK_SET) < 0) {
+        m_error = errno;
+        return false;
+    }
+    return true;
 }
 
 FindingReason reasonForError(int error)

@@ -58,6 +58,7 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck)
         return false;
     }
     m_size = size.QuadPart;
+    m_opened = identity();
     return true;
 }
 
@@ -116,6 +117,7 @@ bool FileReader::close()
     HANDLE handle = toHandle(m_handle);
     m_handle = -1;
     m_size = 0;
+    m_opened.reset();
     m_direct = false;
     m_cacheOnly = false;
     m_readAny = false;
@@ -123,6 +125,19 @@ bool FileReader::close()
         return true;
     m_error = static_cast<int>(GetLastError());
     return false;
+}
+
+bool FileReader::seek(std::int64_t offset)
+{
+    if (m_handle == -1)
+        return false;
+    LARGE_INTEGER to{};
+    to.QuadPart = offset;
+    if (!SetFilePointerEx(toHandle(m_handle), to, nullptr, FILE_BEGIN)) {
+        m_error = static_cast<int>(GetLastError());
+        return false;
+    }
+    return true;
 }
 
 std::optional<FileIdentity> FileReader::identity() const

@@ -2,6 +2,7 @@
 #include "ScanEngine.h"
 
 #include "DirectoryListing.h"
+#include "FileCheck.h"
 #include "FileReader.h"
 #include "HRTimer.h"
 #include "ScanPath.h"
@@ -34,6 +35,9 @@ struct FileJob
 {
     std::uint64_t order = 0;
     std::filesystem::path path;
+    // Set for a folder that could not be listed, or not to its end: its place in the order of
+    // the listing is reported like a file's, and nothing is read.
+    std::optional<ScanFinding> folderFailure{};
 };
 
 } // namespace
@@ -191,14 +195,15 @@ struct ScanEngine::Run
 
     // --- Listing and reading ---
 
-    bool addJob(std::filesystem::path path, std::uint64_t order)
+    bool addJob(std::filesystem::path path, std::uint64_t order,
+                std::optional<ScanFinding> folderFailure = {})
     {
         std::unique_lock lock(mutex);
         if (jobs.size() >= QueuedFiles)
             roomForJob.wait(lock, [this] { return stop.load() || jobs.size() <= RefillBelow; });
         if (stop.load())
             return false;
-        jobs.push_back({order, std::move(path)});
+        jobs.push_back({order, std::move(path), std::move(folderFailure)});
         jobReady.notify_one();
         return true;
     }
@@ -224,7 +229,8 @@ struct ScanEngine::Run
         jobs.pop_front();
         if (jobs.size() == RefillBelow)
             roomForJob.notify_one();
-        currentFile = job->path;
+        if (!job->folderFailure)
+            currentFile = job->path;
         return job;
     }
 
@@ -266,6 +272,7 @@ public:
     {
         m_run.filesTotal.store(m_state.FilesTotal, std::memory_order_relaxed);
         m_run.bytesTotal.store(m_state.BytesTotal, std::memory_order_relaxed);
+        m_run.skippedFolders.store(m_state.SkippedFolders, std::memory_order_relaxed);
         m_state.StopRequested = m_run.stop.load(std::memory_order_relaxed);
     }
 
@@ -273,6 +280,19 @@ private:
     ScanEngine::Run& m_run;
     ScanState& m_state;
 };
+
+// A folder that could not be listed (error set by its opening), or not to its end.
+ScanFinding folderFailure(const std::filesystem::path& folder, const DirectoryListing& listing)
+{
+    const int error = listing.error();
+    ScanFinding failure{folder, listing.isOpen() ? FindingReason::ListingFailed : reasonForError(error)};
+    failure.folder = true;
+    failure.systemError = error;
+    failure.systemText = systemErrorText(error);
+    if (listing.isOpen())
+        failure.offset = listing.entriesListed();
+    return failure;
+}
 
 ScanFinding openFailure(const std::filesystem::path& file, int error)
 {
@@ -304,13 +324,17 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
 
     FileReader reader(run->mode);
     ReadBuffer buffer(reader.blockSize());
-    const std::span<std::byte> block = buffer.bytes();
+    const FileCheckSettings checkSettings{run->slowReadThreshold, &run->stop, &run->bytesProcessed};
+    FileCheck check(reader, buffer.bytes(), checkSettings);
     const std::unique_ptr<ContentReader> content =
         run->contentCheck ? run->contentCheck->newReader() : nullptr;
     std::vector<ScanFinding> found;
     while (std::optional<FileJob> job = run->takeJob()) {
         found.clear();
-        if (!reader.open(job->path, OpenCheck::Listed)) {
+        if (job->folderFailure) {
+            // A folder that could not be listed holds its place among the files.
+            found.push_back(std::move(*job->folderFailure));
+        } else if (!reader.open(job->path, OpenCheck::Verify)) {
             // A failure, but not processed.
             found.push_back(openFailure(job->path, reader.lastError()));
             if (content)
@@ -319,55 +343,26 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
             // Counted once opened, so that a file the system holds still counts when the scan
             // ends without it.
             run->filesProcessed.fetch_add(1, std::memory_order_relaxed);
-            std::optional<FileIdentity> identity;
-            if (content && (identity = reader.identity()))
+            const std::optional<FileIdentity> identity = content ? reader.openedIdentity() : std::nullopt;
+            if (identity)
                 content->begin(job->path, *identity);
-            bool failed = false;
-            bool whole = false;
-            std::int64_t offset = 0;
-            for (;;) {
-                const auto started = std::chrono::steady_clock::now();
-                const std::int64_t count = reader.read(block);
-                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - started);
-                if (took > run->slowReadThreshold) {
-                    ScanFinding slow{job->path, FindingReason::SlowRead};
-                    slow.offset = offset;
-                    slow.duration = took;
-                    found.push_back(std::move(slow));
-                }
-                if (count < 0) {
-                    // The failed block adds nothing.
-                    ScanFinding failure{job->path, reasonForError(reader.lastError())};
-                    failure.systemError = reader.lastError();
-                    failure.systemText = systemErrorText(reader.lastError());
-                    failure.offset = offset;
-                    found.push_back(std::move(failure));
-                    failed = true;
-                    break;
-                }
-                run->bytesProcessed.fetch_add(count, std::memory_order_relaxed);
-                if (content && identity)
-                    content->add(block.first(static_cast<std::size_t>(count)));
-                offset += count;
-                if (count != static_cast<std::int64_t>(block.size())) {
-                    whole = true;
-                    break;
-                }
-                if (run->stop.load(std::memory_order_relaxed))
-                    break;
-            }
+            const FileCheckResult result = check.read(job->path, identity ? content.get() : nullptr, found);
+            bool failed = result.failed;
             const bool pastCache = reader.readPastCache();
             if (!reader.close() && !failed) {
+                // Before the warnings, as a file's failure always comes first.
                 ScanFinding failure{job->path, reasonForError(reader.lastError())};
                 failure.systemError = reader.lastError();
                 failure.systemText = systemErrorText(reader.lastError());
-                found.push_back(std::move(failure));
+                found.insert(found.begin(), std::move(failure));
                 failed = true;
             }
-            if (content && identity) {
-                if (std::optional<ScanFinding> changed = content->end(whole && !failed && !run->stop.load()))
-                    found.push_back(std::move(*changed));
+            if (identity) {
+                if (std::optional<ScanFinding> changed =
+                        content->end(result.readWhole && !failed && !run->stop.load())) {
+                    if (!failed)
+                        found.insert(found.begin(), std::move(*changed));
+                }
             }
             // A failure is reported as such; only a file read to its end through the cache counts here.
             if (!pastCache && !failed)
@@ -385,6 +380,7 @@ struct ListedFolder
     std::vector<std::filesystem::path::string_type> subfolders;
     std::int32_t files = 0;
     std::int64_t bytes = 0;
+    bool passedOver = false;
 };
 
 struct CountingCrew
@@ -415,6 +411,7 @@ void listFolders(std::shared_ptr<ScanEngine::Run> run, std::shared_ptr<CountingC
         // The tree only grows between batches, while every lister waits.
         ListedFolder listed;
         DirectoryListing listing(run->folders.path(index));
+        listed.passedOver = listing.passedOver();
         while (!run->stop.load(std::memory_order_relaxed) && listing.next(entry)) {
             if (entry.kind == EntryKind::Folder) {
                 listed.subfolders.push_back(entry.name);
@@ -437,6 +434,7 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
     tree.reset(run->root);
     state.FilesTotal = 0;
     state.BytesTotal = 0;
+    state.SkippedFolders = 0;
     auto crew = std::make_shared<CountingCrew>();
     std::vector<std::thread> crewThreads;
     for (int i = 0; i < listers; ++i)
@@ -473,6 +471,8 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
                 }
                 state.FilesTotal += listed.files;
                 state.BytesTotal += listed.bytes;
+                if (listed.passedOver)
+                    ++state.SkippedFolders;
                 merged = index + 1;
             }
             crew->results.clear();
@@ -529,18 +529,21 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
     for (int i = 0; i < readers; ++i)
         pool.emplace_back(readFiles, run, i);
 
-    // The listing goes on while the readers read; each folder is listed again, as it is now.
+    // The listing goes on while the readers read; each folder is listed again, as it is now. A
+    // folder that cannot be listed, or not to its end, is a failure of its own, reported here only
+    // (not by the counting pass), so once, and in its place among the files.
     std::uint64_t order = 0;
     DirectoryEntry entry;
     for (std::size_t i = 0; i < run->folders.size() && !run->stop.load(); ++i) {
         const std::filesystem::path folder = run->folders.path(i);
         DirectoryListing listing(folder, ListingDetail::KindsOnly); // sizes were counted already
-        while (listing.next(entry)) {
-            if (entry.kind != EntryKind::File)
-                continue;
-            if (!run->addJob(ReturnPath(folder, entry.name), order++))
-                break;
+        bool listed = true;
+        while (listed && listing.next(entry)) {
+            if (entry.kind == EntryKind::File)
+                listed = run->addJob(ReturnPath(folder, entry.name), order++);
         }
+        if (listed && listing.error() != 0)
+            run->addJob(folder, order++, folderFailure(folder, listing));
     }
     run->closeJobs();
     for (std::size_t joined = 0; joined < pool.size();) {
