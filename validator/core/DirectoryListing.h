@@ -7,6 +7,8 @@
 
 namespace qvx {
 
+class FolderHandle;
+
 enum class EntryKind
 {
     Dots,       // "." or ".."
@@ -37,6 +39,9 @@ public:
     // Opens the listing; isOpen() tells whether that worked (no access, gone, path too long...).
     explicit DirectoryListing(const std::filesystem::path& folder,
                               ListingDetail detail = ListingDetail::KindsAndSizes);
+    // The same, for a folder held open: its path's length does not matter.
+    explicit DirectoryListing(const FolderHandle& folder,
+                              ListingDetail detail = ListingDetail::KindsAndSizes);
     ~DirectoryListing();
     DirectoryListing(const DirectoryListing&) = delete;
     DirectoryListing& operator=(const DirectoryListing&) = delete;
@@ -56,6 +61,7 @@ public:
     bool next(DirectoryEntry& entry);
 
 private:
+    void openFrom(int descriptor, ListingDetail detail);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     int m_error = 0;

@@ -1,5 +1,6 @@
 // POSIX listing: readdir order, classified by d_type and fstatat on the open folder.
 #include "DirectoryListing.h"
+#include "FolderHandle.h"
 
 #include <cerrno>
 #include <cstring>
@@ -132,7 +133,18 @@ bool onPseudoFileSystem(int folderFd)
 
 DirectoryListing::DirectoryListing(const std::filesystem::path& folder, ListingDetail detail)
 {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    openFrom(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), detail);
+}
+
+DirectoryListing::DirectoryListing(const FolderHandle& folder, ListingDetail detail)
+{
+    // A description of its own, so that listings of one folder never share a position.
+    openFrom(::openat(static_cast<int>(folder.descriptor()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+             detail);
+}
+
+void DirectoryListing::openFrom(int fd, ListingDetail detail)
+{
     if (fd < 0) {
         m_error = errno;
         return;

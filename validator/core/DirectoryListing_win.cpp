@@ -1,5 +1,6 @@
 // Win32 listing: FindFirstFileExW/FindNextFileW with attributes and 64-bit sizes.
 #include "DirectoryListing.h"
+#include "FolderHandle.h"
 #include "ScanPath.h"
 #include "Win32Path.h"
 
@@ -78,6 +79,13 @@ DirectoryListing::DirectoryListing(const std::filesystem::path& folder, ListingD
     else
         m_error = static_cast<int>(GetLastError());
 }
+
+DirectoryListing::DirectoryListing(const FolderHandle& folder, ListingDetail detail)
+    : DirectoryListing(folder.path(), detail)
+{
+}
+
+void DirectoryListing::openFrom(int, ListingDetail) {}
 
 DirectoryListing::~DirectoryListing()
 {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace qvx {
 
@@ -68,6 +69,8 @@ private:
     std::size_t m_size;
 };
 
+class FolderHandle;
+
 class FileReader
 {
 public:
@@ -82,6 +85,9 @@ public:
     // Opens an existing regular file for reading only, sharing read and write with other
     // programs; never creates anything. False when it cannot be opened.
     bool open(const std::filesystem::path& file, OpenCheck check = OpenCheck::Verify);
+    // The same for an entry of a folder held open, by its name: its path's length does not matter.
+    bool open(const FolderHandle& folder, std::basic_string_view<std::filesystem::path::value_type> name,
+              OpenCheck check = OpenCheck::Verify);
 
     // Size in bytes of the open file, taken when it was opened; -1 when not taken (Listed).
     std::int64_t size() const { return m_size; }
@@ -116,6 +122,8 @@ public:
 
 private:
     void readThroughCache();
+    // POSIX: opens name relative to the folder's descriptor (AT_FDCWD for a path).
+    bool openAt(std::intptr_t folder, const std::filesystem::path::value_type* name, OpenCheck check);
 
     ReadMode m_mode;
     // A POSIX descriptor or a Win32 HANDLE; -1 is the invalid value of both.

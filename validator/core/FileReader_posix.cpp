@@ -1,6 +1,7 @@
 // POSIX file reading: open(2) read-only and read(2) straight into the caller's block; device reads
 // with O_DIRECT.
 #include "FileReader.h"
+#include "FolderHandle.h"
 
 #include <cerrno>
 #include <cstring>
@@ -74,20 +75,33 @@ FileReader::~FileReader()
 
 bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
 {
+    return openAt(AT_FDCWD, file.c_str(), check);
+}
+
+bool FileReader::open(const FolderHandle& folder,
+                      std::basic_string_view<std::filesystem::path::value_type> name, OpenCheck check)
+{
+    const std::string entry(name);
+    return openAt(folder.descriptor(), entry.c_str(), check);
+}
+
+bool FileReader::openAt(std::intptr_t folder, const char* name, OpenCheck check)
+{
     close();
+    const int at = static_cast<int>(folder);
     // O_NONBLOCK: should a FIFO take a file's place after listing, opening it must not hang.
     // It has no effect on the regular files that are read.
     constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     if (m_mode == ReadMode::Device) {
-        fd = ::open(file.c_str(), flags | O_DIRECT);
+        fd = ::openat(at, name, flags | O_DIRECT);
         m_direct = fd >= 0;
         if (fd < 0 && errno == EINVAL) { // the file system has no direct reads at all
-            fd = ::open(file.c_str(), flags);
+            fd = ::openat(at, name, flags);
             m_cacheOnly = fd >= 0;
         }
     } else {
-        fd = ::open(file.c_str(), flags);
+        fd = ::openat(at, name, flags);
     }
     if (fd < 0) {
         m_error = errno;

@@ -1,6 +1,8 @@
 // Win32 file reading: CreateFileW read-only, sharing read and write, and ReadFile; device reads
 // with FILE_FLAG_NO_BUFFERING.
 #include "FileReader.h"
+#include "FolderHandle.h"
+#include "ScanPath.h"
 #include "Win32Path.h"
 
 #include <windows.h>
@@ -60,6 +62,12 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck)
     m_size = size.QuadPart;
     m_opened = identity();
     return true;
+}
+
+bool FileReader::open(const FolderHandle& folder,
+                      std::basic_string_view<std::filesystem::path::value_type> name, OpenCheck check)
+{
+    return open(ReturnPath(folder.path(), name), check);
 }
 
 void FileReader::readThroughCache()

@@ -4,6 +4,7 @@
 #include "DirectoryListing.h"
 #include "FileCheck.h"
 #include "FileReader.h"
+#include "FolderHandle.h"
 #include "HRTimer.h"
 #include "ScanPath.h"
 #include "ScanWalker.h"
@@ -31,6 +32,9 @@ constexpr std::size_t RefillBelow = QueuedFiles / 2;
 // order, so those of later files wait until that file is done; this bounds what waits.
 constexpr std::uint64_t OrderWindow = 1 << 16;
 
+// Paths this long or longer are not handed to the system whole (Linux refuses 4096 bytes and more).
+constexpr std::size_t LongPath = 4000;
+
 struct FileJob
 {
     std::uint64_t order = 0;
@@ -38,6 +42,9 @@ struct FileJob
     // Set for a folder that could not be listed, or not to its end: its place in the order of
     // the listing is reported like a file's, and nothing is read.
     std::optional<ScanFinding> folderFailure{};
+    // The file's folder, held open, and its name there; no folder: the file is opened by its path.
+    std::shared_ptr<const FolderHandle> folder{};
+    std::filesystem::path::string_type name{};
 };
 
 } // namespace
@@ -195,15 +202,14 @@ struct ScanEngine::Run
 
     // --- Listing and reading ---
 
-    bool addJob(std::filesystem::path path, std::uint64_t order,
-                std::optional<ScanFinding> folderFailure = {})
+    bool addJob(FileJob&& job)
     {
         std::unique_lock lock(mutex);
         if (jobs.size() >= QueuedFiles)
             roomForJob.wait(lock, [this] { return stop.load() || jobs.size() <= RefillBelow; });
         if (stop.load())
             return false;
-        jobs.push_back({order, std::move(path), std::move(folderFailure)});
+        jobs.push_back(std::move(job));
         jobReady.notify_one();
         return true;
     }
@@ -281,27 +287,28 @@ private:
     ScanState& m_state;
 };
 
-// A folder that could not be listed (error set by its opening), or not to its end.
-ScanFinding folderFailure(const std::filesystem::path& folder, const DirectoryListing& listing)
+// A folder that could not be listed (listedBefore: none), or not to its end.
+ScanFinding folderFailure(const std::filesystem::path& folder, int error,
+                          std::optional<std::int64_t> listedBefore)
 {
-    const int error = listing.error();
-    ScanFinding failure{folder, listing.isOpen() ? FindingReason::ListingFailed : reasonForError(error)};
+    ScanFinding failure{folder, listedBefore ? FindingReason::ListingFailed : reasonForError(error)};
     failure.folder = true;
     failure.systemError = error;
     failure.systemText = systemErrorText(error);
-    if (listing.isOpen())
-        failure.offset = listing.entriesListed();
+    if (listedBefore)
+        failure.offset = *listedBefore;
     return failure;
 }
 
-ScanFinding openFailure(const std::filesystem::path& file, int error)
+ScanFinding openFailure(const FileJob& job, int error)
 {
-    ScanFinding failure{file, reasonForError(error)};
+    ScanFinding failure{job.path, reasonForError(error)};
     failure.systemError = error;
     failure.systemText = systemErrorText(error);
     // A link whose target is missing is a harmless thing beside a file that vanished.
     std::error_code ignored;
-    if (failure.reason == FindingReason::Missing && std::filesystem::is_symlink(file, ignored))
+    if (failure.reason == FindingReason::Missing &&
+        (job.folder ? job.folder->isLink(job.name) : std::filesystem::is_symlink(job.path, ignored)))
         failure.reason = FindingReason::LinkTargetMissing;
     return failure;
 }
@@ -334,9 +341,9 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
         if (job->folderFailure) {
             // A folder that could not be listed holds its place among the files.
             found.push_back(std::move(*job->folderFailure));
-        } else if (!reader.open(job->path, OpenCheck::Verify)) {
+        } else if (!(job->folder ? reader.open(*job->folder, job->name) : reader.open(job->path))) {
             // A failure, but not processed.
-            found.push_back(openFailure(job->path, reader.lastError()));
+            found.push_back(openFailure(*job, reader.lastError()));
             if (content)
                 content->notOpened(job->path);
         } else {
@@ -394,6 +401,9 @@ struct CountingCrew
     std::size_t pending = 0;
     bool quit = false;
     std::vector<ListedFolder> results;
+    // One for the crew: a folder's parent was most likely opened by another lister, just before.
+    std::mutex openerMutex;
+    std::unique_ptr<FolderOpener> opener;
 };
 
 constexpr std::size_t CountingBatch = 1024;
@@ -410,9 +420,16 @@ void listFolders(std::shared_ptr<ScanEngine::Run> run, std::shared_ptr<CountingC
         lock.unlock();
         // The tree only grows between batches, while every lister waits.
         ListedFolder listed;
-        DirectoryListing listing(run->folders.path(index));
-        listed.passedOver = listing.passedOver();
-        while (!run->stop.load(std::memory_order_relaxed) && listing.next(entry)) {
+        std::shared_ptr<const FolderHandle> handle;
+        {
+            std::lock_guard openerLock(crew->openerMutex);
+            handle = crew->opener->open(index);
+        }
+        std::optional<DirectoryListing> listing;
+        if (handle)
+            listing.emplace(*handle);
+        listed.passedOver = listing && listing->passedOver();
+        while (listing && !run->stop.load(std::memory_order_relaxed) && listing->next(entry)) {
             if (entry.kind == EntryKind::Folder) {
                 listed.subfolders.push_back(entry.name);
             } else if (entry.kind == EntryKind::File) {
@@ -436,6 +453,7 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
     state.BytesTotal = 0;
     state.SkippedFolders = 0;
     auto crew = std::make_shared<CountingCrew>();
+    crew->opener = std::make_unique<FolderOpener>(tree);
     std::vector<std::thread> crewThreads;
     for (int i = 0; i < listers; ++i)
         crewThreads.emplace_back(listFolders, run, crew);
@@ -534,16 +552,32 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
     // (not by the counting pass), so once, and in its place among the files.
     std::uint64_t order = 0;
     DirectoryEntry entry;
+    FolderOpener opener(run->folders);
+    const bool holdFolders = mayHoldManyFolders();
     for (std::size_t i = 0; i < run->folders.size() && !run->stop.load(); ++i) {
-        const std::filesystem::path folder = run->folders.path(i);
-        DirectoryListing listing(folder, ListingDetail::KindsOnly); // sizes were counted already
+        std::filesystem::path folder = run->folders.path(i);
+        const std::shared_ptr<const FolderHandle> handle = opener.open(i);
+        if (!handle) {
+            run->addJob({order++, folder, folderFailure(folder, opener.error(), std::nullopt)});
+            continue;
+        }
+        DirectoryListing listing(*handle, ListingDetail::KindsOnly); // sizes were counted already
+        if (!listing.isOpen()) {
+            if (listing.error() != 0)
+                run->addJob({order++, folder, folderFailure(folder, listing.error(), std::nullopt)});
+            continue;
+        }
+        // Files are opened from their folder by name, so that long paths never matter; where the
+        // process cannot hold that many folders open, only those whose paths are too long.
+        const bool hold = holdFolders || folder.native().size() >= LongPath;
         bool listed = true;
         while (listed && listing.next(entry)) {
             if (entry.kind == EntryKind::File)
-                listed = run->addJob(ReturnPath(folder, entry.name), order++);
+                listed = run->addJob({order++, ReturnPath(folder, entry.name), std::nullopt,
+                                      hold ? handle : nullptr, hold ? entry.name : decltype(entry.name){}});
         }
         if (listed && listing.error() != 0)
-            run->addJob(folder, order++, folderFailure(folder, listing));
+            run->addJob({order++, folder, folderFailure(folder, listing.error(), listing.entriesListed())});
     }
     run->closeJobs();
     for (std::size_t joined = 0; joined < pool.size();) {
