@@ -5,7 +5,15 @@
 //   PATH:SIZE          a file of SIZE bytes, each the letter 'q'
 //   PATH:SIZE:stall:N  a file whose reads at or past byte N never end (a hard mount, a dying disk)
 //   PATH:SIZE:eio:N    a file whose reads at or past byte N fail with EIO (a damaged sector)
+//   PATH:SIZE:eio:A-B,C-D...  a file whose reads that touch bytes [A, B) or [C, D)... fail with EIO
 //   PATH:SIZE:noopen   a file that fails to open with EIO
+//   PATH:SIZE:eacces   a file that fails to open with EACCES
+//   PATH:SIZE:short:N  a file listed with SIZE bytes that delivers only its first N
+//   PATH:SIZE:slow:N:MS  a file whose read that touches byte N takes MS milliseconds
+//   PATH/:eacces       a folder whose listing fails to open with EACCES
+//   PATH/:eio:N        a folder whose listing fails with EIO after its first N entries
+// Entries after a folder's failure point are still there for getattr and open, as on a disk whose
+// directory block died while its files are intact.
 // It runs in the foreground, several requests at a time, until it is killed or unmounted.
 #define FUSE_USE_VERSION 31
 #include <cerrno>
@@ -26,7 +34,8 @@ enum class Behaviour
     Normal,
     Stall,
     Eio,
-    NoOpen,
+    Short,
+    Slow,
 };
 
 struct Node
@@ -34,7 +43,11 @@ struct Node
     bool folder = false;
     long long size = 0;
     Behaviour behaviour = Behaviour::Normal;
-    long long at = 0; // first byte that stalls or fails
+    long long at = 0;             // first byte that stalls or is slow; bytes delivered (Short)
+    long long milliseconds = 0;   // Slow
+    int openError = 0;            // the error of open (files) or opendir (folders)
+    long long listedEntries = -1; // folders: entries listed before the listing fails; -1: never fails
+    std::vector<std::pair<long long, long long>> failing; // [begin, end) ranges that fail with EIO
     std::vector<std::string> children;
 };
 
@@ -84,6 +97,12 @@ bool addEntry(const std::string& entry)
         addFolder(path);
         if (parts.size() > 1 && parts[1] == "stall")
             nodes()[path].behaviour = Behaviour::Stall;
+        else if (parts.size() > 1 && parts[1] == "eacces")
+            nodes()[path].openError = EACCES;
+        else if (parts.size() > 2 && parts[1] == "eio")
+            nodes()[path].listedEntries = std::stoll(parts[2]);
+        else if (parts.size() > 1)
+            return false;
         return true;
     }
     if (parts.size() < 2)
@@ -96,11 +115,34 @@ bool addEntry(const std::string& entry)
         else if (parts[2] == "eio")
             file.behaviour = Behaviour::Eio;
         else if (parts[2] == "noopen")
-            file.behaviour = Behaviour::NoOpen;
+            file.openError = EIO;
+        else if (parts[2] == "eacces")
+            file.openError = EACCES;
+        else if (parts[2] == "short")
+            file.behaviour = Behaviour::Short;
+        else if (parts[2] == "slow")
+            file.behaviour = Behaviour::Slow;
         else
             return false;
-        if (parts.size() > 3)
+        if (parts.size() > 3 && file.behaviour == Behaviour::Eio) {
+            for (std::size_t begin = 0; begin < parts[3].size();) {
+                std::size_t comma = parts[3].find(',', begin);
+                if (comma == std::string::npos)
+                    comma = parts[3].size();
+                const std::string range = parts[3].substr(begin, comma - begin);
+                const std::size_t dash = range.find('-');
+                if (dash == std::string::npos)
+                    file.failing.emplace_back(std::stoll(range), file.size);
+                else
+                    file.failing.emplace_back(std::stoll(range.substr(0, dash)),
+                                              std::stoll(range.substr(dash + 1)));
+                begin = comma + 1;
+            }
+        } else if (parts.size() > 3) {
             file.at = std::stoll(parts[3]);
+        }
+        if (parts.size() > 4)
+            file.milliseconds = std::stoll(parts[4]);
     }
     addFile(path, file);
     return true;
@@ -137,7 +179,19 @@ int getAttributes(const char* path, struct stat* info, fuse_file_info*)
     return 0;
 }
 
-int readFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+int openFolder(const char* path, fuse_file_info*)
+{
+    const Node* node = find(path);
+    if (!node)
+        return -ENOENT;
+    if (!node->folder)
+        return -ENOTDIR;
+    return -node->openError;
+}
+
+// Entries go out with their offsets, so that the kernel asks again from where a full buffer ended
+// and a listing can fail after a number of entries that the caller has already received.
+int readFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*,
                fuse_readdir_flags)
 {
     const Node* node = find(path);
@@ -145,10 +199,17 @@ int readFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse
         return -ENOENT;
     if (node->behaviour == Behaviour::Stall)
         return stall();
-    fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags{});
-    fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags{});
-    for (const std::string& child : node->children)
-        fill(buffer, child.c_str(), nullptr, 0, fuse_fill_dir_flags{});
+    std::vector<std::string> entries{".", ".."};
+    entries.insert(entries.end(), node->children.begin(), node->children.end());
+    const auto failAt =
+        node->listedEntries < 0 ? entries.size() : static_cast<std::size_t>(node->listedEntries + 2);
+    for (auto at = static_cast<std::size_t>(offset); at < entries.size(); ++at) {
+        if (at >= failAt)
+            return at == static_cast<std::size_t>(offset) ? -EIO : 0;
+        if (fill(buffer, entries[at].c_str(), nullptr, static_cast<off_t>(at + 1), fuse_fill_dir_flags{}) !=
+            0)
+            return 0;
+    }
     return 0;
 }
 
@@ -159,7 +220,7 @@ int openFile(const char* path, fuse_file_info*)
         return -ENOENT;
     if (node->folder)
         return -EISDIR;
-    return node->behaviour == Behaviour::NoOpen ? -EIO : 0;
+    return -node->openError;
 }
 
 int readFile(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info*)
@@ -172,8 +233,19 @@ int readFile(const char* path, char* buffer, size_t size, off_t offset, fuse_fil
     const long long end = std::min<long long>(node->size, offset + static_cast<long long>(size));
     if (end > node->at && node->behaviour == Behaviour::Stall)
         return stall();
-    if (end > node->at && node->behaviour == Behaviour::Eio)
-        return -EIO;
+    for (const auto& [begin, failingEnd] : node->failing) {
+        if (offset < failingEnd && end > begin)
+            return -EIO;
+    }
+    if (node->behaviour == Behaviour::Slow && offset <= node->at && node->at < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(node->milliseconds));
+    if (node->behaviour == Behaviour::Short) {
+        if (offset >= node->at)
+            return 0;
+        const long long delivered = std::min<long long>(end, node->at);
+        std::memset(buffer, 'q', static_cast<std::size_t>(delivered - offset));
+        return static_cast<int>(delivered - offset);
+    }
     std::memset(buffer, 'q', static_cast<std::size_t>(end - offset));
     return static_cast<int>(end - offset);
 }
@@ -195,6 +267,7 @@ int main(int argc, char** argv)
     }
     fuse_operations operations{};
     operations.getattr = getAttributes;
+    operations.opendir = openFolder;
     operations.readdir = readFolder;
     operations.open = openFile;
     operations.read = readFile;

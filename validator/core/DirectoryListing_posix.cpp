@@ -1,10 +1,15 @@
 // POSIX listing: readdir order, classified by d_type and fstatat on the open folder.
 #include "DirectoryListing.h"
+#include "FolderHandle.h"
 
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace qvx {
 
@@ -84,12 +89,78 @@ void classify(int folderFd, const dirent& d, ListingDetail detail, DirectoryEntr
         classifyByMode(info, false, entry);
 }
 
+// File systems whose entries are the kernel's live state, not stored data: their files never end
+// (/proc/self/pagemap), block, or change as they are read. Not in every kernel's headers:
+constexpr unsigned long ConfigfsMagic = 0x62656570;
+constexpr unsigned long FuseControlMagic = 0x65735543;
+constexpr unsigned long MqueueMagic = 0x19800202;
+constexpr unsigned long TracefsMagic = 0x74726163;
+
+bool onPseudoFileSystem(int folderFd)
+{
+    struct statfs info
+    {
+    };
+    if (fstatfs(folderFd, &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TracefsMagic:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case ConfigfsMagic:
+    case EFIVARFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case FuseControlMagic:
+    case BINFMTFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case MqueueMagic:
+    case AUTOFS_SUPER_MAGIC:
+    case NSFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 DirectoryListing::DirectoryListing(const std::filesystem::path& folder, ListingDetail detail)
 {
-    if (DIR* dir = opendir(folder.c_str()))
-        m_impl = std::make_unique<Impl>(Impl{dir, detail});
+    openFrom(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), detail);
+}
+
+DirectoryListing::DirectoryListing(const FolderHandle& folder, ListingDetail detail)
+{
+    // A description of its own, so that listings of one folder never share a position.
+    openFrom(::openat(static_cast<int>(folder.descriptor()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+             detail);
+}
+
+void DirectoryListing::openFrom(int fd, ListingDetail detail)
+{
+    if (fd < 0) {
+        m_error = errno;
+        return;
+    }
+    if (onPseudoFileSystem(fd)) {
+        close(fd);
+        m_passedOver = true;
+        return;
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        m_error = errno;
+        close(fd);
+        return;
+    }
+    m_impl = std::make_unique<Impl>(Impl{dir, detail});
 }
 
 DirectoryListing::~DirectoryListing()
@@ -102,15 +173,23 @@ bool DirectoryListing::next(DirectoryEntry& entry)
 {
     if (!m_impl)
         return false;
-    const dirent* d = readdir(m_impl->dir);
-    if (d == nullptr)
+    if (m_error != 0)
         return false;
+    // readdir tells the end of the listing from a failure only by errno.
+    errno = 0;
+    const dirent* d = readdir(m_impl->dir);
+    if (d == nullptr) {
+        m_error = errno;
+        return false;
+    }
     entry.name.assign(d->d_name);
     entry.size = 0;
-    if (isDots(d->d_name))
+    if (isDots(d->d_name)) {
         entry.kind = EntryKind::Dots;
-    else
+    } else {
+        ++m_listed;
         classify(dirfd(m_impl->dir), *d, m_impl->detail, entry);
+    }
     return true;
 }
 

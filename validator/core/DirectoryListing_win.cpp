@@ -1,5 +1,6 @@
 // Win32 listing: FindFirstFileExW/FindNextFileW with attributes and 64-bit sizes.
 #include "DirectoryListing.h"
+#include "FolderHandle.h"
 #include "ScanPath.h"
 #include "Win32Path.h"
 
@@ -75,7 +76,16 @@ DirectoryListing::DirectoryListing(const std::filesystem::path& folder, ListingD
                                   FIND_FIRST_EX_LARGE_FETCH);
     if (impl->find != INVALID_HANDLE_VALUE)
         m_impl = std::move(impl);
+    else
+        m_error = static_cast<int>(GetLastError());
 }
+
+DirectoryListing::DirectoryListing(const FolderHandle& folder, ListingDetail detail)
+    : DirectoryListing(folder.path(), detail)
+{
+}
+
+void DirectoryListing::openFrom(int, ListingDetail) {}
 
 DirectoryListing::~DirectoryListing()
 {
@@ -87,13 +97,21 @@ bool DirectoryListing::next(DirectoryEntry& entry)
 {
     if (!m_impl)
         return false;
-    if (m_impl->havePending)
-        m_impl->havePending = false;
-    else if (!FindNextFileW(m_impl->find, &m_impl->data))
+    if (m_error != 0)
         return false;
+    if (m_impl->havePending) {
+        m_impl->havePending = false;
+    } else if (!FindNextFileW(m_impl->find, &m_impl->data)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_NO_MORE_FILES)
+            m_error = static_cast<int>(error);
+        return false;
+    }
     entry.name.assign(m_impl->data.cFileName);
     entry.size = 0;
     classify(m_impl->folder, m_impl->data, entry);
+    if (entry.kind != EntryKind::Dots)
+        ++m_listed;
     return true;
 }
 

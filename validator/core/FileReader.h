@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace qvx {
 
@@ -68,6 +69,8 @@ private:
     std::size_t m_size;
 };
 
+class FolderHandle;
+
 class FileReader
 {
 public:
@@ -82,14 +85,27 @@ public:
     // Opens an existing regular file for reading only, sharing read and write with other
     // programs; never creates anything. False when it cannot be opened.
     bool open(const std::filesystem::path& file, OpenCheck check = OpenCheck::Verify);
+    // The same for an entry of a folder held open, by its name: its path's length does not matter.
+    bool open(const FolderHandle& folder, std::basic_string_view<std::filesystem::path::value_type> name,
+              OpenCheck check = OpenCheck::Verify);
 
     // Size in bytes of the open file, taken when it was opened; -1 when not taken (Listed).
     std::int64_t size() const { return m_size; }
+    // Size and modification time of the file when it was opened; nothing when they were not
+    // taken (Listed, cached reads).
+    const std::optional<FileIdentity>& openedIdentity() const { return m_opened; }
 
     // Fills the block (blockSize() bytes; for device reads from a ReadBuffer) from the current
     // position; a count short of the block means the end of the file. -1 when the system reports
     // a read error.
     std::int64_t read(std::span<std::byte> block);
+
+    // Moves on to offset, from where the next read() reads: past a part that failed. For reads
+    // past the cache (readsDirect()) it must be a multiple of DeviceAlignment.
+    bool seek(std::int64_t offset);
+
+    // True while the open file is read from the device, past the cache.
+    bool readsDirect() const { return m_direct; }
 
     // False while the open file is read through the cache although device reads were asked for:
     // its file system refuses direct reads.
@@ -106,16 +122,19 @@ public:
 
 private:
     void readThroughCache();
+    // POSIX: opens name relative to the folder's descriptor (AT_FDCWD for a path).
+    bool openAt(std::intptr_t folder, const std::filesystem::path::value_type* name, OpenCheck check);
 
     ReadMode m_mode;
     // A POSIX descriptor or a Win32 HANDLE; -1 is the invalid value of both.
     std::intptr_t m_handle = -1;
     std::int64_t m_size = 0;
+    std::optional<FileIdentity> m_opened;
     std::size_t m_fullBlocks = 0; // full blocks read, counted while the size is unknown
     bool m_direct = false;        // the open file bypasses the cache
     bool m_cacheOnly = false;     // device reads were refused for the open file
     bool m_readAny = false;       // a read has been made since the open
-    std::int64_t m_position = 0;  // bytes read by direct reads since the open
+    std::int64_t m_position = 0;  // where the next direct read starts
     int m_error = 0;
 };
 

@@ -1,6 +1,7 @@
 // POSIX file reading: open(2) read-only and read(2) straight into the caller's block; device reads
 // with O_DIRECT.
 #include "FileReader.h"
+#include "FolderHandle.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,9 +56,9 @@ bool directAlignmentRefused(const struct statx& info)
 unsigned statxMask()
 {
 #ifdef STATX_DIOALIGN
-    return STATX_TYPE | STATX_SIZE | STATX_DIOALIGN;
+    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_DIOALIGN;
 #else
-    return STATX_TYPE | STATX_SIZE;
+    return STATX_TYPE | STATX_SIZE | STATX_MTIME;
 #endif
 }
 
@@ -74,6 +75,11 @@ std::size_t directReadLength(std::size_t block, std::int64_t size, std::int64_t 
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(aligned, DeviceAlignment, block));
 }
 
+std::int64_t nanoseconds(std::int64_t seconds, std::int64_t fraction)
+{
+    return seconds * 1'000'000'000 + fraction;
+}
+
 } // namespace
 
 FileReader::~FileReader()
@@ -83,20 +89,33 @@ FileReader::~FileReader()
 
 bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
 {
+    return openAt(AT_FDCWD, file.c_str(), check);
+}
+
+bool FileReader::open(const FolderHandle& folder,
+                      std::basic_string_view<std::filesystem::path::value_type> name, OpenCheck check)
+{
+    const std::string entry(name);
+    return openAt(folder.descriptor(), entry.c_str(), check);
+}
+
+bool FileReader::openAt(std::intptr_t folder, const char* name, OpenCheck check)
+{
     close();
+    const int at = static_cast<int>(folder);
     // O_NONBLOCK: should a FIFO take a file's place after listing, opening it must not hang.
     // It has no effect on the regular files that are read.
     constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     if (m_mode == ReadMode::Device) {
-        fd = ::open(file.c_str(), flags | O_DIRECT);
+        fd = ::openat(at, name, flags | O_DIRECT);
         m_direct = fd >= 0;
         if (fd < 0 && errno == EINVAL) { // the file system has no direct reads at all
-            fd = ::open(file.c_str(), flags);
+            fd = ::openat(at, name, flags);
             m_cacheOnly = fd >= 0;
         }
     } else {
-        fd = ::open(file.c_str(), flags);
+        fd = ::openat(at, name, flags);
     }
     if (fd < 0) {
         m_error = errno;
@@ -117,6 +136,7 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
             return false;
         }
         m_size = static_cast<std::int64_t>(info.stx_size);
+        m_opened = FileIdentity{m_size, nanoseconds(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec)};
         if (m_direct && (directAlignmentRefused(info) || onFuse(fd)))
             readThroughCache();
         return true;
@@ -135,6 +155,7 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
         return false;
     }
     m_size = info.st_size;
+    m_opened = FileIdentity{m_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
     if (m_size >= static_cast<std::int64_t>(SequentialHintBlocks * BlockSize))
         adviseSequential(fd);
     return true;
@@ -219,6 +240,7 @@ bool FileReader::close()
         posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     m_handle = -1;
     m_size = 0;
+    m_opened.reset();
     m_fullBlocks = 0;
     m_direct = false;
     m_cacheOnly = false;
@@ -237,8 +259,19 @@ std::optional<FileIdentity> FileReader::identity() const
     };
     if (m_handle < 0 || fstat(static_cast<int>(m_handle), &info) != 0)
         return std::nullopt;
-    return FileIdentity{info.st_size, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                                          info.st_mtim.tv_nsec};
+    return FileIdentity{info.st_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
+}
+
+bool FileReader::seek(std::int64_t offset)
+{
+    if (m_handle < 0)
+        return false;
+    if (lseek(static_cast<int>(m_handle), static_cast<off_t>(offset), SEEK_SET) < 0) {
+        m_error = errno;
+        return false;
+    }
+    m_position = offset;
+    return true;
 }
 
 FindingReason reasonForError(int error)

@@ -1,6 +1,8 @@
 // Win32 file reading: CreateFileW read-only, sharing read and write, and ReadFile; device reads
 // with FILE_FLAG_NO_BUFFERING.
 #include "FileReader.h"
+#include "FolderHandle.h"
+#include "ScanPath.h"
 #include "Win32Path.h"
 
 #include <windows.h>
@@ -58,7 +60,14 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck)
         return false;
     }
     m_size = size.QuadPart;
+    m_opened = identity();
     return true;
+}
+
+bool FileReader::open(const FolderHandle& folder,
+                      std::basic_string_view<std::filesystem::path::value_type> name, OpenCheck check)
+{
+    return open(ReturnPath(folder.path(), name), check);
 }
 
 void FileReader::readThroughCache()
@@ -116,6 +125,7 @@ bool FileReader::close()
     HANDLE handle = toHandle(m_handle);
     m_handle = -1;
     m_size = 0;
+    m_opened.reset();
     m_direct = false;
     m_cacheOnly = false;
     m_readAny = false;
@@ -123,6 +133,19 @@ bool FileReader::close()
         return true;
     m_error = static_cast<int>(GetLastError());
     return false;
+}
+
+bool FileReader::seek(std::int64_t offset)
+{
+    if (m_handle == -1)
+        return false;
+    LARGE_INTEGER to{};
+    to.QuadPart = offset;
+    if (!SetFilePointerEx(toHandle(m_handle), to, nullptr, FILE_BEGIN)) {
+        m_error = static_cast<int>(GetLastError());
+        return false;
+    }
+    return true;
 }
 
 std::optional<FileIdentity> FileReader::identity() const

@@ -37,6 +37,8 @@ void FolderTree::truncate(std::size_t count)
 
 std::basic_string_view<FolderTree::Char> FolderTree::name(std::size_t index) const
 {
+    if (index == 0)
+        return {};
     const std::size_t begin = m_nodes[index - 1].nameEnd;
     return std::basic_string_view<Char>(m_names).substr(begin, m_nodes[index].nameEnd - begin);
 }

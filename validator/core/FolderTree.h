@@ -29,6 +29,9 @@ public:
     std::filesystem::path path(std::size_t index) const;
     // Bytes held, for the memory figures of the benchmark and the tests.
     std::size_t bytesHeld() const;
+    // The folder's parent (the root is its own) and its own name (the root's is empty).
+    std::size_t parent(std::size_t index) const { return m_nodes[index].parent; }
+    std::basic_string_view<Char> name(std::size_t index) const;
 
 private:
     struct Node
@@ -36,7 +39,6 @@ private:
         std::uint64_t nameEnd; // the name is m_names[previous node's nameEnd, nameEnd)
         std::uint32_t parent;
     };
-    std::basic_string_view<Char> name(std::size_t index) const;
 
     std::filesystem::path m_root;
     std::vector<Node> m_nodes;

@@ -2,7 +2,9 @@
 #include "ScanEngine.h"
 
 #include "DirectoryListing.h"
+#include "FileCheck.h"
 #include "FileReader.h"
+#include "FolderHandle.h"
 #include "HRTimer.h"
 #include "ScanPath.h"
 #include "ScanWalker.h"
@@ -30,10 +32,19 @@ constexpr std::size_t RefillBelow = QueuedFiles / 2;
 // order, so those of later files wait until that file is done; this bounds what waits.
 constexpr std::uint64_t OrderWindow = 1 << 16;
 
+// Paths this long or longer are not handed to the system whole (Linux refuses 4096 bytes and more).
+constexpr std::size_t LongPath = 4000;
+
 struct FileJob
 {
     std::uint64_t order = 0;
     std::filesystem::path path;
+    // Set for a folder that could not be listed, or not to its end: its place in the order of
+    // the listing is reported like a file's, and nothing is read.
+    std::optional<ScanFinding> folderFailure{};
+    // The file's folder, held open, and its name there; no folder: the file is opened by its path.
+    std::shared_ptr<const FolderHandle> folder{};
+    std::filesystem::path::string_type name{};
 };
 
 } // namespace
@@ -191,14 +202,14 @@ struct ScanEngine::Run
 
     // --- Listing and reading ---
 
-    bool addJob(std::filesystem::path path, std::uint64_t order)
+    bool addJob(FileJob&& job)
     {
         std::unique_lock lock(mutex);
         if (jobs.size() >= QueuedFiles)
             roomForJob.wait(lock, [this] { return stop.load() || jobs.size() <= RefillBelow; });
         if (stop.load())
             return false;
-        jobs.push_back({order, std::move(path)});
+        jobs.push_back(std::move(job));
         jobReady.notify_one();
         return true;
     }
@@ -224,7 +235,8 @@ struct ScanEngine::Run
         jobs.pop_front();
         if (jobs.size() == RefillBelow)
             roomForJob.notify_one();
-        currentFile = job->path;
+        if (!job->folderFailure)
+            currentFile = job->path;
         return job;
     }
 
@@ -266,6 +278,7 @@ public:
     {
         m_run.filesTotal.store(m_state.FilesTotal, std::memory_order_relaxed);
         m_run.bytesTotal.store(m_state.BytesTotal, std::memory_order_relaxed);
+        m_run.skippedFolders.store(m_state.SkippedFolders, std::memory_order_relaxed);
         m_state.StopRequested = m_run.stop.load(std::memory_order_relaxed);
     }
 
@@ -274,14 +287,28 @@ private:
     ScanState& m_state;
 };
 
-ScanFinding openFailure(const std::filesystem::path& file, int error)
+// A folder that could not be listed (listedBefore: none), or not to its end.
+ScanFinding folderFailure(const std::filesystem::path& folder, int error,
+                          std::optional<std::int64_t> listedBefore)
 {
-    ScanFinding failure{file, reasonForError(error)};
+    ScanFinding failure{folder, listedBefore ? FindingReason::ListingFailed : reasonForError(error)};
+    failure.folder = true;
+    failure.systemError = error;
+    failure.systemText = systemErrorText(error);
+    if (listedBefore)
+        failure.offset = *listedBefore;
+    return failure;
+}
+
+ScanFinding openFailure(const FileJob& job, int error)
+{
+    ScanFinding failure{job.path, reasonForError(error)};
     failure.systemError = error;
     failure.systemText = systemErrorText(error);
     // A link whose target is missing is a harmless thing beside a file that vanished.
     std::error_code ignored;
-    if (failure.reason == FindingReason::Missing && std::filesystem::is_symlink(file, ignored))
+    if (failure.reason == FindingReason::Missing &&
+        (job.folder ? job.folder->isLink(job.name) : std::filesystem::is_symlink(job.path, ignored)))
         failure.reason = FindingReason::LinkTargetMissing;
     return failure;
 }
@@ -304,70 +331,45 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
 
     FileReader reader(run->mode);
     ReadBuffer buffer(reader.blockSize());
-    const std::span<std::byte> block = buffer.bytes();
+    const FileCheckSettings checkSettings{run->slowReadThreshold, &run->stop, &run->bytesProcessed};
+    FileCheck check(reader, buffer.bytes(), checkSettings);
     const std::unique_ptr<ContentReader> content =
         run->contentCheck ? run->contentCheck->newReader() : nullptr;
     std::vector<ScanFinding> found;
     while (std::optional<FileJob> job = run->takeJob()) {
         found.clear();
-        if (!reader.open(job->path, OpenCheck::Listed)) {
+        if (job->folderFailure) {
+            // A folder that could not be listed holds its place among the files.
+            found.push_back(std::move(*job->folderFailure));
+        } else if (!(job->folder ? reader.open(*job->folder, job->name) : reader.open(job->path))) {
             // A failure, but not processed.
-            found.push_back(openFailure(job->path, reader.lastError()));
+            found.push_back(openFailure(*job, reader.lastError()));
             if (content)
                 content->notOpened(job->path);
         } else {
             // Counted once opened, so that a file the system holds still counts when the scan
             // ends without it.
             run->filesProcessed.fetch_add(1, std::memory_order_relaxed);
-            std::optional<FileIdentity> identity;
-            if (content && (identity = reader.identity()))
+            const std::optional<FileIdentity> identity = content ? reader.openedIdentity() : std::nullopt;
+            if (identity)
                 content->begin(job->path, *identity);
-            bool failed = false;
-            bool whole = false;
-            std::int64_t offset = 0;
-            for (;;) {
-                const auto started = std::chrono::steady_clock::now();
-                const std::int64_t count = reader.read(block);
-                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - started);
-                if (took > run->slowReadThreshold) {
-                    ScanFinding slow{job->path, FindingReason::SlowRead};
-                    slow.offset = offset;
-                    slow.duration = took;
-                    found.push_back(std::move(slow));
-                }
-                if (count < 0) {
-                    // The failed block adds nothing.
-                    ScanFinding failure{job->path, reasonForError(reader.lastError())};
-                    failure.systemError = reader.lastError();
-                    failure.systemText = systemErrorText(reader.lastError());
-                    failure.offset = offset;
-                    found.push_back(std::move(failure));
-                    failed = true;
-                    break;
-                }
-                run->bytesProcessed.fetch_add(count, std::memory_order_relaxed);
-                if (content && identity)
-                    content->add(block.first(static_cast<std::size_t>(count)));
-                offset += count;
-                if (count != static_cast<std::int64_t>(block.size())) {
-                    whole = true;
-                    break;
-                }
-                if (run->stop.load(std::memory_order_relaxed))
-                    break;
-            }
+            const FileCheckResult result = check.read(job->path, identity ? content.get() : nullptr, found);
+            bool failed = result.failed;
             const bool pastCache = reader.readPastCache();
             if (!reader.close() && !failed) {
+                // Before the warnings, as a file's failure always comes first.
                 ScanFinding failure{job->path, reasonForError(reader.lastError())};
                 failure.systemError = reader.lastError();
                 failure.systemText = systemErrorText(reader.lastError());
-                found.push_back(std::move(failure));
+                found.insert(found.begin(), std::move(failure));
                 failed = true;
             }
-            if (content && identity) {
-                if (std::optional<ScanFinding> changed = content->end(whole && !failed && !run->stop.load()))
-                    found.push_back(std::move(*changed));
+            if (identity) {
+                if (std::optional<ScanFinding> changed =
+                        content->end(result.readWhole && !failed && !run->stop.load())) {
+                    if (!failed)
+                        found.insert(found.begin(), std::move(*changed));
+                }
             }
             // A failure is reported as such; only a file read to its end through the cache counts here.
             if (!pastCache && !failed)
@@ -385,6 +387,7 @@ struct ListedFolder
     std::vector<std::filesystem::path::string_type> subfolders;
     std::int32_t files = 0;
     std::int64_t bytes = 0;
+    bool passedOver = false;
 };
 
 struct CountingCrew
@@ -398,6 +401,9 @@ struct CountingCrew
     std::size_t pending = 0;
     bool quit = false;
     std::vector<ListedFolder> results;
+    // One for the crew: a folder's parent was most likely opened by another lister, just before.
+    std::mutex openerMutex;
+    std::unique_ptr<FolderOpener> opener;
 };
 
 constexpr std::size_t CountingBatch = 1024;
@@ -414,8 +420,16 @@ void listFolders(std::shared_ptr<ScanEngine::Run> run, std::shared_ptr<CountingC
         lock.unlock();
         // The tree only grows between batches, while every lister waits.
         ListedFolder listed;
-        DirectoryListing listing(run->folders.path(index));
-        while (!run->stop.load(std::memory_order_relaxed) && listing.next(entry)) {
+        std::shared_ptr<const FolderHandle> handle;
+        {
+            std::lock_guard openerLock(crew->openerMutex);
+            handle = crew->opener->open(index);
+        }
+        std::optional<DirectoryListing> listing;
+        if (handle)
+            listing.emplace(*handle);
+        listed.passedOver = listing && listing->passedOver();
+        while (listing && !run->stop.load(std::memory_order_relaxed) && listing->next(entry)) {
             if (entry.kind == EntryKind::Folder) {
                 listed.subfolders.push_back(entry.name);
             } else if (entry.kind == EntryKind::File) {
@@ -437,7 +451,9 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
     tree.reset(run->root);
     state.FilesTotal = 0;
     state.BytesTotal = 0;
+    state.SkippedFolders = 0;
     auto crew = std::make_shared<CountingCrew>();
+    crew->opener = std::make_unique<FolderOpener>(tree);
     std::vector<std::thread> crewThreads;
     for (int i = 0; i < listers; ++i)
         crewThreads.emplace_back(listFolders, run, crew);
@@ -473,6 +489,8 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
                 }
                 state.FilesTotal += listed.files;
                 state.BytesTotal += listed.bytes;
+                if (listed.passedOver)
+                    ++state.SkippedFolders;
                 merged = index + 1;
             }
             crew->results.clear();
@@ -528,18 +546,37 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
     for (int i = 0; i < readers; ++i)
         pool.emplace_back(readFiles, run, i);
 
-    // The listing goes on while the readers read; each folder is listed again, as it is now.
+    // The listing goes on while the readers read; each folder is listed again, as it is now. A
+    // folder that cannot be listed, or not to its end, is a failure of its own, reported here only
+    // (not by the counting pass), so once, and in its place among the files.
     std::uint64_t order = 0;
     DirectoryEntry entry;
+    FolderOpener opener(run->folders);
+    const bool holdFolders = mayHoldManyFolders();
     for (std::size_t i = 0; i < run->folders.size() && !run->stop.load(); ++i) {
-        const std::filesystem::path folder = run->folders.path(i);
-        DirectoryListing listing(folder, ListingDetail::KindsOnly); // sizes were counted already
-        while (listing.next(entry)) {
-            if (entry.kind != EntryKind::File)
-                continue;
-            if (!run->addJob(ReturnPath(folder, entry.name), order++))
-                break;
+        std::filesystem::path folder = run->folders.path(i);
+        const std::shared_ptr<const FolderHandle> handle = opener.open(i);
+        if (!handle) {
+            run->addJob({order++, folder, folderFailure(folder, opener.error(), std::nullopt)});
+            continue;
         }
+        DirectoryListing listing(*handle, ListingDetail::KindsOnly); // sizes were counted already
+        if (!listing.isOpen()) {
+            if (listing.error() != 0)
+                run->addJob({order++, folder, folderFailure(folder, listing.error(), std::nullopt)});
+            continue;
+        }
+        // Files are opened from their folder by name, so that long paths never matter; where the
+        // process cannot hold that many folders open, only those whose paths are too long.
+        const bool hold = holdFolders || folder.native().size() >= LongPath;
+        bool listed = true;
+        while (listed && listing.next(entry)) {
+            if (entry.kind == EntryKind::File)
+                listed = run->addJob({order++, ReturnPath(folder, entry.name), std::nullopt,
+                                      hold ? handle : nullptr, hold ? entry.name : decltype(entry.name){}});
+        }
+        if (listed && listing.error() != 0)
+            run->addJob({order++, folder, folderFailure(folder, listing.error(), listing.entriesListed())});
     }
     run->closeJobs();
     for (std::size_t joined = 0; joined < pool.size();) {

@@ -26,7 +26,7 @@ enum class FindingReason
     ListingFailed,     // a folder's listing failed midway: entries after the first ones were never seen
     ContentChanged,    // same size and modification time as recorded, different content
     OtherError,        // any other system error (systemText tells)
-                // --- Warnings ---
+                       // --- Warnings ---
     SlowRead,          // a block took longer than the slow-read threshold
     ShorterThanListed, // the file delivered fewer bytes than its listed size
 };

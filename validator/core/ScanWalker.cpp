@@ -2,21 +2,31 @@
 #include "ScanWalker.h"
 
 #include "DirectoryListing.h"
+#include "FolderHandle.h"
 #include "ScanPath.h"
+
+#include <optional>
 
 namespace qvx {
 
 void ScanWalker::FoldersToSL(const std::filesystem::path& root, FolderTree& list)
 {
     m_state.BytesTotal = 0;
+    m_state.SkippedFolders = 0;
     m_state.FilesTotal = 0;
     // The list is its own queue: the folders after the one being listed are those still to list.
     // A folder reaches it before it is listed, whether or not the listing opens.
     list.reset(root);
     DirectoryEntry entry;
+    FolderOpener opener(list);
     for (std::size_t next = 0; next < list.size(); ++next) {
         const std::filesystem::path folder = list.path(next);
-        DirectoryListing listing(folder);
+        const std::shared_ptr<const FolderHandle> handle = opener.open(next);
+        if (!handle)
+            continue;
+        DirectoryListing listing(*handle);
+        if (listing.passedOver())
+            ++m_state.SkippedFolders;
         while (listing.next(entry)) {
             switch (entry.kind) {
             case EntryKind::Folder:

@@ -175,7 +175,8 @@ TEST_F(ScanWalker, foldersThatVanishAddNothing)
     EXPECT_EQ(state.BytesTotal, 5);
 }
 
-TEST_F(ScanWalker, rootThatCannotBeListedGivesNothing)
+// Nothing was read, so the scan must not look like one that read everything.
+TEST_F(ScanWalker, rootThatCannotBeListedIsAFailure)
 {
     const fs::path missing = m_dir.path() / "no-such-folder";
     const ScanResult result = runScan(missing);
@@ -183,7 +184,13 @@ TEST_F(ScanWalker, rootThatCannotBeListedGivesNothing)
     EXPECT_EQ(result.folders, std::vector<fs::path>{missing});
     EXPECT_EQ(result.figures.FilesTotal, 0);
     EXPECT_EQ(result.figures.FilesProcessed, 0);
-    EXPECT_EQ(result.figures.FailureCount, 0);
+    EXPECT_EQ(result.figures.FailureCount, 1);
+    ASSERT_EQ(result.findings.size(), 1U);
+    EXPECT_EQ(result.findings[0].path, missing);
+    EXPECT_TRUE(result.findings[0].folder);
+    EXPECT_EQ(result.findings[0].reason, qvx::FindingReason::Missing);
+    EXPECT_EQ(qvx::findingText(result.findings[0]),
+              "cannot list (missing: removed or renamed during the scan)");
 }
 
 TEST_F(ScanWalker, listingClassifiesEntries)

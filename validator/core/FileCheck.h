@@ -1,0 +1,76 @@
+// Reads one open file from its first to its last byte as the scan does: past the blocks that fail,
+// with the time each block takes, and says what it found wrong.
+#pragma once
+
+#include "ContentCheck.h"
+#include "FileReader.h"
+#include "ScanFinding.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace qvx {
+
+// A file is given up once its read errors have gone on, with no block read in between, for this
+// many bytes or this long: a dead device must not hold the scan for hours, one file at a time.
+inline constexpr std::int64_t GiveUpAfterBadBytes = std::int64_t{64} * 1024 * 1024;
+inline constexpr std::chrono::seconds GiveUpAfterBadTime{30};
+// A block read through the cache that fails is read again in pieces of this size (a page, the
+// smallest part the cache and most devices fail on), so that the unreadable ranges are as narrow
+// as the system can tell them.
+inline constexpr std::size_t NarrowingPiece = 4096;
+
+struct FileCheckSettings
+{
+    // A block that takes longer marks the file with one slow-read warning (for its slowest block).
+    std::chrono::milliseconds slowReadThreshold{1000};
+    // Set when the scan is to end: reading stops after the current block.
+    const std::atomic<bool>* stop = nullptr;
+    // Bytes read, added to as they are read (read bytes only, never those skipped).
+    std::atomic<std::int64_t>* bytesRead = nullptr;
+};
+
+struct FileCheckResult
+{
+    // Every byte was read to the end of the file, without an error and without a stop.
+    bool readWhole = false;
+    // A failure was found (reading failed or the file changed).
+    bool failed = false;
+};
+
+class FileCheck
+{
+public:
+    FileCheck(FileReader& reader, std::span<std::byte> block, const FileCheckSettings& settings)
+        : m_reader(reader), m_block(block), m_settings(settings)
+    {
+    }
+
+    // Reads the file open in the reader to its end and appends to found what went wrong, failures
+    // first. content, when given, sees every byte in order up to the first that fails.
+    FileCheckResult read(const std::filesystem::path& file, ContentReader* content,
+                         std::vector<ScanFinding>& found);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    std::int64_t timedRead(std::span<std::byte> part, std::int64_t offset);
+    void addUnreadable(std::int64_t offset, std::int64_t length);
+    bool stopRequested() const { return m_settings.stop && m_settings.stop->load(std::memory_order_relaxed); }
+    void countRead(std::int64_t bytes);
+
+    FileReader& m_reader;
+    std::span<std::byte> m_block;
+    const FileCheckSettings& m_settings;
+
+    // Of the file being read.
+    std::vector<ByteRange> m_unreadable;
+    Clock::duration m_slowest{};
+    std::int64_t m_slowestAt = -1;
+};
+
+} // namespace qvx

@@ -1,0 +1,78 @@
+// Folders held open while the scan works in them, so that their entries are opened by name from
+// the folder itself: however deep a tree and however long its paths, no path longer than one name
+// is ever handed to the system (POSIX). Windows opens by the long-path form of the full path.
+#pragma once
+
+#include "FolderTree.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace qvx {
+
+class FolderHandle
+{
+public:
+    FolderHandle(std::filesystem::path path, std::intptr_t descriptor)
+        : m_path(std::move(path)), m_descriptor(descriptor)
+    {
+    }
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // Windows: the full path, as the scan shows it. POSIX: empty (the descriptor is all it takes).
+    const std::filesystem::path& path() const { return m_path; }
+    // POSIX: the open folder's descriptor. Windows: -1 (entries are opened by their full path).
+    std::intptr_t descriptor() const { return m_descriptor; }
+    // The entry is a symbolic link (so that a failure to open it is its target's).
+    bool isLink(std::basic_string_view<std::filesystem::path::value_type> name) const;
+
+private:
+    std::filesystem::path m_path;
+    std::intptr_t m_descriptor;
+};
+
+// Whether the process may hold open a folder for each of the files queued for the readers (some
+// thousands), raising its own limit of open descriptors where the system allows. Where it may not,
+// only folders whose paths are too long to open whole are held with the files queued in them.
+bool mayHoldManyFolders();
+
+// Opens the folders of a folder tree, in any order, each from its parent held open: a few
+// recently used folders stay open (readers share them with the listing that opened them), so that
+// walking the tree in its own order opens most folders with one call of one name. One per thread.
+class FolderOpener
+{
+public:
+    explicit FolderOpener(const FolderTree& tree) : m_tree(tree) {}
+
+    // The folder at index, open; nothing when it cannot be opened, and error() tells why.
+    std::shared_ptr<const FolderHandle> open(std::size_t index);
+    // The system's error code of the last open that failed.
+    int error() const { return m_error; }
+
+private:
+    struct Recent
+    {
+        std::size_t index;
+        std::uint64_t used;
+        std::shared_ptr<const FolderHandle> handle;
+    };
+    // Enough for the folders on the way down from the root to those being walked, in a tree
+    // walked breadth-first, and few enough descriptors never to matter.
+    static constexpr std::size_t RecentFolders = 64;
+
+    std::shared_ptr<const FolderHandle> recent(std::size_t index);
+    void keep(std::size_t index, std::shared_ptr<const FolderHandle> handle);
+    std::shared_ptr<const FolderHandle> openOne(std::size_t index, const FolderHandle* parent);
+
+    const FolderTree& m_tree;
+    std::vector<Recent> m_recent;
+    std::uint64_t m_uses = 0;
+    int m_error = 0;
+};
+
+} // namespace qvx
