@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSaveFile>
 #include <type_traits>
 
 namespace qvx::cli {
@@ -34,6 +35,22 @@ template <typename Char = std::filesystem::path::value_type> std::filesystem::pa
         return std::filesystem::path(QFile::encodeName(text).toStdString());
 }
 
+// Replaces file by data in one step: a failure leaves no partial file and an earlier one untouched.
+CliLogExportResult saveAtomically(const QString& file, const QByteArray& data)
+{
+    CliLogExportResult result{false, toPath(file), {}};
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size()) {
+        result.error = out.errorString().toStdString();
+        out.cancelWriting();
+        return result;
+    }
+    result.ok = out.commit();
+    if (!result.ok)
+        result.error = out.errorString().toStdString();
+    return result;
+}
+
 } // namespace
 
 CliLogExportResult ExportFailureLog(const std::filesystem::path& folder,
@@ -45,10 +62,17 @@ CliLogExportResult ExportFailureLog(const std::filesystem::path& folder,
     lines.reserve(static_cast<qsizetype>(failures.size()));
     for (const std::filesystem::path& failure : failures)
         lines.append(FailureLogExport::pathLine(failure));
-    const FailureLogExport::Result written =
-        FailureLogExport::writeEncoded(toQString(folder), FailureLogExport::pathLine(folderText),
-                                       failureCount, lines, QDateTime::currentDateTime());
-    return {written.ok, toPath(written.path)};
+    const QDateTime now = QDateTime::currentDateTime();
+    return saveAtomically(
+        FailureLogExport::filePath(toQString(folder), now),
+        FailureLogExport::encodedContent(FailureLogExport::pathLine(folderText), failureCount, lines, now));
+}
+
+CliLogExportResult ExportCsvReport(const std::filesystem::path& file,
+                                   const std::vector<report::ReportEntry>& entries)
+{
+    const std::string text = report::csvReport(entries);
+    return saveAtomically(toQString(file), QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 } // namespace qvx::cli

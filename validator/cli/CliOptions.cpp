@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "WorkerThreads.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -38,7 +39,46 @@ int readerCount(const NativeString& text)
     return count <= MostReaders ? count : 0;
 }
 
+// Seconds as "2", "0.5" or "1.25": up to an hour, to the millisecond; nothing when it is anything else.
+std::optional<std::chrono::milliseconds> secondsValue(const NativeString& text)
+{
+    std::int64_t whole = 0;
+    std::int64_t thousandths = 0;
+    int fractionDigits = -1; // -1 before the point
+    int digits = 0;
+    for (const auto c : text) {
+        if (c == '.' && fractionDigits < 0) {
+            fractionDigits = 0;
+        } else if (c >= '0' && c <= '9') {
+            if (++digits > 7)
+                return std::nullopt;
+            if (fractionDigits < 0) {
+                whole = whole * 10 + static_cast<int>(c - '0');
+            } else if (++fractionDigits <= 3) {
+                thousandths = thousandths * 10 + static_cast<int>(c - '0');
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    for (int k = std::max(fractionDigits, 0); k < 3; ++k)
+        thousandths *= 10;
+    const std::chrono::milliseconds value(whole * 1000 + thousandths);
+    if (value > std::chrono::hours(1))
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
+
+int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict)
+{
+    if (!completed)
+        return 130; // as a shell reports a program ended by Ctrl+C
+    return failures > 0 || (strict && warnings > 0) ? 1 : 0;
+}
 
 CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
 {
@@ -87,11 +127,26 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
             options.nullEnds = true;
         } else if (arg == native("--cached")) {
             options.cached = true;
+        } else if (arg == native("--reasons")) {
+            options.reasons = true;
+        } else if (arg == native("--json")) {
+            options.json = true;
+        } else if (arg == native("--strict")) {
+            options.strict = true;
         } else if (const std::string readers = "a number of readers from 1 to " + std::to_string(MostReaders);
                    withValue("--jobs", "-j", readers)) {
             options.jobs = value ? readerCount(*value) : 0;
             if (options.jobs == 0)
                 fail("option '--jobs' needs " + readers);
+        } else if (withValue("--slow-read", {}, "a number of SECONDS")) {
+            if (value) {
+                options.slowRead = secondsValue(*value);
+                if (!options.slowRead)
+                    fail("option '--slow-read' needs a number of SECONDS up to 3600, e.g. 0.5");
+            }
+        } else if (withValue("--export-csv", {}, "a FILE")) {
+            if (value)
+                options.csvFile = std::filesystem::path(*value);
         } else if (withValue("--export", {}, "a FOLDER")) {
             if (value)
                 options.exportFolder = std::filesystem::path(*value);
@@ -115,6 +170,12 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
     } else if (options.exportFolder && options.exportFolder->empty()) {
         options.action = CliOptions::Action::UsageError;
         options.error = "option '--export' needs a FOLDER";
+    } else if (options.csvFile && options.csvFile->empty()) {
+        options.action = CliOptions::Action::UsageError;
+        options.error = "option '--export-csv' needs a FILE";
+    } else if (options.reasons && options.json) {
+        options.action = CliOptions::Action::UsageError;
+        options.error = "options '--reasons' and '--json' exclude each other";
     } else if (options.metricsFile && options.metricsFile->empty()) {
         options.action = CliOptions::Action::UsageError;
         options.error = "option '--metrics' needs a FILE";
@@ -136,6 +197,18 @@ std::string HelpText()
            "Options:\n"
            "  --export DIR   also write the failure log into DIR as \"Quorvex Log yyyymmddhhnn.txt\"\n"
            "                 (nothing is written when every file was read)\n"
+           "  --export-csv FILE\n"
+           "                 also write every failure and warning with its reason into FILE as\n"
+           "                 CSV (UTF-8; the header row alone when nothing was found)\n"
+           "  --reasons      print each failed path, a tab and the reason; warnings follow their\n"
+           "                 path as \"warning: \" and the reason\n"
+           "  --json         print one JSON object per failure or warning as it is found, and a\n"
+           "                 summary object at the end (JSON Lines; see qvx-cli(1))\n"
+           "  --slow-read SECONDS\n"
+           "                 a block that takes longer than this to read gives its file a\n"
+           "                 warning \"slow to read\" (default 1; e.g. 0.5)\n"
+           "  --strict       warnings (slow reads, files shorter than listed) count as failures\n"
+           "                 for the exit status\n"
            "  --cached       read through the system's cache: files read recently are not read\n"
            "                 from the disk again (by default every file is read from the disk)\n"
            "  -j, --jobs N   read N files at a time (1 reads strictly one file at a time; by\n"
@@ -143,7 +216,8 @@ std::string HelpText()
            "  --metrics FILE write the scan's figures to FILE for Prometheus (node_exporter's\n"
            "                 textfile collector), once a minute and at the end\n"
            "  -0, --null     end each failed path with NUL instead of a line end, for names\n"
-           "                 that hold line ends (as with find -print0 | xargs -0)\n"
+           "                 that hold line ends (as with find -print0 | xargs -0); with --reasons\n"
+           "                 both the path and the reason end with NUL\n"
            "  -q, --quiet    no progress line, no summary\n"
            "  -h, --help     show this help and exit\n"
            "  --version      show the version and exit\n"
@@ -153,7 +227,7 @@ std::string HelpText()
            "\n"
            "Exit status:\n"
            "  0    every file was read\n"
-           "  1    at least one file failed\n"
+           "  1    at least one file failed (or, with --strict, has a warning)\n"
            "  2    usage error, FOLDER or DIR missing, or the log could not be saved\n"
            "  130  stopped by Ctrl+C or a termination request\n";
 }

@@ -1,6 +1,7 @@
 // The command line of qvx-cli: [options] FOLDER.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,16 +23,25 @@ struct CliOptions
     std::filesystem::path folder;                      // as given: shown and exported as typed
     std::optional<std::filesystem::path> exportFolder; // --export FOLDER
     std::optional<std::filesystem::path> metricsFile;  // --metrics FILE
+    std::optional<std::filesystem::path> csvFile;      // --export-csv FILE
     bool quiet = false;
     bool nullEnds = false; // -0, --null: each failed path ends with NUL instead of a line end
     bool cached = false;   // --cached: read through the system's cache instead of from the device
+    bool reasons = false;  // --reasons: each failed path followed by a tab and its reason
+    bool json = false;     // --json: one JSON object per finding, and a summary object at the end
+    bool strict = false;   // --strict: warnings count toward the exit status as failures do
     int jobs = 0;          // --jobs N: reader threads; 0 chooses from the device
-    std::string error;     // for UsageError: what was wrong, one line
+    // --slow-read SECONDS: a block that takes longer gives its file a warning; unset keeps the default.
+    std::optional<std::chrono::milliseconds> slowRead;
+    std::string error; // for UsageError: what was wrong, one line
 };
 
 // Reads the arguments after the program's name. --help and --version win over everything else,
 // errors included, as people expect of them.
 CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments);
+
+// The exit status of a scan: 130 when stopped, 1 with failures (or with warnings when strict), else 0.
+int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict);
 
 // The text printed by --help.
 std::string HelpText();

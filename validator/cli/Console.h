@@ -1,5 +1,5 @@
 // What the command-line validator needs of its console and process, one implementation per
-// platform: native arguments, terminal detection, path output and the Ctrl+C stop request.
+// platform: native arguments, terminal detection, path text and the Ctrl+C stop request.
 #pragma once
 
 #include <filesystem>
@@ -22,11 +22,6 @@ int StandardErrorColumns();
 
 // The path as bytes for the console: the native bytes on POSIX, UTF-8 on Windows.
 std::string DisplayText(const std::filesystem::path& path);
-
-// Writes the path and then end (a line end, or NUL for readers that must tell apart names holding
-// line ends) to standard output and flushes at once, so that a reader at the other end of a pipe
-// sees every failure as it is found.
-void WritePathLine(const std::filesystem::path& path, char end = '\n');
 
 // From now on Ctrl+C (and a termination request) only raises the stop request, which
 // StopSignalled() reads; a second Ctrl+C ends the program the usual way.

@@ -2,6 +2,7 @@
 #include "ConsoleScan.h"
 
 #include "Console.h"
+#include "FindingJson.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,7 @@ constexpr std::chrono::milliseconds StopPoll{20};
 bool ConsoleScan::run(const std::filesystem::path& root)
 {
     m_state = ScanState{};
+    m_summary = report::ScanSummary{};
     m_foldersFound = 0;
     m_reading = false;
     if (!m_engine.start(root, m_settings.scan))
@@ -51,16 +53,25 @@ void ConsoleScan::apply(ScanUpdate& update)
     m_foldersFound = update.foldersFound;
     if (update.readingStarted)
         m_reading = true;
-    for (ScanFinding& finding : update.findings) {
-        if (finding.kind() != FindingKind::Failure)
-            continue;
-        std::filesystem::path& file = finding.path;
-        // The path goes to standard output, which may be the same terminal: take the progress
-        // line away first; the next refresh draws it again below.
-        clearLine();
-        WritePathLine(file, m_settings.pathEnd);
-        if (m_settings.keepFailures)
-            m_failures.push_back(std::move(file));
+    if (!update.findings.empty()) {
+        // One write for all findings of an update: a scan with many failures must not wait on a
+        // flush per line, and a reader at the other end of a pipe still sees them as they come.
+        std::string out;
+        for (ScanFinding& finding : update.findings) {
+            m_summary.count(finding);
+            describe(finding, out);
+            if (m_settings.keepFindings)
+                m_findings.push_back(report::reportEntry(finding));
+            if (m_settings.keepFailures && finding.kind() == FindingKind::Failure)
+                m_failures.push_back(std::move(finding.path));
+        }
+        if (!out.empty()) {
+            // Standard output may be the same terminal: take the progress line away first; the
+            // next refresh draws it again below.
+            clearLine();
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            std::fflush(stdout);
+        }
     }
     if (!m_settings.showProgress || update.ended)
         return;
@@ -74,6 +85,43 @@ void ConsoleScan::apply(ScanUpdate& update)
     } else {
         showLine(ConsoleFigures::countingLine(m_foldersFound, m_state));
     }
+}
+
+void ConsoleScan::describe(const ScanFinding& finding, std::string& out) const
+{
+    const bool warning = finding.kind() == FindingKind::Warning;
+    switch (m_settings.output) {
+    case Output::Paths:
+        if (!warning) {
+            out += DisplayText(finding.path);
+            out += m_settings.pathEnd;
+        }
+        break;
+    case Output::Reasons:
+        out += DisplayText(finding.path);
+        // With NUL ends both fields end with NUL, so a tab in a name cannot shift them.
+        out += m_settings.pathEnd == '\0' ? '\0' : '\t';
+        if (warning)
+            out += "warning: ";
+        // A line end in a reason would break a line-based reader; the system's texts have none,
+        // but this keeps it so.
+        for (const char c : findingText(finding))
+            out += c == '\n' || c == '\r' || c == '\0' ? ' ' : c;
+        out += m_settings.pathEnd;
+        break;
+    case Output::Json:
+        out += report::findingJson(finding);
+        out += '\n';
+        break;
+    }
+}
+
+report::ScanSummary ConsoleScan::summary() const
+{
+    report::ScanSummary summary = m_summary;
+    summary.takeFigures(m_state);
+    summary.durationSeconds = elapsedSeconds();
+    return summary;
 }
 
 std::string ConsoleScan::summaryLine(bool stopped)

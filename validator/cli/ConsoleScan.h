@@ -1,10 +1,12 @@
-// One scan run from the console: failed paths to standard output as found, a live progress
-// line on a terminal, and Ctrl+C as the Stop button.
+// One scan run from the console: failed paths (or their reasons, or JSON) to standard output as
+// found, a live progress line on a terminal, and Ctrl+C as the Stop button.
 #pragma once
 
 #include "ConsoleFigures.h"
+#include "CsvReport.h"
 #include "ScanEngine.h"
 #include "ScanState.h"
+#include "ScanSummary.h"
 
 #include <chrono>
 #include <filesystem>
@@ -17,12 +19,22 @@ namespace qvx::cli {
 class ConsoleScan
 {
 public:
+    // What standard output gets of each finding.
+    enum class Output
+    {
+        Paths,   // the failed paths only (warnings are left out: scripts take every line as a failure)
+        Reasons, // path, tab, reason text, for failures and warnings
+        Json,    // one JSON object per finding
+    };
+
     struct Settings
     {
         bool showProgress = false; // live progress line on standard error
         bool keepFailures = false; // keep the failed paths (for the log export)
+        bool keepFindings = false; // keep every finding as a report entry (for the CSV export)
         char pathEnd = '\n';       // what ends each failed path on standard output
-        ScanSettings scan;         // how files are read
+        Output output = Output::Paths;
+        ScanSettings scan; // how files are read
     };
 
     explicit ConsoleScan(Settings settings) : m_settings(settings) {}
@@ -41,6 +53,10 @@ public:
     const ScanState& state() const { return m_state; }
     // The failed paths in the order of the listing; empty unless keepFailures was set.
     const std::vector<std::filesystem::path>& failures() const { return m_failures; }
+    // Every failure and warning in the order of the listing; empty unless keepFindings was set.
+    const std::vector<report::ReportEntry>& findings() const { return m_findings; }
+    // Counts by reason of everything reported so far, with the scan's figures.
+    report::ScanSummary summary() const;
     // The closing line; the figures are refreshed for it, also after a stop.
     std::string summaryLine(bool stopped);
     // Time spent reading so far (zero while counting).
@@ -51,6 +67,8 @@ public:
 
 private:
     void apply(ScanUpdate& update);
+    // Appends what standard output gets of the finding to out.
+    void describe(const ScanFinding& finding, std::string& out) const;
     void showLine(const std::string& line);
     void clearLine();
 
@@ -61,6 +79,8 @@ private:
     bool m_reading = false;
     std::int64_t m_foldersFound = 0;
     std::vector<std::filesystem::path> m_failures;
+    std::vector<report::ReportEntry> m_findings;
+    report::ScanSummary m_summary;
     std::chrono::steady_clock::time_point m_nextRefresh{};
     std::function<void()> m_checkpoint;
     std::chrono::milliseconds m_checkpointInterval{};

@@ -52,14 +52,6 @@ std::string DisplayText(const std::filesystem::path& path)
     return path.native();
 }
 
-void WritePathLine(const std::filesystem::path& path, char end)
-{
-    const std::string& text = path.native();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc(end, stdout);
-    std::fflush(stdout);
-}
-
 void InstallStopHandler()
 {
     struct sigaction action

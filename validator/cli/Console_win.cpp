@@ -78,14 +78,6 @@ std::string DisplayText(const std::filesystem::path& path)
     return toUtf8(path.native());
 }
 
-void WritePathLine(const std::filesystem::path& path, char end)
-{
-    const std::string text = DisplayText(path);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc(end, stdout);
-    std::fflush(stdout);
-}
-
 void InstallStopHandler()
 {
     SetConsoleCtrlHandler(onConsoleControl, TRUE);

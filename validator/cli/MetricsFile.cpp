@@ -1,6 +1,8 @@
 // The Prometheus text format of a scan's figures, written atomically.
 #include "MetricsFile.h"
 
+#include "PathBytes.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -24,60 +26,22 @@ namespace {
 
 constexpr std::string_view LastCompleteName = "qvx_scan_last_complete_end_time_seconds";
 
-// Length of the UTF-8 sequence that starts at text[i], or 0 when it is not a valid one.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    char32_t code = 0;
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, minimum = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, minimum = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, minimum = 0x10000, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 // A label value as the format wants it: valid UTF-8 (other bytes become U+FFFD), with backslash,
 // double quote and line end escaped.
 std::string labelValue(std::string_view text)
 {
+    const std::string valid = report::validUtf8(text);
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = utf8SequenceLength(text, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        const char c = text[i];
-        if (length == 1 && c == '\\')
+    out.reserve(valid.size());
+    for (const char c : valid) {
+        if (c == '\\')
             out += "\\\\";
-        else if (length == 1 && c == '"')
+        else if (c == '"')
             out += "\\\"";
-        else if (length == 1 && c == '\n')
+        else if (c == '\n')
             out += "\\n";
         else
-            out.append(text.substr(i, length));
-        i += length;
+            out += c;
     }
     return out;
 }
@@ -189,22 +153,28 @@ std::string readSmallFile(const std::filesystem::path& file)
 
 } // namespace
 
-std::string MetricsText(const ScanMetrics& m, std::optional<std::int64_t> lastCompleteEnd)
+std::string MetricsText(const report::ScanSummary& m, std::optional<std::int64_t> lastCompleteEnd)
 {
-    MetricsWriter out(m.folder);
+    MetricsWriter out(report::pathBytes(m.folder));
     out.gauge("qvx_scan_files_found", "Files found in the folder by the last scan.", m.filesFound);
     out.gauge("qvx_scan_files_read", "Files opened and read by the last scan.", m.filesRead);
     out.gauge("qvx_scan_bytes_found", "Bytes in the files found by the last scan.", m.bytesFound);
     out.gauge("qvx_scan_bytes_read", "Bytes read by the last scan.", m.bytesRead);
 
-    out.family("qvx_scan_failures", "Files that could not be opened or read, by reason.");
-    std::int64_t failures = 0;
-    for (const auto& [reason, count] : m.failuresByReason) {
+    out.family("qvx_scan_failures", "Files and folders that could not be opened, listed or read, by reason.");
+    for (const auto& [reason, count] : m.failuresByReason)
         out.sample("qvx_scan_failures", count, "reason=\"" + reasonLabel(reason) + "\"");
-        failures += count;
-    }
-    out.gauge("qvx_scan_failed_files", "Files that failed, all reasons together.", failures);
-    out.gauge("qvx_scan_warnings", "Files read with a warning (slow or shorter than listed).", m.warnings);
+    out.gauge("qvx_scan_failed_files", "Files and folders that failed, all reasons together.", m.failures());
+    out.family("qvx_scan_warnings_by_reason", "Files read with a warning, by reason.");
+    for (const auto& [reason, count] : m.warningsByReason)
+        out.sample("qvx_scan_warnings_by_reason", count, "reason=\"" + reasonLabel(reason) + "\"");
+    out.gauge("qvx_scan_warnings", "Files read with a warning (slow or shorter than listed).", m.warnings());
+    out.gauge("qvx_scan_skipped_folders", "Folders on pseudo file systems passed over without being entered.",
+              m.skippedFolders);
+    out.gauge("qvx_scan_cached_files",
+              "Files read through the system's cache: their file system refuses "
+              "reads past it.",
+              m.cachedFiles);
     if (m.silentChanges)
         out.gauge("qvx_scan_silent_changes", "Files whose content changed without a modification.",
                   *m.silentChanges);
@@ -241,9 +211,10 @@ std::optional<std::int64_t> LastCompleteEndIn(const std::string& text)
     return std::nullopt;
 }
 
-bool WriteMetricsFile(const std::filesystem::path& file, const ScanMetrics& metrics, std::string& error)
+bool WriteMetricsFile(const std::filesystem::path& file, const report::ScanSummary& summary,
+                      std::string& error)
 {
-    const std::string text = MetricsText(metrics, LastCompleteEndIn(readSmallFile(file)));
+    const std::string text = MetricsText(summary, LastCompleteEndIn(readSmallFile(file)));
 
     // Beside the file, so the rename stays on one file system; the collector reads only *.prom files,
     // so it never sees the temporary one.

@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "Console.h"
 #include "ConsoleScan.h"
+#include "FindingJson.h"
 #include "MetricsFile.h"
 #include "QvxVersion.h"
 #include "ScanPath.h"
@@ -15,38 +16,34 @@
 namespace {
 
 using qvx::cli::ConsoleScan;
-using qvx::cli::ScanMetrics;
 
 constexpr int ExitAllRead = 0;
-constexpr int ExitFailures = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitStopped = 130; // as a shell reports a program ended by Ctrl+C
 
 void printError(const std::string& message)
 {
     std::fputs((message + "\n").c_str(), stderr);
 }
 
-// The figures of the scan as the monitoring file gives them, labelled with the folder's absolute path.
-ScanMetrics scanMetrics(const std::filesystem::path& folder, const ConsoleScan& scan, bool running,
-                        bool completed)
+// The scan's end result (or its state while it runs), for the JSON summary and the monitoring file
+// alike, labelled with the folder's absolute path.
+qvx::report::ScanSummary scanSummary(const std::filesystem::path& folder, const ConsoleScan& scan,
+                                     bool running, bool completed)
 {
-    const qvx::ScanState& state = scan.state();
-    ScanMetrics metrics;
+    qvx::report::ScanSummary summary = scan.summary();
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
-    metrics.folder = qvx::cli::DisplayText(absolute.empty() ? folder : absolute);
-    metrics.filesFound = state.FilesTotal;
-    metrics.filesRead = state.FilesProcessed;
-    metrics.bytesFound = state.BytesTotal;
-    metrics.bytesRead = state.BytesProcessed;
-    if (state.FailureCount > 0)
-        metrics.failuresByReason = {{"unreadable", state.FailureCount}};
-    metrics.durationSeconds = scan.elapsedSeconds();
-    metrics.endTime = static_cast<std::int64_t>(std::time(nullptr));
-    metrics.running = running;
-    metrics.completed = completed;
-    return metrics;
+    summary.folder = absolute.empty() ? folder : absolute;
+    summary.endTime = static_cast<std::int64_t>(std::time(nullptr));
+    summary.running = running;
+    summary.completed = completed;
+    return summary;
+}
+
+// Where an export went wrong, for the line after "Unable to save log file.".
+std::string exportFailure(const qvx::cli::CliLogExportResult& written)
+{
+    return "Cannot write " + qvx::cli::DisplayText(written.file) + ": " + written.error;
 }
 
 } // namespace
@@ -84,15 +81,21 @@ int main(int argc, char** argv)
     qvx::ScanSettings scanSettings;
     scanSettings.deviceReads = !options.cached;
     scanSettings.readers = options.jobs;
+    if (options.slowRead)
+        scanSettings.slowReadThreshold = *options.slowRead;
     ConsoleScan scan({.showProgress = !options.quiet && StandardErrorIsTerminal(),
                       .keepFailures = options.exportFolder.has_value(),
+                      .keepFindings = options.csvFile.has_value(),
                       .pathEnd = options.nullEnds ? '\0' : '\n',
+                      .output = options.json      ? ConsoleScan::Output::Json
+                                : options.reasons ? ConsoleScan::Output::Reasons
+                                                  : ConsoleScan::Output::Paths,
                       .scan = scanSettings});
     // The monitoring file follows the scan once a minute and at its end. metricsError holds the reason
     // the last write failed, empty when it succeeded.
     std::string metricsError;
     const auto saveMetrics = [&](bool running, bool completed) {
-        if (WriteMetricsFile(*options.metricsFile, scanMetrics(options.folder, scan, running, completed),
+        if (WriteMetricsFile(*options.metricsFile, scanSummary(options.folder, scan, running, completed),
                              metricsError))
             metricsError.clear();
     };
@@ -105,7 +108,8 @@ int main(int argc, char** argv)
             printError(cached);
     }
 
-    int status = !completed ? ExitStopped : scan.state().FailureCount > 0 ? ExitFailures : ExitAllRead;
+    int status =
+        ScanExitStatus(completed, scan.state().FailureCount, scan.state().WarningCount, options.strict);
     if (options.metricsFile) {
         saveMetrics(false, completed);
         if (!metricsError.empty()) {
@@ -122,12 +126,27 @@ int main(int argc, char** argv)
             const CliLogExportResult written = ExportFailureLog(*options.exportFolder, options.folder,
                                                                 scan.state().FailureCount, scan.failures());
             if (!written.ok) {
-                printError("Unable to save log file.");
+                printError("Unable to save log file.\n" + exportFailure(written));
                 status = ExitUsage;
             } else if (!options.quiet) {
                 printError("Log saved as " + DisplayText(written.file));
             }
         }
+    }
+    if (options.csvFile) {
+        const CliLogExportResult written = ExportCsvReport(*options.csvFile, scan.findings());
+        if (!written.ok) {
+            printError("Unable to save the report.\n" + exportFailure(written));
+            status = ExitUsage;
+        } else if (!options.quiet) {
+            printError("Report saved as " + DisplayText(written.file));
+        }
+    }
+    if (options.json) {
+        qvx::report::ScanSummary summary = scanSummary(options.folder, scan, false, completed);
+        summary.exitStatus = status;
+        const std::string line = qvx::report::summaryJson(summary) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
     // A stopped scan may leave a reader held inside the system by a stalled device. End at once,
     // without exit handlers that could wait for it (a sanitizer's leak check stops every thread).

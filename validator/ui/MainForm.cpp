@@ -6,6 +6,7 @@
 #include "EULAForm.h"
 #include "ErrorReporter.h"
 #include "FailureLogExport.h"
+#include "FindingList.h"
 #include "FolderDropTarget.h"
 #include "FolderPicker.h"
 #include "InformationForm.h"
@@ -23,7 +24,9 @@
 #include "UpdateCheck.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -37,6 +40,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -109,8 +114,9 @@ int bottomOf(const QWidget* widget)
     return widget->y() + widget->height();
 }
 
-// Where a failure log line keeps its path exactly (see fileFailed).
-constexpr int kPathRole = Qt::UserRole;
+// Where a failure log line keeps its path exactly (see showFinding).
+constexpr int kPathRole = qvx::FindingRoles::ExactPath;
+constexpr auto kLastReportName = "last-scan.csv";
 
 std::filesystem::path logLinePath(const QListWidgetItem& item)
 {
@@ -170,6 +176,30 @@ void TfrmMain::createActions()
     connect(actAbout, &QAction::triggered, this, &TfrmMain::actAboutExecute);
     connect(actLocateExplorer, &QAction::triggered, this, &TfrmMain::actLocateExplorerExecute);
     connect(actExportLog, &QAction::triggered, this, &TfrmMain::actExportLogExecute);
+
+    actExportReport = makeAction(this, "actExportReport", tr("Export report to &CSV file..."));
+    actOpenLastReport = makeAction(this, "actOpenLastReport", tr("Open &last report"));
+    actCopyPath = makeAction(this, "actCopyPath", tr("&Copy path"));
+    actCopyPath->setShortcut(QKeySequence::Copy);
+    actCopyPath->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    actSortByListing = makeAction(this, "actSortByListing", tr("In &scan order"));
+    actSortByPath = makeAction(this, "actSortByPath", tr("By &path"));
+    actSortByReason = makeAction(this, "actSortByReason", tr("By &reason"));
+    auto* sortGroup = new QActionGroup(this);
+    for (QAction* sort : {actSortByListing, actSortByPath, actSortByReason}) {
+        sort->setCheckable(true);
+        sortGroup->addAction(sort);
+    }
+    actSortByListing->setChecked(true);
+    connect(actExportReport, &QAction::triggered, this, &TfrmMain::actExportReportExecute);
+    connect(actOpenLastReport, &QAction::triggered, this, &TfrmMain::actOpenLastReportExecute);
+    connect(actCopyPath, &QAction::triggered, this, &TfrmMain::actCopyPathExecute);
+    connect(actSortByListing, &QAction::triggered, this,
+            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Listing); });
+    connect(actSortByPath, &QAction::triggered, this,
+            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Path); });
+    connect(actSortByReason, &QAction::triggered, this,
+            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Reason); });
     connect(actVersionHistory, &QAction::triggered, this, &TfrmMain::actVersionHistoryExecute);
     connect(actViewReadme, &QAction::triggered, this, &TfrmMain::actViewReadmeExecute);
     connect(actCheckForUpdates, &QAction::triggered, this, &TfrmMain::actCheckForUpdatesExecute);
@@ -264,10 +294,20 @@ void TfrmMain::createComponents()
     lbLog->setSelectionMode(QAbstractItemView::SingleSelection);
     lbLog->setGeometry(kInnerLeft, kInnerTop, 100, 100);
     lbLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The reason beside each path; a long path gives way in its middle.
+    lbLog->setItemDelegate(new qvx::FindingDelegate(lbLog));
+    lbLog->setTextElideMode(Qt::ElideMiddle);
+    lbLog->addAction(actCopyPath); // Ctrl+C in the list
     pmLog = new QMenu(this);
     pmLog->setObjectName(QStringLiteral("pmLog"));
     Findtarget1 = addMenuItem(pmLog, "Findtarget1", actLocateExplorer);
+    Copypath1 = addMenuItem(pmLog, "Copypath1", actCopyPath);
+    Copypath1->setShortcut(actCopyPath->shortcut());
     Exportlogtotextfile1 = addMenuItem(pmLog, "Exportlogtotextfile1", actExportLog);
+    Exportreport1 = addMenuItem(pmLog, "Exportreport1", actExportReport);
+    Sortlog1 = pmLog->addMenu(tr("&Sort"));
+    Sortlog1->setObjectName(QStringLiteral("Sortlog1"));
+    Sortlog1->addActions({actSortByListing, actSortByPath, actSortByReason});
     connect(lbLog, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmLog->popup(lbLog->viewport()->mapToGlobal(at)); });
 
@@ -299,6 +339,7 @@ void TfrmMain::createMenus()
     File1 = menuBar()->addMenu(tr("&File"));
     File1->setObjectName(QStringLiteral("File1"));
     Preferences1 = addMenuItem(File1, "Preferences1", actPreferences);
+    Openlastreport1 = addMenuItem(File1, "Openlastreport1", actOpenLastReport);
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     Exit1 = addMenuItem(File1, "Exit1", actClose);
@@ -577,6 +618,7 @@ void TfrmMain::actScanExecute()
     btnExit->setEnabled(false);
     gbOptions->setEnabled(false);
     lbLog->clear();
+    m_entries.clear();
     lFilesProcessed->setText(QStringLiteral("0 / 0"));
     lKBProcessed->setText(QStringLiteral("0 KB / 0 KB"));
     lReadSpeed->setText(QStringLiteral("0 KB/s"));
@@ -624,10 +666,8 @@ void TfrmMain::showScanUpdate()
         lCurrentFile->setText(qvx::toText(*update.currentFile));
     bool failed = false;
     for (const qvx::ScanFinding& finding : update.findings) {
-        if (finding.kind() == qvx::FindingKind::Failure) {
-            showFailure(finding.path);
-            failed = true;
-        }
+        showFinding(finding);
+        failed = failed || finding.kind() == qvx::FindingKind::Failure;
     }
     if (failed)
         lFailures->setText(QString::number(m_scan.FailureCount));
@@ -645,12 +685,41 @@ void TfrmMain::showScanUpdate()
         emit scanFiguresChanged();
 }
 
-void TfrmMain::showFailure(const std::filesystem::path& file)
+// Failures and warnings share the list; lFailures counts the failures only.
+void TfrmMain::showFinding(const qvx::ScanFinding& finding)
 {
-    AddToLog(qvx::toText(file));
-    // The shown text loses a name that is not valid text; the line keeps the path exactly, for
-    // locating the file and for the export.
-    lbLog->item(lbLog->count() - 1)->setData(kPathRole, FailureLogExport::pathLine(file));
+    addEntry(qvx::report::reportEntry(finding));
+}
+
+void TfrmMain::addEntry(qvx::report::ReportEntry entry)
+{
+    // The shown text loses a name that is not valid text; the item keeps the path exactly, for
+    // locating the file and for the exports.
+    lbLog->addItem(qvx::makeFindingItem(entry, static_cast<int>(m_entries.size())).release());
+    m_entries.push_back(std::move(entry));
+}
+
+QString TfrmMain::lastReportFile() const
+{
+    const QString folder = m_reportFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                               : m_reportFolder;
+    return QDir(folder).filePath(QLatin1String(kLastReportName));
+}
+
+// Written whole or not at all, so that a crash while saving keeps the report before it.
+void TfrmMain::saveLastReport()
+{
+    const QString file = lastReportFile();
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return;
+    const std::string text = qvx::report::csvReport(m_entries);
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly) &&
+        out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()))
+        out.commit();
+    else
+        out.cancelWriting();
 }
 
 // A Stop leaves the figures as last refreshed and the current file in place, and does not open
@@ -659,6 +728,7 @@ void TfrmMain::endScan(qvx::ScanEnd end)
 {
     m_viewTimer->stop();
     m_scanRunning = false;
+    saveLastReport();
     // Said where it takes no room: the figures and their captions are fixed.
     if (m_scan.CachedFiles == 1)
         lFilesProcessed->setToolTip(
@@ -816,13 +886,84 @@ void TfrmMain::actExportLogExecute()
     }
     if (!BrowseForFolder->execute(this))
         return;
+    // The text log lists failures only, as it always has; warnings are in the CSV report.
     QList<QByteArray> lines;
     lines.reserve(lbLog->count());
     for (int row = 0; row < lbLog->count(); ++row)
-        lines << FailureLogExport::pathLine(logLinePath(*lbLog->item(row)));
+        if (!qvx::isWarningItem(*lbLog->item(row)))
+            lines << FailureLogExport::pathLine(logLinePath(*lbLog->item(row)));
     const FailureLogExport::Result result =
         FailureLogExport::writeEncoded(BrowseForFolder->directory(), edDir->text().toUtf8(),
                                        m_scan.FailureCount, lines, QDateTime::currentDateTime());
     if (!result.ok)
         ShowPopup(tr("Unable to save log file.") + QLatin1Char('\n') + result.reason);
+}
+
+// The CSV report of every failure and warning, in the order of the listing, saved into a folder
+// chosen as for the text log.
+void TfrmMain::actExportReportExecute()
+{
+    if (m_entries.empty()) {
+        ShowPopup(tr("Nothing to export."));
+        return;
+    }
+    if (!BrowseForFolder->execute(this))
+        return;
+    const QString file =
+        QDir(BrowseForFolder->directory())
+            .filePath(QStringLiteral("Quorvex Report %1.csv")
+                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm"))));
+    const std::string text = qvx::report::csvReport(m_entries);
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly) &&
+        out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+        out.commit())
+        return;
+    const QString reason = out.errorString();
+    out.cancelWriting();
+    ShowPopup(tr("Unable to save the report.") + QLatin1Char('\n') + QDir::toNativeSeparators(file) +
+              QStringLiteral(": ") + reason);
+}
+
+// Shows the report that the last scan left, also after a restart, in place of the list.
+void TfrmMain::actOpenLastReportExecute()
+{
+    if (m_scanRunning)
+        return;
+    QFile file(lastReportFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowPopup(tr("There is no report of an earlier scan."));
+        return;
+    }
+    // A report is a few hundred bytes a finding; one far beyond any scan's is not ours.
+    constexpr qint64 kLargestReport = qint64(1) << 30;
+    const QByteArray text = file.size() <= kLargestReport ? file.readAll() : QByteArray();
+    const auto entries =
+        qvx::report::readCsvReport(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    if (!entries) {
+        ShowPopup(tr("The report of the last scan cannot be read."));
+        return;
+    }
+    lbLog->clear();
+    m_entries.clear();
+    m_entries.reserve(entries->size());
+    m_scan = {};
+    for (const qvx::report::ReportEntry& entry : *entries) {
+        if (entry.kind == qvx::FindingKind::Failure)
+            ++m_scan.FailureCount;
+        else
+            ++m_scan.WarningCount;
+        addEntry(entry);
+    }
+    lFailures->setText(QString::number(m_scan.FailureCount));
+    if (m_detailsAction == actMore)
+        actMore->trigger();
+}
+
+void TfrmMain::actCopyPathExecute()
+{
+    const QListWidgetItem* item = lbLog->currentItem();
+    if (item == nullptr || !item->isSelected())
+        return;
+    QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(item->text()));
 }

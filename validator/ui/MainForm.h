@@ -4,6 +4,7 @@
 // folder, skin, how to read, licence agreement and its own position.
 #pragma once
 
+#include "CsvReport.h"
 #include "DesktopPlatform.h"
 #include "PropertySaver.h"
 #include "ScanEngine.h"
@@ -66,6 +67,10 @@ public:
     // A scan runs from Start until the window has shown its end.
     bool scanRunning() const { return m_scanRunning; }
 
+    // Where the report of the last scan is kept between runs; the per-user data folder by default.
+    void setReportFolder(const QString& folder) { m_reportFolder = folder; }
+    QString lastReportFile() const;
+
     // Folder searched first for readme.txt and changelog.txt; the executable's folder by default.
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     void setDesktopPlatform(std::unique_ptr<DesktopPlatform> platform) { m_platform = std::move(platform); }
@@ -106,6 +111,9 @@ private:
     void actAboutExecute();
     void actLocateExplorerExecute();
     void actExportLogExecute();
+    void actExportReportExecute();
+    void actOpenLastReportExecute();
+    void actCopyPathExecute();
     void actVersionHistoryExecute();
     void actViewReadmeExecute();
     void actCheckForUpdatesExecute();
@@ -120,7 +128,10 @@ private:
     void scanEvent() override;
     // Shows what the scan object has changed since last time, and its end.
     void showScanUpdate();
-    void showFailure(const std::filesystem::path& file);
+    void showFinding(const qvx::ScanFinding& finding);
+    void addEntry(qvx::report::ReportEntry entry);
+    // Keeps the whole list as the last scan's report, so that closing the window loses nothing.
+    void saveLastReport();
     void endScan(qvx::ScanEnd end);
 
     // Geometry of the client area (below the menu bar) and the window's size limits.
@@ -161,6 +172,9 @@ private:
     qvx::ScanEngine m_engine{this};
     // Takes the scan's figures onto the labels a few dozen times a second while it runs.
     QTimer* m_viewTimer;
+    // Every failure and warning of the scan (or report) shown, in the order of the listing.
+    std::vector<qvx::report::ReportEntry> m_entries;
+    QString m_reportFolder;
 
     QGroupBox* gbOptions;
     QLineEdit* edDir;
@@ -190,6 +204,10 @@ private:
     QMenu* pmLog;
     QAction* Findtarget1;
     QAction* Exportlogtotextfile1;
+    QAction* Exportreport1;
+    QAction* Copypath1;
+    QMenu* Sortlog1;
+    QAction* Openlastreport1;
     QPushButton* btnScan;
     QPushButton* btnExit;
     QPushButton* btnDetails;
@@ -213,6 +231,12 @@ private:
     QAction* actAbout;
     QAction* actLocateExplorer;
     QAction* actExportLog;
+    QAction* actExportReport;
+    QAction* actOpenLastReport;
+    QAction* actCopyPath;
+    QAction* actSortByListing;
+    QAction* actSortByPath;
+    QAction* actSortByReason;
     QAction* actVersionHistory;
     QAction* actViewReadme;
     QAction* actCheckForUpdates;

@@ -12,19 +12,21 @@ namespace {
 
 using qvx::cli::LastCompleteEndIn;
 using qvx::cli::MetricsText;
-using qvx::cli::ScanMetrics;
 using qvx::cli::WriteMetricsFile;
+using qvx::report::ScanSummary;
 
-ScanMetrics finishedScan()
+ScanSummary finishedScan()
 {
-    ScanMetrics m;
+    ScanSummary m;
     m.folder = "/srv/backup";
     m.filesFound = 480;
     m.filesRead = 479;
     m.bytesFound = 5'000'000'000;
     m.bytesRead = 4'999'000'000;
     m.failuresByReason = {{"io_error", 2}, {"access_denied", 1}};
-    m.warnings = 3;
+    m.warningsByReason = {{"slow_read", 2}, {"shorter_than_listed", 1}};
+    m.skippedFolders = 4;
+    m.cachedFiles = 5;
     m.durationSeconds = 61.5;
     m.endTime = 1'765'000'000;
     m.completed = true;
@@ -57,6 +59,10 @@ TEST(MetricsText, CarriesEveryFigureLabelledWithTheFolder)
              R"(qvx_scan_failures{folder="/srv/backup",reason="access_denied"} 1)",
              R"(qvx_scan_failed_files{folder="/srv/backup"} 3)",
              R"(qvx_scan_warnings{folder="/srv/backup"} 3)",
+             R"(qvx_scan_warnings_by_reason{folder="/srv/backup",reason="slow_read"} 2)",
+             R"(qvx_scan_warnings_by_reason{folder="/srv/backup",reason="shorter_than_listed"} 1)",
+             R"(qvx_scan_skipped_folders{folder="/srv/backup"} 4)",
+             R"(qvx_scan_cached_files{folder="/srv/backup"} 5)",
              R"(qvx_scan_duration_seconds{folder="/srv/backup"} 61.5)",
              R"(qvx_scan_running{folder="/srv/backup"} 0)",
              R"(qvx_scan_completed{folder="/srv/backup"} 1)",
@@ -69,7 +75,7 @@ TEST(MetricsText, CarriesEveryFigureLabelledWithTheFolder)
 
 TEST(MetricsText, FolderNamesCannotBreakTheFormat)
 {
-    ScanMetrics m = finishedScan();
+    ScanSummary m = finishedScan();
     m.folder = std::string("/mnt/a\"b\\c\nd\xff", 13);
     const std::string text = MetricsText(m, std::nullopt);
     EXPECT_TRUE(hasLine(text, "qvx_scan_files_found{folder=\"/mnt/a\\\"b\\\\c\\nd\xEF\xBF\xBD\"} 480"))
@@ -78,7 +84,7 @@ TEST(MetricsText, FolderNamesCannotBreakTheFormat)
 
 TEST(MetricsText, AStoppedScanKeepsTheLastCompleteScansTime)
 {
-    ScanMetrics stopped = finishedScan();
+    ScanSummary stopped = finishedScan();
     stopped.completed = false;
     stopped.endTime = 1'766'000'000;
     EXPECT_TRUE(hasLine(MetricsText(stopped, 1'765'000'000),
@@ -91,7 +97,7 @@ TEST(MetricsText, PassesPrometheusOwnCheck)
     if (std::system("command -v promtool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "promtool is not installed (Debian package prometheus)";
     qvx::test::ScratchFolder scratch;
-    ScanMetrics m = finishedScan();
+    ScanSummary m = finishedScan();
     m.silentChanges = 1;
     for (const bool running : {false, true}) {
         m.running = running;
@@ -119,7 +125,7 @@ TEST(WriteMetricsFile, ReplacesTheFileAndRemembersTheLastCompleteScan)
     std::string error;
     ASSERT_TRUE(WriteMetricsFile(file, finishedScan(), error)) << error;
 
-    ScanMetrics stopped = finishedScan();
+    ScanSummary stopped = finishedScan();
     stopped.completed = false;
     stopped.endTime = 1'766'000'000;
     ASSERT_TRUE(WriteMetricsFile(file, stopped, error)) << error;

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -13,7 +16,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -131,6 +137,28 @@ private slots:
             << QStringList{QStringLiteral("--metrics"), m_dir.filePath(QStringLiteral("nowhere/q.prom")),
                            m_good}
             << 2 << QByteArray() << QByteArray("Unable to write the metrics file ");
+        QTest::newRow("reasons and json together")
+            << QStringList{QStringLiteral("--reasons"), QStringLiteral("--json"), m_good} << 2 << QByteArray()
+            << QByteArray("qvx-cli: options '--reasons' and '--json' exclude each other\n");
+        for (const char* bad : {"x", "-1", "1e3", "3601", "0.5.5", ""})
+            QTest::newRow(qPrintable(QStringLiteral("--slow-read '%1'").arg(QLatin1String(bad))))
+                << QStringList{QStringLiteral("--slow-read=") + QLatin1String(bad), m_good} << 2
+                << QByteArray()
+                << QByteArray(
+                       "qvx-cli: option '--slow-read' needs a number of SECONDS up to 3600, e.g. 0.5\n");
+        QTest::newRow("--slow-read in seconds")
+            << QStringList{QStringLiteral("--slow-read"), QStringLiteral("0.25"), m_good} << 0 << QByteArray()
+            << QByteArray("Scan complete: 3 / 3 files");
+        QTest::newRow("csv without a file") << QStringList{m_good, QStringLiteral("--export-csv")} << 2
+                                            << QByteArray() << QByteArray("needs a FILE");
+        QTest::newRow("csv folder missing")
+            << QStringList{QStringLiteral("--export-csv"), m_dir.filePath(QStringLiteral("nowhere/r.csv")),
+                           m_bad}
+            << 2 << QByteArray(m_bad.toUtf8() + "/dangling\n")
+            << QByteArray("Unable to save the report.\nCannot write " +
+                          QFile::encodeName(m_dir.filePath(QStringLiteral("nowhere/r.csv"))) + ": ");
+        QTest::newRow("strict without warnings") << QStringList{QStringLiteral("--strict"), m_good} << 0
+                                                 << QByteArray() << QByteArray("Scan complete: 3 / 3 files");
         QTest::newRow("a folder named like an option, after --")
             << QStringList{QStringLiteral("--"), QStringLiteral("-nowhere")} << 2 << QByteArray()
             << QByteArray("Selected folder is invalid or does not exist.\n");
@@ -170,7 +198,9 @@ private slots:
         for (const QByteArray& line :
              {"qvx_scan_files_found" + folder + "} 3", "qvx_scan_files_read" + folder + "} 2",
               "qvx_scan_bytes_read" + folder + "} 10", "qvx_scan_failed_files" + folder + "} 2",
-              "qvx_scan_failures" + folder + ",reason=\"unreadable\"} 2", "qvx_scan_running" + folder + "} 0",
+              "qvx_scan_failures" + folder + ",reason=\"link_target_missing\"} 1",
+              "qvx_scan_failures" + folder + ",reason=\"io_error\"} 1", "qvx_scan_warnings" + folder + "} 0",
+              "qvx_scan_skipped_folders" + folder + "} 0", "qvx_scan_running" + folder + "} 0",
               "qvx_scan_completed" + folder + "} 1"})
             QVERIFY2(lines.contains(line), line.constData());
         if (QStandardPaths::findExecutable(QStringLiteral("promtool")).isEmpty())
@@ -195,6 +225,146 @@ private slots:
         // The dangling link is never opened; the link to /proc/self/mem opens and then fails.
         QVERIFY2(run.err.contains("Scan complete: 2 / 3 files, ") && run.err.contains(", failures: 2\n"),
                  run.err.constData());
+    }
+
+    // --reasons: each failed path, a tab, and why; with --null both fields end with NUL, so that a
+    // name holding a tab or a line end cannot shift them.
+    void reasonsFollowEachPath()
+    {
+        const Run run = runCli({QStringLiteral("--reasons"), m_bad});
+        QCOMPARE(run.exitCode, 1);
+        // The link to /proc/self/mem opens, and its first read fails with EIO.
+        const QSet<QByteArray> lines = lineSet(run.out.chopped(1));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.contains(QFile::encodeName(m_bad) + "/dangling\tlink target missing"));
+        const QByteArray mem = QFile::encodeName(m_bad) + "/sub/mem\t";
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                             [&](const QByteArray& line) {
+                                 return line.startsWith(mem) && line.contains("I/O error");
+                             }),
+                 run.out.constData());
+
+        const Run nul = runCli({QStringLiteral("--reasons"), QStringLiteral("-0"), m_bad});
+        QCOMPARE(nul.exitCode, 1);
+        QCOMPARE(nul.out.count('\0'), 4);
+        QVERIFY2(
+            nul.out.contains(QFile::encodeName(m_bad) + "/dangling" + '\0' + "link target missing" + '\0'),
+            nul.out.constData());
+    }
+
+    // --json: one object per failure as found, the summary last; every line is JSON on its own.
+    void jsonDescribesEachFindingAndTheScan()
+    {
+        const Run run = runCli({QStringLiteral("--json"), QStringLiteral("--quiet"), m_bad});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.out.endsWith('\n'));
+        QList<QJsonObject> objects;
+        for (const QByteArray& line : run.out.chopped(1).split('\n')) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+            QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), line.constData());
+            objects << document.object();
+        }
+        QCOMPARE(objects.size(), 3);
+        QMap<QString, QJsonObject> findings;
+        for (const QJsonObject& finding : objects.mid(0, 2)) {
+            QCOMPARE(finding.value(QLatin1String("type")).toString(), QStringLiteral("finding"));
+            QCOMPARE(finding.value(QLatin1String("kind")).toString(), QStringLiteral("failure"));
+            QVERIFY(!finding.contains(QLatin1String("path_bytes")));
+            findings.insert(finding.value(QLatin1String("path")).toString(), finding);
+        }
+        const QJsonObject dangling = findings.value(m_bad + QStringLiteral("/dangling"));
+        QCOMPARE(dangling.value(QLatin1String("reason")).toString(), QStringLiteral("link_target_missing"));
+        QCOMPARE(dangling.value(QLatin1String("reason_text")).toString(),
+                 QStringLiteral("link target missing"));
+        const QJsonObject mem = findings.value(m_bad + QStringLiteral("/sub/mem"));
+        QCOMPARE(mem.value(QLatin1String("reason")).toString(), QStringLiteral("io_error"));
+        QCOMPARE(mem.value(QLatin1String("system_error")).toInt(), EIO);
+
+        const QJsonObject summary = objects.last();
+        QCOMPARE(summary.value(QLatin1String("type")).toString(), QStringLiteral("summary"));
+        QCOMPARE(summary.value(QLatin1String("folder")).toString(), m_bad);
+        QCOMPARE(summary.value(QLatin1String("files_found")).toInt(), 3);
+        QCOMPARE(summary.value(QLatin1String("files_read")).toInt(), 2);
+        QCOMPARE(summary.value(QLatin1String("bytes_read")).toInt(), 10);
+        QCOMPARE(summary.value(QLatin1String("failures")).toInt(), 2);
+        QCOMPARE(summary.value(QLatin1String("failures_by_reason")).toObject(),
+                 (QJsonObject{{QStringLiteral("link_target_missing"), 1}, {QStringLiteral("io_error"), 1}}));
+        QCOMPARE(summary.value(QLatin1String("warnings")).toInt(), 0);
+        QCOMPARE(summary.value(QLatin1String("completed")).toBool(), true);
+        QCOMPARE(summary.value(QLatin1String("exit_status")).toInt(), 1);
+    }
+
+    // A name that is no valid UTF-8, with a line end, a comma and quotes: JSON carries its exact bytes
+    // beside a readable form, the CSV quotes it and carries the bytes too.
+    void machineOutputKeepsOddNamesExactly()
+    {
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QString root = m_dir.filePath(QStringLiteral("odd-json"));
+        QVERIFY(QDir().mkpath(root));
+        const QByteArray failing = QFile::encodeName(root) + "/caf\xe9\n\"line\", 1";
+        const QByteArray quoted = QFile::encodeName(root) + "/a, \"b\"\nc";
+        QVERIFY(::symlink("missing", failing.constData()) == 0);
+        QVERIFY(::symlink("missing", quoted.constData()) == 0);
+        const auto removeLinks = qScopeGuard([&] {
+            ::unlink(failing.constData());
+            ::unlink(quoted.constData());
+        });
+        const QString csv = out.filePath(QStringLiteral("report.csv"));
+
+        const Run run = runCli({QStringLiteral("--json"), QStringLiteral("--export-csv"), csv, root});
+        QCOMPARE(run.exitCode, 1);
+        QByteArrayList exact;
+        for (const QByteArray& line : run.out.chopped(1).split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value(QLatin1String("type")).toString() != QLatin1String("finding"))
+                continue;
+            const QString hex = object.value(QLatin1String("path_bytes")).toString();
+            exact << (hex.isEmpty() ? object.value(QLatin1String("path")).toString().toUtf8()
+                                    : QByteArray::fromHex(hex.toLatin1()));
+        }
+        std::sort(exact.begin(), exact.end());
+        QByteArrayList expected{failing, quoted};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(exact, expected);
+        QVERIFY2(run.err.contains("Report saved as " + QFile::encodeName(csv)), run.err.constData());
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.startsWith("path,kind,reason_code,reason,offset,unreadable_bytes,unreadable_ranges,"
+                                 "system_text,path_bytes\r\n"),
+                 text.constData());
+        QVERIFY2(text.contains("\"" + QFile::encodeName(root) +
+                               "/a, \"\"b\"\"\nc\",failure,link_target_missing,"
+                               "link target missing,,,,No such file or directory,\r\n"),
+                 text.constData());
+        QVERIFY2(
+            text.contains(",failure,link_target_missing,link target missing,,,,No such file or directory," +
+                          failing.toHex() + "\r\n"),
+            text.constData());
+        QVERIFY(QString::fromUtf8(text).toUtf8() == text); // nothing but UTF-8
+    }
+
+    // An export that cannot be written says where and why, after the line it always gave.
+    void exportIntoAReadOnlyFolderSaysWhy()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray mountPoint = QFile::encodeName(dir.path());
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_RDONLY, nullptr) != 0)
+            QSKIP("cannot mount a read-only tmpfs here (needs root)");
+        const auto unmount = qScopeGuard([&mountPoint] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+
+        const Run run = runCli({QStringLiteral("--quiet"), QStringLiteral("--export"), dir.path(), m_bad});
+        QCOMPARE(run.exitCode, 2);
+        const QList<QByteArray> lines = run.err.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QByteArray("Unable to save log file."));
+        QVERIFY2(lines[1].startsWith("Cannot write " + mountPoint + "/Quorvex Log ") &&
+                     lines[1].endsWith(".txt: " + QByteArray(std::strerror(EROFS))),
+                 lines[1].constData());
     }
 
     void exportWritesTheWindowsLogFile()

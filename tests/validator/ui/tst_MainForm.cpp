@@ -2,6 +2,7 @@
 // a running scan, the two views and their size rules, messages, readme and locate, the options and
 // about dialogs, and the failure log export.
 #include "AboutForm.h"
+#include "FindingList.h"
 #include "FolderEdit.h"
 #include "InformationForm.h"
 #include "MainForm.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,7 @@ struct Window
         auto platform = std::make_unique<RecordingPlatform>();
         desktop = platform.get();
         w.setDesktopPlatform(std::move(platform));
+        w.setReportFolder(settingsDir.filePath(QStringLiteral("data")));
     }
     template <typename T = QWidget> T* get(const char* name)
     {
@@ -96,6 +99,15 @@ struct Window
     {
         store.writeBool(SettingsKeys::kDeviceReads, device);
         store.writeText(SettingsKeys::kReaders, readers > 0 ? QString::number(readers) : QString());
+    }
+    // The reason drawn beside each line, as "Warning: ..." for a warning.
+    QStringList reasons()
+    {
+        QStringList texts;
+        auto* list = get<QListWidget>("lbLog");
+        for (int i = 0; i < list->count(); ++i)
+            texts << qvx::reasonText(*list->item(i));
+        return texts;
     }
     QStringList log()
     {
@@ -813,6 +825,151 @@ private slots:
         QVERIFY2(message.section(QLatin1Char('\n'), 1).startsWith(QDir::toNativeSeparators(blocked) + ": "),
                  qPrintable(message));
         QVERIFY(QFileInfo(blocked).isFile());
+    }
+
+    // Each failure keeps its path as the line's text and shows why beside it; the details are the
+    // tooltip; Ctrl+C and "Copy path" copy the path; the list sorts by path, by reason and back.
+    void failureListShowsReasonsCopiesAndSorts()
+    {
+        const QString root = makeFailingTree("reasons");
+        Window win;
+        win.w.show();
+        win.scan(root);
+        auto* list = win.get<QListWidget>("lbLog");
+        QCOMPARE(win.log(), (QStringList{root + "/bad name, 1", root + "/mem"})); // the listing's order
+        const QStringList reasons = win.reasons();
+        QCOMPARE(reasons.size(), 2);
+        QCOMPARE(reasons[0], QStringLiteral("link target missing"));
+        QVERIFY2(reasons[1].contains("I/O error"), qPrintable(reasons[1]));
+        const QString details = list->item(1)->toolTip();
+        QVERIFY2(details.startsWith(root + "/mem\nFailure: " + reasons[1] + "\nReason code: io_error\n"),
+                 qPrintable(details));
+
+        QGuiApplication::clipboard()->clear();
+        win.action("actCopyPath")->trigger(); // nothing selected: nothing copied
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keySequence(list, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), root + "/mem");
+        list->setCurrentRow(0);
+        win.get<QAction>("Copypath1")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), root + "/bad name, 1");
+
+        win.action("actSortByReason")->trigger();
+        QCOMPARE(win.log(), (QStringList{root + "/mem", root + "/bad name, 1"}));
+        win.action("actSortByPath")->trigger();
+        QCOMPARE(win.log(), (QStringList{root + "/bad name, 1", root + "/mem"}));
+        // A later scan keeps the chosen order as its lines arrive.
+        win.action("actSortByReason")->trigger();
+        win.scan(root);
+        QCOMPARE(win.log(), (QStringList{root + "/mem", root + "/bad name, 1"}));
+        win.action("actSortByListing")->trigger();
+        QCOMPARE(win.log(), (QStringList{root + "/bad name, 1", root + "/mem"}));
+    }
+
+    // Closing the window after a scan loses nothing: the report is kept, and a new window opens it.
+    void lastReportOutlivesTheWindow()
+    {
+        const QString root = makeFailingTree("last-report");
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        QStringList log;
+        QStringList reasons;
+        {
+            Window win;
+            win.w.setReportFolder(data.path());
+            win.w.show();
+            win.scan(root);
+            log = win.log();
+            reasons = win.reasons();
+            QCOMPARE(log.size(), 2);
+            win.action("actClose")->trigger();
+        }
+        QVERIFY(QFileInfo(QDir(data.path()).filePath("last-scan.csv")).isFile());
+        Window win;
+        win.w.setReportFolder(data.path());
+        win.w.show();
+        QVERIFY(win.log().isEmpty());
+        win.get<QAction>("Openlastreport1")->trigger();
+        QCOMPARE(win.log(), log);
+        QCOMPARE(win.reasons(), reasons);
+        QCOMPARE(win.text("lFailures"), QStringLiteral("2"));
+        QVERIFY(win.get<QGroupBox>("gbLog")->isVisible());
+        // The lines locate their files as after the scan itself.
+        win.get<QListWidget>("lbLog")->setCurrentRow(1);
+        win.action("actLocateExplorer")->trigger();
+        QCOMPARE(win.desktop->shown, QStringList{root + "/mem"});
+    }
+
+    // Warnings share the list, marked as such; they are not failures: not counted, not in the text log,
+    // but in the CSV report beside the failures.
+    void warningsAreMarkedAndKeptApart()
+    {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QString target = makeFolder("warnings-export");
+        writeText(
+            QDir(data.path()).filePath("last-scan.csv"),
+            "path,kind,reason_code,reason,offset,unreadable_bytes,unreadable_ranges,system_text,path_"
+            "bytes\r\n"
+            "/srv/slow.bin,warning,slow_read,slow to read (2.4 s for one block at byte 0),0,,,,\r\n"
+            "\"/srv/a, \"\"b\"\".bin\",failure,io_error,I/O error: 4 KiB unreadable at byte 8 192,8192,4096,"
+            "8192+4096,Input/output error,\r\n");
+        Window win;
+        win.w.setReportFolder(data.path());
+        win.w.show();
+        win.action("actOpenLastReport")->trigger();
+        QCOMPARE(win.log(), (QStringList{"/srv/slow.bin", "/srv/a, \"b\".bin"}));
+        QCOMPARE(win.reasons(), (QStringList{"Warning: slow to read (2.4 s for one block at byte 0)",
+                                             "I/O error: 4 KiB unreadable at byte 8 192"}));
+        QCOMPARE(win.text("lFailures"), QStringLiteral("1"));
+        QVERIFY(win.get<QListWidget>("lbLog")->item(1)->toolTip().contains("  bytes 8 192 to 12 287"));
+
+        for (const char* command : {"actExportLog", "Exportreport1"}) {
+            QString message;
+            auto scope = std::make_unique<QObject>();
+            whenModal([&](QWidget* modal) {
+                pickFolder(modal, target);
+                answerPopup(&message, scope.get());
+            });
+            win.get<QAction>(command)->trigger();
+            scope.reset();
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+        }
+        const QStringList logs = QDir(target).entryList({"Quorvex Log *.txt"}, QDir::Files);
+        const QStringList reports = QDir(target).entryList({"Quorvex Report *.csv"}, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QCOMPARE(reports.size(), 1);
+        QFile text(QDir(target).filePath(logs.first()));
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        const QByteArray textLog = text.readAll();
+        QVERIFY2(textLog.contains("Failures       : 1\r\n\r\n/srv/a, \"b\".bin\r\n") &&
+                     !textLog.contains("slow"),
+                 textLog.constData());
+        QFile csv(QDir(target).filePath(reports.first()));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QFile kept(QDir(data.path()).filePath("last-scan.csv"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(), kept.readAll()); // the same report, read back and written again
+    }
+
+    void lastReportMissingOrDamaged()
+    {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        Window win;
+        win.w.setReportFolder(data.path());
+        QString message;
+        answerPopup(&message);
+        win.action("actOpenLastReport")->trigger();
+        QCOMPARE(message, QStringLiteral("There is no report of an earlier scan."));
+
+        writeText(QDir(data.path()).filePath("last-scan.csv"), "path,kind\r\n\"open");
+        answerPopup(&message);
+        win.action("actOpenLastReport")->trigger();
+        QCOMPARE(message, QStringLiteral("The report of the last scan cannot be read."));
+        QVERIFY(win.log().isEmpty());
     }
 };
 

@@ -1,0 +1,49 @@
+// The end result of one scan in figures: what the JSON summary of qvx-cli prints and what the
+// monitoring file gives Prometheus, built once from the scan's figures and its findings so that
+// the two always agree.
+#pragma once
+
+#include "ScanFinding.h"
+#include "ScanState.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qvx::report {
+
+struct ScanSummary
+{
+    // Counts by reason code (e.g. "io_error"), in the order each reason was first met.
+    using ReasonCounts = std::vector<std::pair<std::string, std::int64_t>>;
+
+    std::filesystem::path folder; // the scanned folder (absolute where it could be made so)
+    std::int64_t filesFound = 0;
+    std::int64_t filesRead = 0;
+    std::int64_t bytesFound = 0;
+    std::int64_t bytesRead = 0;
+    ReasonCounts failuresByReason;
+    ReasonCounts warningsByReason;
+    std::int64_t skippedFolders = 0;
+    std::int64_t cachedFiles = 0;
+    std::optional<std::int64_t> silentChanges; // only when the catalogue is in use
+    double durationSeconds = 0;
+    std::int64_t endTime = 0; // Unix time the scan ended (while running: of this writing)
+    bool running = false;
+    bool completed = false;        // every file was reached (not stopped)
+    std::optional<int> exitStatus; // of qvx-cli, once known
+
+    // Counts one finding under its kind and reason.
+    void count(const ScanFinding& finding);
+    // Takes the figures (found, read, skipped, cached) from the scan's state.
+    void takeFigures(const ScanState& state);
+
+    std::int64_t failures() const { return total(failuresByReason); }
+    std::int64_t warnings() const { return total(warningsByReason); }
+    static std::int64_t total(const ReasonCounts& counts);
+};
+
+} // namespace qvx::report

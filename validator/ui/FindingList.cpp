@@ -1,0 +1,119 @@
+// The entries of the window's failure list.
+#include "FindingList.h"
+
+#include "FailureLogExport.h"
+#include "PathText.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPainter>
+
+namespace qvx {
+
+namespace {
+
+constexpr const char* SortProperty = "qvxFindingSort";
+
+// Compares by the list's chosen key; ties keep the listing order, so a sort is stable and undone
+// by sorting in listing order again.
+class FindingItem : public QListWidgetItem
+{
+public:
+    using QListWidgetItem::QListWidgetItem;
+
+    bool operator<(const QListWidgetItem& other) const override
+    {
+        const QListWidget* list = listWidget();
+        const auto sort = list ? findingSort(*list) : FindingSort::Listing;
+        int order = 0;
+        if (sort == FindingSort::Path)
+            order = QString::compare(text(), other.text(), Qt::CaseInsensitive);
+        else if (sort == FindingSort::Reason)
+            order = QString::compare(reasonText(*this), reasonText(other), Qt::CaseInsensitive);
+        if (order != 0)
+            return order < 0;
+        return data(FindingRoles::Order).toInt() < other.data(FindingRoles::Order).toInt();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<QListWidgetItem> makeFindingItem(const report::ReportEntry& entry, int order)
+{
+    auto item = std::make_unique<FindingItem>(toText(entry.path));
+    const bool warning = entry.kind == FindingKind::Warning;
+    item->setData(FindingRoles::ExactPath, FailureLogExport::pathLine(entry.path));
+    item->setData(FindingRoles::Reason, QString::fromStdString(entry.reasonText));
+    item->setData(FindingRoles::Warning, warning);
+    item->setData(FindingRoles::Order, order);
+    item->setToolTip(toText(entry.path) + QLatin1Char('\n') +
+                     QString::fromStdString(report::entryDetails(entry)));
+    return item;
+}
+
+bool isWarningItem(const QListWidgetItem& item)
+{
+    return item.data(FindingRoles::Warning).toBool();
+}
+
+QString reasonText(const QListWidgetItem& item)
+{
+    const QString reason = item.data(FindingRoles::Reason).toString();
+    if (reason.isEmpty() || !isWarningItem(item))
+        return reason;
+    return QApplication::translate("FindingList", "Warning: %1").arg(reason);
+}
+
+void sortFindings(QListWidget& list, FindingSort sort)
+{
+    list.setProperty(SortProperty, static_cast<int>(sort));
+    // With sorting on, an item that arrives later goes straight to its place.
+    list.setSortingEnabled(false);
+    list.sortItems(Qt::AscendingOrder);
+    list.setSortingEnabled(sort != FindingSort::Listing);
+}
+
+FindingSort findingSort(const QListWidget& list)
+{
+    return static_cast<FindingSort>(list.property(SortProperty).toInt());
+}
+
+void FindingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const
+{
+    const QString reason = index.data(FindingRoles::Reason).toString();
+    if (reason.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const int reasonWidth = static_cast<int>(option.rect.width() * ReasonShare);
+    // The background, selection and focus span the whole row.
+    QStyleOptionViewItem row(option);
+    initStyleOption(&row, index);
+    row.text.clear();
+    const QWidget* view = option.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);
+    // The path in the rest, cut in its middle, where the file's name and its top folders stay readable.
+    QStyleOptionViewItem path(option);
+    path.rect.setRight(option.rect.right() - reasonWidth - 8);
+    path.textElideMode = Qt::ElideMiddle;
+    QStyledItemDelegate::paint(painter, path, index);
+
+    const bool warning = index.data(FindingRoles::Warning).toBool();
+    const QRect reasonRect = option.rect.adjusted(option.rect.width() - reasonWidth, 0, -4, 0);
+    const QPalette::ColorRole role =
+        (option.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    painter->save();
+    QFont font = option.font;
+    font.setItalic(warning);
+    painter->setFont(font);
+    painter->setPen(option.palette.color(QPalette::Active, role));
+    const QString shown =
+        warning ? QApplication::translate("FindingList", "Warning: %1").arg(reason) : reason;
+    painter->drawText(reasonRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(font).elidedText(shown, Qt::ElideRight, reasonRect.width()));
+    painter->restore();
+}
+
+} // namespace qvx
