@@ -3,6 +3,17 @@
 set(QVX_VERSION "1.5.0.25")
 set(WRENLIFT_VERSION "1.0.0.8")
 
+# A build that calls itself another version: a "newer" release for a test of the whole update loop.
+set(QVX_VERSION_OVERRIDE "" CACHE STRING "Build Quorvex as this version (four numbers) instead of its own")
+if(QVX_VERSION_OVERRIDE)
+  if(NOT QVX_VERSION_OVERRIDE MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "QVX_VERSION_OVERRIDE must be four numbers, such as 1.6.0.0")
+  endif()
+  set(QVX_VERSION ${QVX_VERSION_OVERRIDE})
+endif()
+# What the packaging scripts read back from the build folder.
+set(QVX_VERSION_EFFECTIVE ${QVX_VERSION} CACHE INTERNAL "The version this build gives Quorvex")
+
 # Host of the maker's update server, used by the updater's self-check.
 set(WRENLIFT_UPDATE_HOST "updates.example.org" CACHE STRING "Host of the update server for Wrenlift's self-check")
 

@@ -8,11 +8,14 @@ packages=(
   openssl fonts-dejavu-core desktop-file-utils python3 dbus-daemon
   libfuse3-dev fuse3 libsodium-dev minisign
 )
-# Extra groups, asked for by name: "bench", "windows", "desktop", "checks", "fuzz".
+# Extra groups, asked for by name: "bench", "windows", "windows-qt", "desktop", "checks", "fuzz".
 for group in "$@"; do
   case "$group" in
     bench) packages+=(hyperfine time fio) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64) ;;
+    # The Windows programs (scripts/build-windows.sh): Qt and libsodium from Debian's sources, the packages,
+    # and a display for the windows under Wine.
+    windows-qt) packages+=(dpkg-dev make xz-utils autoconf automake libtool nsis zip xvfb xdotool imagemagick python3) ;;
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
     # What the package and monitoring tests check with: lintian, bash completion, promtool, systemd-analyze;
     # and the formatting check of the sources.

@@ -30,6 +30,16 @@ if [ "${QVX_SKIP_SANITIZE:-0}" != 1 ]; then
 fi
 "$root/scripts/test-windows.sh"
 
+# The Windows programs themselves need Qt cross-built for Windows, hours on two cores the first time:
+# run here only once that Qt is in its cache (scripts/build-windows.sh makes it).
+windows_qt=${QVX_WINDOWS_CACHE:-/var/cache/quorvex-qt-mingw}/qt-6.4.2-mingw64/plugins/platforms/qwindows.dll
+if [ "${QVX_SKIP_WINDOWS_GUI:-0}" != 1 ] && [ -f "$windows_qt" ]; then
+  "$root/scripts/build-windows.sh"
+  "$root/scripts/test-windows-gui.sh" --no-pictures
+else
+  echo "Windows programs skipped: no Qt for Windows in its cache; scripts/build-windows.sh, then scripts/test-windows-gui.sh"
+fi
+
 # Every fuzz harness for a short fixed time (clang, ASan, UBSan, in build-fuzz); QVX_FUZZ_SECONDS=0 skips.
 fuzz_seconds=${QVX_FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" -gt 0 ]; then

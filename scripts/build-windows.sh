@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Builds the Windows programs qvx.exe, qvx-cli.exe and Wrenlift.exe on Debian, packaged as a zip and as an
+# installer (NSIS). Debian ships no Qt for Windows, so Qt comes from Debian's own source package and is
+# cross-built with Debian's mingw-w64 compiler, Debian's host Qt of the same version supplying moc, rcc
+# and uic; libsodium is built the same way. Both land in a cache folder outside the repository
+# ($QVX_WINDOWS_CACHE, by default /var/cache/quorvex-qt-mingw) and are reused when present: the first run
+# takes hours on two cores, the next ones minutes.
+#
+#   scripts/build-windows.sh [cmake options]   e.g. -DQVX_VERSION_OVERRIDE=1.6.0.0 for a "newer" release
+#
+# The project builds in ./build-windows (or $WINDOWS_BUILD_DIR), the packages land in its "packages"
+# folder: quorvex-<version>-windows-x64.zip and quorvex-<version>-setup.exe.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${QVX_WINDOWS_CACHE:-/var/cache/quorvex-qt-mingw}
+build=${WINDOWS_BUILD_DIR:-$root/build-windows}
+qt_version=6.4.2
+sodium_version=1.0.18
+prefix=$cache/qt-$qt_version-mingw64
+jobs=${QVX_WINDOWS_JOBS:-$(nproc)}
+triple=x86_64-w64-mingw32
+
+"$root/scripts/install-deps.sh" windows windows-qt
+mkdir -p "$cache/src"
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# apt-get source needs a deb-src entry for the same repository that the machine installs from.
+ensure_deb_src() {
+  if apt-get source --print-uris qt6-base >/dev/null 2>&1; then
+    return
+  fi
+  local list=/etc/apt/sources.list.d/quorvex-deb-src.sources
+  local from=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$from" ]; then
+    sed 's/^Types:.*/Types: deb-src/' "$from" | $sudo tee "$list" >/dev/null
+  else
+    # A machine on the one-line format: the same lines with deb-src.
+    grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+      $sudo tee /etc/apt/sources.list.d/quorvex-deb-src.list >/dev/null
+  fi
+  $sudo apt-get update -qq
+}
+
+# fetch PACKAGE VERSION TOPDIR: unpacks the upstream tarball of Debian's source package into the cache.
+# The upstream tarball as Debian ships it, without Debian's patches (they are about Linux packaging).
+fetch_source() {
+  local package=$1 version=$2 topdir=$3
+  [ -d "$cache/src/$topdir" ] && return
+  ensure_deb_src
+  (cd "$cache/src" && apt-get source --download-only -qq "$package")
+  local tarball
+  tarball=$(ls "$cache/src/${package}_${version}"*.orig.tar.* | head -n 1)
+  tar -xf "$tarball" -C "$cache/src"
+}
+
+# Qt: only the modules the programs and their tests use, the Windows TLS backend (schannel) instead of
+# OpenSSL, and every third-party library bundled. Debian's source lacks the Wintab headers, hence no
+# tablet events (the programs take none).
+build_qt() {
+  [ -f "$prefix/lib/cmake/Qt6/qt.toolchain.cmake" ] && [ -f "$prefix/plugins/platforms/qwindows.dll" ] && return
+  fetch_source qt6-base "$qt_version" "qtbase-everywhere-src-$qt_version"
+  local qt_build=$cache/build-$qt_version
+  local toolchain=$cache/mingw-w64-qt.cmake
+  # Qt records this file in its own toolchain; the project chain-loads its own file instead.
+  cat >"$toolchain" <<EOF
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER $triple-gcc-posix)
+set(CMAKE_CXX_COMPILER $triple-g++-posix)
+set(CMAKE_RC_COMPILER $triple-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/$triple)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+EOF
+  local off=(sql concurrent dbus printsupport opengl vulkan direct2d jpeg gif glib icu brotli zstd openssl
+    tabletevent sql_sqlite)
+  local system=(zlib png pcre2 freetype harfbuzz doubleconversion libb2 jpeg textmarkdownreader)
+  local options=()
+  for feature in "${off[@]}"; do options+=("-DFEATURE_$feature=OFF"); done
+  for library in "${system[@]}"; do options+=("-DFEATURE_system_$library=OFF"); done
+  echo "Building Qt $qt_version for Windows in $qt_build (log: $cache/build.log); hours on two cores."
+  cmake -S "$cache/src/qtbase-everywhere-src-$qt_version" -B "$qt_build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(uname -m)-linux-gnu/cmake \
+    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_network=ON -DFEATURE_schannel=ON -DFEATURE_xml=ON \
+    -DFEATURE_testlib=ON "${options[@]}" >"$cache/configure.log"
+  nice -n 19 cmake --build "$qt_build" --parallel "$jobs" >"$cache/build.log" 2>&1 ||
+    { tail -n 30 "$cache/build.log"; exit 1; }
+  cmake --install "$qt_build" >"$cache/install.log"
+}
+
+# libsodium (Wrenlift's signature check): a static library in Qt's prefix, where the project's
+# pkg-config lookup finds it.
+build_sodium() {
+  [ -f "$prefix/lib/pkgconfig/libsodium.pc" ] && return
+  fetch_source libsodium "$sodium_version" "libsodium-$sodium_version"
+  local dir=$cache/src/libsodium-$sodium_version
+  (
+    cd "$dir"
+    # Debian's upstream tarball is the source tree without the generated configure script. Not through
+    # upstream's autogen.sh, which fetches config.guess from the network: Debian's automake has it.
+    [ -x configure ] || autoreconf -ivf >"$cache/sodium.log" 2>&1
+    nice -n 19 ./configure --host=$triple --prefix="$prefix" --disable-shared --enable-static \
+      CC=$triple-gcc-posix >>"$cache/sodium.log" 2>&1
+    nice -n 19 make -j"$jobs" >>"$cache/sodium.log" 2>&1
+    make install >>"$cache/sodium.log" 2>&1
+  ) || { tail -n 30 "$cache/sodium.log"; exit 1; }
+}
+
+build_qt
+build_sodium
+
+# The project: every program and every test, against that Qt; pkg-config looks only into Qt's prefix.
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" \
+  -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-qt.cmake" \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(uname -m)-linux-gnu/cmake \
+  -DQVX_WERROR=ON "$@" >/dev/null
+nice -n 10 cmake --build "$build" --parallel "$jobs"
+"$root/scripts/package-windows.sh" "$build" "$prefix"
