@@ -701,8 +701,11 @@ void TfrmMain::addEntry(qvx::report::ReportEntry entry)
 
 QString TfrmMain::lastReportFile() const
 {
+    // Beside the crash reports, in the per-user data folder: ~/.local/share/quorvex, or
+    // %LOCALAPPDATA%\quorvex on Windows.
     const QString folder = m_reportFolder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                               ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                     .filePath(QStringLiteral("quorvex"))
                                : m_reportFolder;
     return QDir(folder).filePath(QLatin1String(kLastReportName));
 }

@@ -956,6 +956,11 @@ private slots:
         QTemporaryDir data;
         QVERIFY(data.isValid());
         Window win;
+        // By default beside the crash reports, in the per-user data folder.
+        win.w.setReportFolder({});
+        QCOMPARE(win.w.lastReportFile(),
+                 QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                     "/quorvex/last-scan.csv");
         win.w.setReportFolder(data.path());
         QString message;
         answerPopup(&message);
