@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -345,6 +346,58 @@ private slots:
                           failing.toHex() + "\r\n"),
             text.constData());
         QVERIFY(QString::fromUtf8(text).toUtf8() == text); // nothing but UTF-8
+    }
+
+    // A device that fails: the read error's offset reaches the JSON and the CSV, each file once.
+    void readErrorsGiveTheirOffset()
+    {
+        const std::string reason = qvx::test::TestFileSystem::unavailableReason();
+        if (!reason.empty())
+            QSKIP(reason.c_str());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        qvx::test::TestFileSystem tree(
+            QFile::encodeName(dir.filePath(QStringLiteral("fuse"))).toStdString(),
+            {"ok.bin:1000", "bad.bin:4194304:eio:2097152", "noopen.bin:10:noopen"});
+        QVERIFY(tree.mounted());
+        const QString root = QString::fromStdString(tree.root().string());
+        const QString csv = dir.filePath(QStringLiteral("report.csv"));
+
+        const Run run = runCli(
+            {QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--export-csv"), csv, root});
+        QCOMPARE(run.exitCode, 1);
+        QMap<QString, QJsonObject> findings;
+        QJsonObject summary;
+        for (const QByteArray& line : run.out.chopped(1).split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value(QLatin1String("type")).toString() == QLatin1String("summary")) {
+                summary = object;
+                continue;
+            }
+            const QString path = object.value(QLatin1String("path")).toString();
+            QVERIFY2(!findings.contains(path), qPrintable(path)); // never twice
+            findings.insert(path, object);
+        }
+        QCOMPARE(findings.keys(), (QStringList{root + "/bad.bin", root + "/noopen.bin"}));
+        const QJsonObject bad = findings.value(root + "/bad.bin");
+        QCOMPARE(bad.value(QLatin1String("reason")).toString(), QStringLiteral("io_error"));
+        QCOMPARE(bad.value(QLatin1String("system_error")).toInt(), EIO);
+        QCOMPARE(bad.value(QLatin1String("offset")).toInt(),
+                 2097152); // a block boundary, whatever the block size
+        QCOMPARE(findings.value(root + "/noopen.bin").value(QLatin1String("reason")).toString(),
+                 QStringLiteral("io_error"));
+        QCOMPARE(summary.value(QLatin1String("files_found")).toInt(), 3);
+        QCOMPARE(summary.value(QLatin1String("failures_by_reason")).toObject(),
+                 (QJsonObject{{QStringLiteral("io_error"), 2}}));
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = file.readAll().split('\n');
+        QCOMPARE(rows.size(), 4); // header, two rows, nothing after the last line end
+        const QByteArray badRow = QFile::encodeName(root) + "/bad.bin,failure,io_error,";
+        QVERIFY(std::any_of(rows.begin(), rows.end(), [&](const QByteArray& row) {
+            return row.startsWith(badRow) && row.contains(",2097152,");
+        }));
     }
 
     // An export that cannot be written says where and why, after the line it always gave.

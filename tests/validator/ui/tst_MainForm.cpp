@@ -435,6 +435,10 @@ private slots:
         QCOMPARE(win.text("lFailures"), QStringLiteral("1"));               // the dangling link, listed first
         QVERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin"))); // left as it was
         QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());                   // never opened by a Stop
+        // A stopped scan's report is kept as a completed one's.
+        QFile report(win.w.lastReportFile());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QVERIFY(report.readAll().contains("\r\n" + root.toUtf8() + "/dangling,failure,link_target_missing,"));
     }
 
     // ramfs refuses reads past the cache: its files are read through it, are no failures, and the
