@@ -826,6 +826,18 @@ private slots:
         win.action("actExportLog")->trigger();
         QCOMPARE(message, QStringLiteral("Unable to save log file."));
         QVERIFY(QFileInfo(blocked).isFile());
+        // The report says where and why.
+        const QString reportFolder = makeFolder("export-blocked-report");
+        whenModal([&](QWidget* modal) {
+            pickFolder(modal, reportFolder);
+            fs::remove(reportFolder.toStdString());
+            writeFile(reportFolder, 1);
+            answerPopup(&message);
+        });
+        win.get<QAction>("Exportreport1")->trigger();
+        QVERIFY2(message.startsWith("Unable to save the report.\n" + reportFolder + "/Quorvex Report ") &&
+                     message.contains(".csv: "),
+                 qPrintable(message));
     }
 
     // Each failure keeps its path as the line's text and shows why beside it; the details are the
