@@ -400,6 +400,69 @@ private slots:
         }));
     }
 
+    // A device that holds one block a while (a disk retrying a weak sector) gives a slow-read warning,
+    // not a failure; --strict makes it fail the run. The test's file system is paused mid-file.
+    void slowReadWarnsAndStrictFails()
+    {
+        const std::string reason = qvx::test::TestFileSystem::unavailableReason();
+        if (!reason.empty())
+            QSKIP(reason.c_str());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string mountPoint = QFile::encodeName(dir.filePath(QStringLiteral("fuse"))).toStdString();
+        qvx::test::TestFileSystem tree(mountPoint, {"big.bin:4294967296"});
+        QVERIFY(tree.mounted());
+        const QString root = QString::fromStdString(tree.root().string());
+        // The file system's own process: the one whose arguments name this mount point.
+        pid_t server = -1;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (!cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+            if (arguments.size() > 1 && arguments[0].endsWith("qvx_testfs") &&
+                arguments[1] == mountPoint.c_str())
+                server = static_cast<pid_t>(entry.toInt());
+        }
+        QVERIFY(server > 0);
+
+        QProcess process;
+        process.start(QStringLiteral(QVX_CLI_PROGRAM),
+                      {QStringLiteral("--json"), QStringLiteral("--strict"), QStringLiteral("--slow-read"),
+                       QStringLiteral("0.2"), root});
+        QVERIFY(process.waitForStarted());
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());
+        const auto bigFileOpen = [&] {
+            const QDir fdDir(fds);
+            for (const QString& fd : fdDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                if (QFile::symLinkTarget(fdDir.filePath(fd)) == root + QStringLiteral("/big.bin"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(bigFileOpen(), 20000);
+        // Paused for longer than the threshold, then let go: the block in flight completes late.
+        QCOMPARE(::kill(server, SIGSTOP), 0);
+        QElapsedTimer paused;
+        paused.start();
+        QTRY_VERIFY(paused.elapsed() >= 600);
+        QCOMPARE(::kill(server, SIGCONT), 0);
+        QVERIFY(process.waitForFinished(120000));
+        const QByteArray out = process.readAllStandardOutput();
+        const QList<QByteArray> lines = out.chopped(1).split('\n');
+        const QJsonObject summary = QJsonDocument::fromJson(lines.last()).object();
+        QVERIFY2(summary.value(QLatin1String("warnings")).toInt() >= 1, out.constData());
+        QCOMPARE(summary.value(QLatin1String("failures")).toInt(), 0);
+        QCOMPARE(summary.value(QLatin1String("completed")).toBool(), true);
+        const QJsonObject warning = QJsonDocument::fromJson(lines.first()).object();
+        QCOMPARE(warning.value(QLatin1String("kind")).toString(), QStringLiteral("warning"));
+        QCOMPARE(warning.value(QLatin1String("reason")).toString(), QStringLiteral("slow_read"));
+        QVERIFY(warning.value(QLatin1String("duration_ms")).toInt() >= 200);
+        QVERIFY(warning.value(QLatin1String("reason_text")).toString().startsWith("slow to read ("));
+        // Warnings alone fail the run only with --strict (tst_CliOptions has the table).
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(summary.value(QLatin1String("exit_status")).toInt(), 1);
+    }
+
     // An export that cannot be written says where and why, after the line it always gave.
     void exportIntoAReadOnlyFolderSaysWhy()
     {
