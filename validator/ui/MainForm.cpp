@@ -626,6 +626,7 @@ void TfrmMain::actScanExecute()
     lTimeRemaining->setText(QStringLiteral("00:00:00"));
     lCurrentFile->setText(QStringLiteral("N/A"));
     lFailures->setText(QStringLiteral("0"));
+    lFailures->setToolTip({});
     lScanning->setText(QStringLiteral("N/A"));
     lFilesProcessed->setToolTip({});
     m_scan = {};
@@ -665,12 +666,15 @@ void TfrmMain::showScanUpdate()
     if (update.currentFile)
         lCurrentFile->setText(qvx::toText(*update.currentFile));
     bool failed = false;
+    bool warned = false;
     for (const qvx::ScanFinding& finding : update.findings) {
         showFinding(finding);
-        failed = failed || finding.kind() == qvx::FindingKind::Failure;
+        (finding.kind() == qvx::FindingKind::Failure ? failed : warned) = true;
     }
     if (failed)
         lFailures->setText(QString::number(m_scan.FailureCount));
+    if (warned)
+        showWarningCount();
     if (m_readingShown) {
         if (m_scan.FilesProcessed != m_shownFilesProcessed) {
             m_shownFilesProcessed = m_scan.FilesProcessed;
@@ -697,6 +701,18 @@ void TfrmMain::addEntry(qvx::report::ReportEntry entry)
     // locating the file and for the exports.
     lbLog->addItem(qvx::makeFindingItem(entry, static_cast<int>(m_entries.size())).release());
     m_entries.push_back(std::move(entry));
+}
+
+// Said where it takes no room: warnings are no failures, so the figure's tooltip tells of them.
+void TfrmMain::showWarningCount()
+{
+    if (m_scan.WarningCount == 0)
+        lFailures->setToolTip({});
+    else if (m_scan.WarningCount == 1)
+        lFailures->setToolTip(tr("Besides, 1 warning: listed in the log, not counted here."));
+    else
+        lFailures->setToolTip(
+            tr("Besides, %1 warnings: listed in the log, not counted here.").arg(m_scan.WarningCount));
 }
 
 QString TfrmMain::lastReportFile() const
@@ -959,6 +975,7 @@ void TfrmMain::actOpenLastReportExecute()
         addEntry(entry);
     }
     lFailures->setText(QString::number(m_scan.FailureCount));
+    showWarningCount();
     if (m_detailsAction == actMore)
         actMore->trigger();
 }

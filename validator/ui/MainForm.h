@@ -131,6 +131,7 @@ private:
     void showScanUpdate();
     void showFinding(const qvx::ScanFinding& finding);
     void addEntry(qvx::report::ReportEntry entry);
+    void showWarningCount();
     // Keeps the whole list as the last scan's report, so that closing the window loses nothing.
     void saveLastReport();
     void endScan(qvx::ScanEnd end);

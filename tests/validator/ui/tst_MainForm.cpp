@@ -937,6 +937,8 @@ private slots:
         QCOMPARE(win.reasons(), (QStringList{"Warning: slow to read (2.4 s for one block at byte 0)",
                                              "I/O error: 4 KiB unreadable at byte 8 192"}));
         QCOMPARE(win.text("lFailures"), QStringLiteral("1"));
+        QCOMPARE(win.get<QLabel>("lFailures")->toolTip(),
+                 QStringLiteral("Besides, 1 warning: listed in the log, not counted here."));
         QVERIFY(win.get<QListWidget>("lbLog")->item(1)->toolTip().contains("  bytes 8 192 to 12 287"));
 
         for (const char* command : {"actExportLog", "Exportreport1"}) {
