@@ -899,18 +899,19 @@ void TfrmMain::actAboutExecute()
 // The picker opens at the folder it held last: the previous export's or the folder field's.
 void TfrmMain::actExportLogExecute()
 {
-    if (lbLog->count() == 0) {
-        ShowPopup(tr("Nothing to export."));
-        return;
-    }
-    if (!BrowseForFolder->execute(this))
-        return;
-    // The text log lists failures only, as it always has; warnings are in the CSV report.
+    // The text log lists failures only, as it always has (other tools read it); warnings are in the
+    // CSV report. A log of warnings alone has nothing to say.
     QList<QByteArray> lines;
     lines.reserve(lbLog->count());
     for (int row = 0; row < lbLog->count(); ++row)
         if (!qvx::isWarningItem(*lbLog->item(row)))
             lines << FailureLogExport::pathLine(logLinePath(*lbLog->item(row)));
+    if (lines.isEmpty()) {
+        ShowPopup(tr("Nothing to export."));
+        return;
+    }
+    if (!BrowseForFolder->execute(this))
+        return;
     const FailureLogExport::Result result =
         FailureLogExport::writeEncoded(BrowseForFolder->directory(), edDir->text().toUtf8(),
                                        m_scan.FailureCount, lines, QDateTime::currentDateTime());

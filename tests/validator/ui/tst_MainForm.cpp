@@ -985,11 +985,22 @@ private slots:
         win.action("actOpenLastReport")->trigger();
         QCOMPARE(message, QStringLiteral("There is no report of an earlier scan."));
 
+        // Warnings alone: no failed path for the text log.
+        writeText(QDir(data.path()).filePath("last-scan.csv"),
+                  "path,kind,reason_code,reason,offset,unreadable_bytes,unreadable_ranges,system_text,path_"
+                  "bytes\r\n"
+                  "/srv/slow.bin,warning,slow_read,slow to read (2.4 s for one block at byte 0),0,,,,\r\n");
+        win.action("actOpenLastReport")->trigger();
+        QCOMPARE(win.log(), QStringList{"/srv/slow.bin"});
+        answerPopup(&message);
+        win.action("actExportLog")->trigger();
+        QCOMPARE(message, QStringLiteral("Nothing to export."));
+
         writeText(QDir(data.path()).filePath("last-scan.csv"), "path,kind\r\n\"open");
         answerPopup(&message);
         win.action("actOpenLastReport")->trigger();
         QCOMPARE(message, QStringLiteral("The report of the last scan cannot be read."));
-        QVERIFY(win.log().isEmpty());
+        QCOMPARE(win.log(), QStringList{"/srv/slow.bin"}); // what was shown stays
     }
 };
 
