@@ -747,7 +747,10 @@ void TfrmMain::endScan(qvx::ScanEnd end)
 {
     m_viewTimer->stop();
     m_scanRunning = false;
-    saveLastReport();
+    // A scan stopped before it read anything, with nothing found, does not replace the report of
+    // the scan before it, which may have taken hours.
+    if (end != qvx::ScanEnd::StoppedCounting || !m_entries.empty())
+        saveLastReport();
     // Said where it takes no room: the figures and their captions are fixed.
     if (m_scan.CachedFiles == 1)
         lFilesProcessed->setToolTip(

@@ -342,6 +342,11 @@ private slots:
         QVERIFY(tree.mounted());
         const QString root = QString::fromStdString(tree.root().string());
         Window win;
+        // An earlier scan's report, which a scan that read nothing and found nothing leaves alone.
+        const QByteArray earlier = "path,kind,reason_code,reason,offset,unreadable_bytes,unreadable_ranges,"
+                                   "system_text,path_bytes\r\n/srv/x,failure,missing,gone,,,,,\r\n";
+        QVERIFY(QDir().mkpath(QFileInfo(win.w.lastReportFile()).absolutePath()));
+        writeText(win.w.lastReportFile(), earlier);
         win.w.show();
         win.start(root);
         QTRY_COMPARE(win.text("lScanning"), root + QStringLiteral("/slow"));
@@ -355,6 +360,9 @@ private slots:
         QCOMPARE(win.text("lKBProcessed"), QStringLiteral("0 KB / 0 KB"));
         QCOMPARE(win.text("lScanning"), root + QStringLiteral("/slow")); // the last folder found
         QCOMPARE(win.w.scanState().BytesProcessed, 0);
+        QFile report(win.w.lastReportFile());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(report.readAll(), earlier);
     }
 
     // A reader held by a stalled file system keeps neither the window busy nor anything running
