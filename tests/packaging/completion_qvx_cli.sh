@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir alpha albums
-touch alfalfa.txt alpaca.prom
+touch alfalfa.txt alpaca.prom alpaca.csv
 
 complete_line() { # prints the candidates for the words given, the last one being completed
   COMP_WORDS=("$@")
@@ -41,7 +41,14 @@ expect() { # expect WANTED WORDS...
   fi
 }
 
-expect "--export " qvx-cli --ex
+expect "--export --export-csv " qvx-cli --ex
+expect "--export-csv " qvx-cli --export-
+expect "--reasons " qvx-cli --re
+expect "--json " qvx-cli --js
+expect "--strict " qvx-cli --st
+expect "--slow-read " qvx-cli --sl
+expect " " qvx-cli --slow-read al  # nothing offered
+expect "alpaca.csv alpha " qvx-cli --export-csv alp
 expect "--null " qvx-cli --nu
 expect "--metrics " qvx-cli --me
 expect " " qvx-cli --jobs al  # nothing offered

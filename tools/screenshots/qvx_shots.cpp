@@ -2,9 +2,11 @@
 // scan with its failure log in the detailed view. Usage: qvx-shots OUTPUT-FOLDER [--review];
 // --review pictures the main window and every dialog in every internal skin instead, and lists
 // texts that do not fit and each dialog's Tab order.
+#include "CsvReport.h"
 #include "EULAForm.h"
 #include "ErrorReporter.h"
 #include "MainForm.h"
+#include "PathText.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "ShotTools.h"
@@ -166,6 +168,27 @@ void scanWithFailures(TfrmMain& window, const QString& folder, Shots& shots, con
     shots.save(&window, name);
 }
 
+// The last scan's report opened again, as after a restart, with a slow-read warning among the failures.
+// No disk at hand retries a weak sector on cue, so the warning, as the scan reports one, is added to the
+// report the scan left.
+void reportWithWarning(TfrmMain& window, const QString& archive, Shots& shots)
+{
+    qvx::ScanFinding slow(qvx::toFsPath(archive + QStringLiteral("/Videos/Family 2023.mkv")),
+                          qvx::FindingReason::SlowRead);
+    slow.offset = std::int64_t{384} << 20;
+    slow.duration = std::chrono::milliseconds(2400);
+    const std::string row = qvx::report::csvRow(qvx::report::reportEntry(slow));
+    {
+        std::ofstream out(window.lastReportFile().toStdString(), std::ios::binary | std::ios::app);
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    child<QAction>(&window, "actOpenLastReport")->trigger();
+    auto* log = child<QListWidget>(&window, "lbLog");
+    shots.expect(log->isVisible() && log->count() == 4, "the last report with a warning");
+    log->setCurrentRow(3);
+    shots.save(&window, QStringLiteral("qvx-report"));
+}
+
 void review(TfrmMain& window, SkinManager& skins, const QString& archive, Shots& shots)
 {
     for (const QString& skin : SkinManager::internalSkinNames()) {
@@ -221,6 +244,7 @@ int main(int argc, char* argv[])
     store.writeBool(SettingsKeys::kDeviceReads, false);
     store.writeText(SettingsKeys::kReaders, QStringLiteral("1"));
     TfrmMain window(store, QCoreApplication::applicationDirPath());
+    window.setReportFolder(work.filePath(QStringLiteral("data"))); // not the user's own
     window.show();
     auto* skins = window.findChild<SkinManager*>(QStringLiteral("smApplication"));
 
@@ -230,6 +254,7 @@ int main(int argc, char* argv[])
         scanUnderWay(window, archive, shots);
         child<QAction>(&window, "actMore")->trigger();
         scanWithFailures(window, archive, shots, QStringLiteral("qvx-failures"));
+        reportWithWarning(window, archive, shots);
     }
     window.close();
     QDir(base).removeRecursively();

@@ -1,7 +1,7 @@
 // Paths as bytes for UTF-8 text formats.
 #include "PathBytes.h"
 
-#include <type_traits>
+#include <algorithm>
 
 namespace qvx::report {
 
@@ -38,7 +38,7 @@ std::size_t sequenceLength(std::string_view text, std::size_t i)
     return length;
 }
 
-[[maybe_unused]] void appendUtf8(std::string& out, char32_t code)
+void appendUtf8(std::string& out, char32_t code)
 {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -57,59 +57,71 @@ std::size_t sequenceLength(std::string_view text, std::size_t i)
     }
 }
 
+// The overload that matches the platform's native path string is the one used.
+[[maybe_unused]] std::string nativeBytes(const std::string& native)
+{
+    return native;
+}
+
+[[maybe_unused]] std::string nativeBytes(const std::wstring& units)
+{
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t code = static_cast<char16_t>(units[i]);
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size()) {
+            const char32_t low = static_cast<char16_t>(units[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        appendUtf8(out, code);
+    }
+    return out;
+}
+
+[[maybe_unused]] void nativeFromBytes(std::string_view bytes, std::string& native)
+{
+    native.assign(bytes);
+}
+
+// Lenient: what nativeBytes made, a lone surrogate included, reads back as it was.
+[[maybe_unused]] void nativeFromBytes(std::string_view bytes, std::wstring& units)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+        length = std::min(length, bytes.size() - i);
+        char32_t code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1F
+                        : length == 3 ? lead & 0x0F
+                                      : lead & 0x07;
+        for (std::size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        i += length;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            units += static_cast<wchar_t>(0xD800 + (code >> 10));
+            units += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            units += static_cast<wchar_t>(code);
+        }
+    }
+}
+
 } // namespace
 
 std::string pathBytes(const std::filesystem::path& path)
 {
-    if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
-        return path.native();
-    } else {
-        const auto& units = path.native();
-        std::string out;
-        out.reserve(units.size());
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            char32_t code = static_cast<char16_t>(units[i]);
-            if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size()) {
-                const char32_t low = static_cast<char16_t>(units[i + 1]);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    ++i;
-                }
-            }
-            appendUtf8(out, code);
-        }
-        return out;
-    }
+    return nativeBytes(path.native());
 }
 
 std::filesystem::path pathFromBytes(std::string_view bytes)
 {
-    if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
-        return std::filesystem::path(std::string(bytes));
-    } else {
-        std::filesystem::path::string_type units;
-        for (std::size_t i = 0; i < bytes.size();) {
-            const auto lead = static_cast<unsigned char>(bytes[i]);
-            std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-            if (i + length > bytes.size())
-                length = bytes.size() - i;
-            char32_t code = length == 1   ? lead
-                            : length == 2 ? lead & 0x1F
-                            : length == 3 ? lead & 0x0F
-                                          : lead & 0x07;
-            for (std::size_t k = 1; k < length; ++k)
-                code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-            i += length;
-            if (code >= 0x10000) {
-                code -= 0x10000;
-                units += static_cast<wchar_t>(0xD800 + (code >> 10));
-                units += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-            } else {
-                units += static_cast<wchar_t>(code);
-            }
-        }
-        return std::filesystem::path(units);
-    }
+    std::filesystem::path::string_type native;
+    nativeFromBytes(bytes, native);
+    return std::filesystem::path(std::move(native));
 }
 
 bool isValidUtf8(std::string_view text)

@@ -626,6 +626,7 @@ void TfrmMain::actScanExecute()
     lTimeRemaining->setText(QStringLiteral("00:00:00"));
     lCurrentFile->setText(QStringLiteral("N/A"));
     lFailures->setText(QStringLiteral("0"));
+    lFailures->setToolTip({});
     lScanning->setText(QStringLiteral("N/A"));
     lFilesProcessed->setToolTip({});
     m_scan = {};
@@ -665,12 +666,15 @@ void TfrmMain::showScanUpdate()
     if (update.currentFile)
         lCurrentFile->setText(qvx::toText(*update.currentFile));
     bool failed = false;
+    bool warned = false;
     for (const qvx::ScanFinding& finding : update.findings) {
         showFinding(finding);
-        failed = failed || finding.kind() == qvx::FindingKind::Failure;
+        (finding.kind() == qvx::FindingKind::Failure ? failed : warned) = true;
     }
     if (failed)
         lFailures->setText(QString::number(m_scan.FailureCount));
+    if (warned)
+        showWarningCount();
     if (m_readingShown) {
         if (m_scan.FilesProcessed != m_shownFilesProcessed) {
             m_shownFilesProcessed = m_scan.FilesProcessed;
@@ -699,10 +703,25 @@ void TfrmMain::addEntry(qvx::report::ReportEntry entry)
     m_entries.push_back(std::move(entry));
 }
 
+// Said where it takes no room: warnings are no failures, so the figure's tooltip tells of them.
+void TfrmMain::showWarningCount()
+{
+    if (m_scan.WarningCount == 0)
+        lFailures->setToolTip({});
+    else if (m_scan.WarningCount == 1)
+        lFailures->setToolTip(tr("Besides, 1 warning: listed in the log, not counted here."));
+    else
+        lFailures->setToolTip(
+            tr("Besides, %1 warnings: listed in the log, not counted here.").arg(m_scan.WarningCount));
+}
+
 QString TfrmMain::lastReportFile() const
 {
+    // Beside the crash reports, in the per-user data folder: ~/.local/share/quorvex, or
+    // %LOCALAPPDATA%\quorvex on Windows.
     const QString folder = m_reportFolder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                               ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                     .filePath(QStringLiteral("quorvex"))
                                : m_reportFolder;
     return QDir(folder).filePath(QLatin1String(kLastReportName));
 }
@@ -728,7 +747,10 @@ void TfrmMain::endScan(qvx::ScanEnd end)
 {
     m_viewTimer->stop();
     m_scanRunning = false;
-    saveLastReport();
+    // A scan stopped before it read anything, with nothing found, does not replace the report of
+    // the scan before it, which may have taken hours.
+    if (end != qvx::ScanEnd::StoppedCounting || !m_entries.empty())
+        saveLastReport();
     // Said where it takes no room: the figures and their captions are fixed.
     if (m_scan.CachedFiles == 1)
         lFilesProcessed->setToolTip(
@@ -880,18 +902,19 @@ void TfrmMain::actAboutExecute()
 // The picker opens at the folder it held last: the previous export's or the folder field's.
 void TfrmMain::actExportLogExecute()
 {
-    if (lbLog->count() == 0) {
-        ShowPopup(tr("Nothing to export."));
-        return;
-    }
-    if (!BrowseForFolder->execute(this))
-        return;
-    // The text log lists failures only, as it always has; warnings are in the CSV report.
+    // The text log lists failures only, as it always has (other tools read it); warnings are in the
+    // CSV report. A log of warnings alone has nothing to say.
     QList<QByteArray> lines;
     lines.reserve(lbLog->count());
     for (int row = 0; row < lbLog->count(); ++row)
         if (!qvx::isWarningItem(*lbLog->item(row)))
             lines << FailureLogExport::pathLine(logLinePath(*lbLog->item(row)));
+    if (lines.isEmpty()) {
+        ShowPopup(tr("Nothing to export."));
+        return;
+    }
+    if (!BrowseForFolder->execute(this))
+        return;
     const FailureLogExport::Result result =
         FailureLogExport::writeEncoded(BrowseForFolder->directory(), edDir->text().toUtf8(),
                                        m_scan.FailureCount, lines, QDateTime::currentDateTime());
@@ -956,6 +979,7 @@ void TfrmMain::actOpenLastReportExecute()
         addEntry(entry);
     }
     lFailures->setText(QString::number(m_scan.FailureCount));
+    showWarningCount();
     if (m_detailsAction == actMore)
         actMore->trigger();
 }

@@ -67,7 +67,8 @@ public:
     // A scan runs from Start until the window has shown its end.
     bool scanRunning() const { return m_scanRunning; }
 
-    // Where the report of the last scan is kept between runs; the per-user data folder by default.
+    // Where the report of the last scan is kept between runs; the per-user data folder by default
+    // (see lastReportFile).
     void setReportFolder(const QString& folder) { m_reportFolder = folder; }
     QString lastReportFile() const;
 
@@ -130,6 +131,7 @@ private:
     void showScanUpdate();
     void showFinding(const qvx::ScanFinding& finding);
     void addEntry(qvx::report::ReportEntry entry);
+    void showWarningCount();
     // Keeps the whole list as the last scan's report, so that closing the window loses nothing.
     void saveLastReport();
     void endScan(qvx::ScanEnd end);

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -345,6 +346,121 @@ private slots:
                           failing.toHex() + "\r\n"),
             text.constData());
         QVERIFY(QString::fromUtf8(text).toUtf8() == text); // nothing but UTF-8
+    }
+
+    // A device that fails: the read error's offset reaches the JSON and the CSV, each file once.
+    void readErrorsGiveTheirOffset()
+    {
+        const std::string reason = qvx::test::TestFileSystem::unavailableReason();
+        if (!reason.empty())
+            QSKIP(reason.c_str());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        qvx::test::TestFileSystem tree(
+            QFile::encodeName(dir.filePath(QStringLiteral("fuse"))).toStdString(),
+            {"ok.bin:1000", "bad.bin:4194304:eio:2097152", "noopen.bin:10:noopen"});
+        QVERIFY(tree.mounted());
+        const QString root = QString::fromStdString(tree.root().string());
+        const QString csv = dir.filePath(QStringLiteral("report.csv"));
+
+        const Run run = runCli(
+            {QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--export-csv"), csv, root});
+        QCOMPARE(run.exitCode, 1);
+        QMap<QString, QJsonObject> findings;
+        QJsonObject summary;
+        for (const QByteArray& line : run.out.chopped(1).split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value(QLatin1String("type")).toString() == QLatin1String("summary")) {
+                summary = object;
+                continue;
+            }
+            const QString path = object.value(QLatin1String("path")).toString();
+            QVERIFY2(!findings.contains(path), qPrintable(path)); // never twice
+            findings.insert(path, object);
+        }
+        QCOMPARE(findings.keys(), (QStringList{root + "/bad.bin", root + "/noopen.bin"}));
+        const QJsonObject bad = findings.value(root + "/bad.bin");
+        QCOMPARE(bad.value(QLatin1String("reason")).toString(), QStringLiteral("io_error"));
+        QCOMPARE(bad.value(QLatin1String("system_error")).toInt(), EIO);
+        QCOMPARE(bad.value(QLatin1String("offset")).toInt(),
+                 2097152); // a block boundary, whatever the block size
+        QCOMPARE(findings.value(root + "/noopen.bin").value(QLatin1String("reason")).toString(),
+                 QStringLiteral("io_error"));
+        QCOMPARE(summary.value(QLatin1String("files_found")).toInt(), 3);
+        QCOMPARE(summary.value(QLatin1String("failures_by_reason")).toObject(),
+                 (QJsonObject{{QStringLiteral("io_error"), 2}}));
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = file.readAll().split('\n');
+        QCOMPARE(rows.size(), 4); // header, two rows, nothing after the last line end
+        const QByteArray badRow = QFile::encodeName(root) + "/bad.bin,failure,io_error,";
+        QVERIFY(std::any_of(rows.begin(), rows.end(), [&](const QByteArray& row) {
+            return row.startsWith(badRow) && row.contains(",2097152,");
+        }));
+    }
+
+    // A device that holds one block a while (a disk retrying a weak sector) gives a slow-read warning,
+    // not a failure; --strict makes it fail the run. The test's file system is paused mid-file.
+    void slowReadWarnsAndStrictFails()
+    {
+        const std::string reason = qvx::test::TestFileSystem::unavailableReason();
+        if (!reason.empty())
+            QSKIP(reason.c_str());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string mountPoint = QFile::encodeName(dir.filePath(QStringLiteral("fuse"))).toStdString();
+        qvx::test::TestFileSystem tree(mountPoint, {"big.bin:4294967296"});
+        QVERIFY(tree.mounted());
+        const QString root = QString::fromStdString(tree.root().string());
+        // The file system's own process: the one whose arguments name this mount point.
+        pid_t server = -1;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (!cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+            if (arguments.size() > 1 && arguments[0].endsWith("qvx_testfs") &&
+                arguments[1] == mountPoint.c_str())
+                server = static_cast<pid_t>(entry.toInt());
+        }
+        QVERIFY(server > 0);
+
+        QProcess process;
+        process.start(QStringLiteral(QVX_CLI_PROGRAM),
+                      {QStringLiteral("--json"), QStringLiteral("--strict"), QStringLiteral("--slow-read"),
+                       QStringLiteral("0.2"), root});
+        QVERIFY(process.waitForStarted());
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());
+        const auto bigFileOpen = [&] {
+            const QDir fdDir(fds);
+            for (const QString& fd : fdDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                if (QFile::symLinkTarget(fdDir.filePath(fd)) == root + QStringLiteral("/big.bin"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(bigFileOpen(), 20000);
+        // Paused for longer than the threshold, then let go: the block in flight completes late.
+        QCOMPARE(::kill(server, SIGSTOP), 0);
+        QElapsedTimer paused;
+        paused.start();
+        QTRY_VERIFY(paused.elapsed() >= 600);
+        QCOMPARE(::kill(server, SIGCONT), 0);
+        QVERIFY(process.waitForFinished(120000));
+        const QByteArray out = process.readAllStandardOutput();
+        const QList<QByteArray> lines = out.chopped(1).split('\n');
+        const QJsonObject summary = QJsonDocument::fromJson(lines.last()).object();
+        QVERIFY2(summary.value(QLatin1String("warnings")).toInt() >= 1, out.constData());
+        QCOMPARE(summary.value(QLatin1String("failures")).toInt(), 0);
+        QCOMPARE(summary.value(QLatin1String("completed")).toBool(), true);
+        const QJsonObject warning = QJsonDocument::fromJson(lines.first()).object();
+        QCOMPARE(warning.value(QLatin1String("kind")).toString(), QStringLiteral("warning"));
+        QCOMPARE(warning.value(QLatin1String("reason")).toString(), QStringLiteral("slow_read"));
+        QVERIFY(warning.value(QLatin1String("duration_ms")).toInt() >= 200);
+        QVERIFY(warning.value(QLatin1String("reason_text")).toString().startsWith("slow to read ("));
+        // Warnings alone fail the run only with --strict (tst_CliOptions has the table).
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(summary.value(QLatin1String("exit_status")).toInt(), 1);
     }
 
     // An export that cannot be written says where and why, after the line it always gave.

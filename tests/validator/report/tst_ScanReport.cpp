@@ -6,6 +6,7 @@
 #include "ScanSummary.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,50 @@ TEST(CsvReport, AnythingElseIsNoReport)
              header + "/a,failure,x,y,,,,,0g\r\n",   // no hexadecimal
          })
         EXPECT_EQ(readCsvReport(text), std::nullopt) << text;
+}
+
+// Any name the system may give, any reason text: what is written reads back the same, and bytes that
+// are no report at all are refused without harm (the kept report is read from disk at start).
+TEST(CsvReport, RandomEntriesRoundTripAndRandomBytesAreHandled)
+{
+    std::mt19937 random(20261214);
+    const auto bytes = [&](std::size_t most, bool noNul) {
+        std::string text(random() % (most + 1), '\0');
+        for (char& c : text) {
+            // Mostly the characters that matter to CSV, the rest anything.
+            static constexpr char special[] = {',', '"', '\r', '\n', ' ', '/', '\xe9', '\xff'};
+            c = random() % 3 == 0 ? special[random() % sizeof special] : static_cast<char>(random() % 256);
+            if (noNul && c == '\0')
+                c = 'x';
+        }
+        return text;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<ReportEntry> entries;
+        for (int i = static_cast<int>(random() % 5); i > 0; --i) {
+            ReportEntry entry;
+            entry.path = pathFromBytes("/" + bytes(40, true));
+            entry.kind = random() % 2 ? FindingKind::Warning : FindingKind::Failure;
+            // Texts are UTF-8 by contract: the report keeps valid UTF-8 exactly.
+            entry.reasonCode = validUtf8(bytes(10, true));
+            entry.reasonText = validUtf8(bytes(60, true));
+            entry.systemText = validUtf8(bytes(20, true));
+            entry.offset = random() % 2 ? -1 : static_cast<std::int64_t>(random());
+            for (int r = static_cast<int>(random() % 3); r > 0; --r)
+                entry.unreadable.push_back(
+                    {static_cast<std::int64_t>(random()), static_cast<std::int64_t>(random() % 65536)});
+            entries.push_back(std::move(entry));
+        }
+        const std::string text = csvReport(entries);
+        ASSERT_TRUE(isValidUtf8(text));
+        const auto read = readCsvReport(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        EXPECT_EQ(*read, entries);
+
+        // Damaged: cut anywhere, or any bytes at all. Either refused or read; never anything worse.
+        (void)readCsvReport(text.substr(0, random() % (text.size() + 1)));
+        (void)readCsvReport(csvHeader() + bytes(200, false));
+    }
 }
 
 TEST(CsvReport, TooltipDetailsSayWhereAndHowMuch)

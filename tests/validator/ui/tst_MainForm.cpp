@@ -342,6 +342,11 @@ private slots:
         QVERIFY(tree.mounted());
         const QString root = QString::fromStdString(tree.root().string());
         Window win;
+        // An earlier scan's report, which a scan that read nothing and found nothing leaves alone.
+        const QByteArray earlier = "path,kind,reason_code,reason,offset,unreadable_bytes,unreadable_ranges,"
+                                   "system_text,path_bytes\r\n/srv/x,failure,missing,gone,,,,,\r\n";
+        QVERIFY(QDir().mkpath(QFileInfo(win.w.lastReportFile()).absolutePath()));
+        writeText(win.w.lastReportFile(), earlier);
         win.w.show();
         win.start(root);
         QTRY_COMPARE(win.text("lScanning"), root + QStringLiteral("/slow"));
@@ -355,6 +360,9 @@ private slots:
         QCOMPARE(win.text("lKBProcessed"), QStringLiteral("0 KB / 0 KB"));
         QCOMPARE(win.text("lScanning"), root + QStringLiteral("/slow")); // the last folder found
         QCOMPARE(win.w.scanState().BytesProcessed, 0);
+        QFile report(win.w.lastReportFile());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(report.readAll(), earlier);
     }
 
     // A reader held by a stalled file system keeps neither the window busy nor anything running
@@ -435,6 +443,10 @@ private slots:
         QCOMPARE(win.text("lFailures"), QStringLiteral("1"));               // the dangling link, listed first
         QVERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin"))); // left as it was
         QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());                   // never opened by a Stop
+        // A stopped scan's report is kept as a completed one's.
+        QFile report(win.w.lastReportFile());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QVERIFY(report.readAll().contains("\r\n" + root.toUtf8() + "/dangling,failure,link_target_missing,"));
     }
 
     // ramfs refuses reads past the cache: its files are read through it, are no failures, and the
@@ -825,6 +837,18 @@ private slots:
         QVERIFY2(message.section(QLatin1Char('\n'), 1).startsWith(QDir::toNativeSeparators(blocked) + ": "),
                  qPrintable(message));
         QVERIFY(QFileInfo(blocked).isFile());
+        // The report says where and why.
+        const QString reportFolder = makeFolder("export-blocked-report");
+        whenModal([&](QWidget* modal) {
+            pickFolder(modal, reportFolder);
+            fs::remove(reportFolder.toStdString());
+            writeFile(reportFolder, 1);
+            answerPopup(&message);
+        });
+        win.get<QAction>("Exportreport1")->trigger();
+        QVERIFY2(message.startsWith("Unable to save the report.\n" + reportFolder + "/Quorvex Report ") &&
+                     message.contains(".csv: "),
+                 qPrintable(message));
     }
 
     // Each failure keeps its path as the line's text and shows why beside it; the details are the
@@ -924,6 +948,8 @@ private slots:
         QCOMPARE(win.reasons(), (QStringList{"Warning: slow to read (2.4 s for one block at byte 0)",
                                              "I/O error: 4 KiB unreadable at byte 8 192"}));
         QCOMPARE(win.text("lFailures"), QStringLiteral("1"));
+        QCOMPARE(win.get<QLabel>("lFailures")->toolTip(),
+                 QStringLiteral("Besides, 1 warning: listed in the log, not counted here."));
         QVERIFY(win.get<QListWidget>("lbLog")->item(1)->toolTip().contains("  bytes 8 192 to 12 287"));
 
         for (const char* command : {"actExportLog", "Exportreport1"}) {
@@ -959,17 +985,33 @@ private slots:
         QTemporaryDir data;
         QVERIFY(data.isValid());
         Window win;
+        // By default beside the crash reports, in the per-user data folder.
+        win.w.setReportFolder({});
+        QCOMPARE(win.w.lastReportFile(),
+                 QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                     "/quorvex/last-scan.csv");
         win.w.setReportFolder(data.path());
         QString message;
         answerPopup(&message);
         win.action("actOpenLastReport")->trigger();
         QCOMPARE(message, QStringLiteral("There is no report of an earlier scan."));
 
+        // Warnings alone: no failed path for the text log.
+        writeText(QDir(data.path()).filePath("last-scan.csv"),
+                  "path,kind,reason_code,reason,offset,unreadable_bytes,unreadable_ranges,system_text,path_"
+                  "bytes\r\n"
+                  "/srv/slow.bin,warning,slow_read,slow to read (2.4 s for one block at byte 0),0,,,,\r\n");
+        win.action("actOpenLastReport")->trigger();
+        QCOMPARE(win.log(), QStringList{"/srv/slow.bin"});
+        answerPopup(&message);
+        win.action("actExportLog")->trigger();
+        QCOMPARE(message, QStringLiteral("Nothing to export."));
+
         writeText(QDir(data.path()).filePath("last-scan.csv"), "path,kind\r\n\"open");
         answerPopup(&message);
         win.action("actOpenLastReport")->trigger();
         QCOMPARE(message, QStringLiteral("The report of the last scan cannot be read."));
-        QVERIFY(win.log().isEmpty());
+        QCOMPARE(win.log(), QStringList{"/srv/slow.bin"}); // what was shown stays
     }
 };
 

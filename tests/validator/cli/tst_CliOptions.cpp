@@ -1,0 +1,97 @@
+// The command line of qvx-cli as parsed, and the exit status that a scan's outcome gives.
+#include "CliOptions.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qvx::cli::CliOptions;
+using qvx::cli::ParseArguments;
+using qvx::cli::ScanExitStatus;
+
+CliOptions parse(const std::vector<std::string>& words)
+{
+    std::vector<std::filesystem::path> arguments(words.begin(), words.end());
+    return ParseArguments(arguments);
+}
+
+TEST(ScanExitStatus, WarningsFailOnlyWhenStrict)
+{
+    struct Case
+    {
+        bool completed;
+        int failures;
+        int warnings;
+        bool strict;
+        int status;
+    };
+    for (const Case& c : std::vector<Case>{
+             {true, 0, 0, false, 0},
+             {true, 0, 3, false, 0}, // warnings alone pass
+             {true, 0, 3, true, 1},  // ... unless strict
+             {true, 2, 0, false, 1},
+             {true, 2, 3, true, 1},
+             {true, 0, 0, true, 0},
+             {false, 0, 0, false, 130}, // a stop wins over everything
+             {false, 2, 3, true, 130},
+         })
+        EXPECT_EQ(ScanExitStatus(c.completed, c.failures, c.warnings, c.strict), c.status)
+            << c.completed << ' ' << c.failures << ' ' << c.warnings << ' ' << c.strict;
+}
+
+TEST(ParseArguments, OutputOptions)
+{
+    const CliOptions options = parse({"--reasons", "-0", "--strict", "--export-csv=r.csv", "/srv"});
+    ASSERT_EQ(options.action, CliOptions::Action::Scan) << options.error;
+    EXPECT_TRUE(options.reasons);
+    EXPECT_TRUE(options.nullEnds);
+    EXPECT_TRUE(options.strict);
+    EXPECT_FALSE(options.json);
+    EXPECT_EQ(options.csvFile, std::filesystem::path("r.csv"));
+    EXPECT_EQ(options.folder, std::filesystem::path("/srv"));
+
+    const CliOptions json = parse({"--json", "--export-csv", "out.csv", "/srv"});
+    ASSERT_EQ(json.action, CliOptions::Action::Scan) << json.error;
+    EXPECT_TRUE(json.json);
+    EXPECT_EQ(json.csvFile, std::filesystem::path("out.csv"));
+    EXPECT_FALSE(json.slowRead.has_value());
+}
+
+TEST(ParseArguments, SlowReadInSeconds)
+{
+    const std::vector<std::pair<std::string, long long>> good = {
+        {"1", 1000}, {"0.5", 500},  {"2.25", 2250},    {".75", 750},     {"3.", 3000},
+        {"0", 0},    {"0.0004", 0}, {"3600", 3600000}, {"1.2345", 1234},
+    };
+    for (const auto& [text, ms] : good) {
+        const CliOptions options = parse({"--slow-read", text, "/srv"});
+        ASSERT_EQ(options.action, CliOptions::Action::Scan) << text << ": " << options.error;
+        EXPECT_EQ(options.slowRead->count(), ms) << text;
+    }
+    for (const char* bad : {"", ".", "x", "-1", "1e3", "0.5.5", "3600.001", "99999999", "1,5"}) {
+        const CliOptions options = parse({"--slow-read=" + std::string(bad), "/srv"});
+        EXPECT_EQ(options.action, CliOptions::Action::UsageError) << bad;
+        EXPECT_EQ(options.error, "option '--slow-read' needs a number of SECONDS up to 3600, e.g. 0.5")
+            << bad;
+    }
+}
+
+TEST(ParseArguments, UsageErrors)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--reasons", "--json", "/srv"}, "options '--reasons' and '--json' exclude each other"},
+        {{"/srv", "--export-csv"}, "option '--export-csv' needs a FILE"},
+        {{"--export-csv=", "/srv"}, "option '--export-csv' needs a FILE"},
+        {{"/srv", "--slow-read"}, "option '--slow-read' needs a number of SECONDS"},
+        {{"--reason", "/srv"}, "unknown option '--reason'"},
+    };
+    for (const auto& [words, error] : cases) {
+        const CliOptions options = parse(words);
+        EXPECT_EQ(options.action, CliOptions::Action::UsageError) << words.front();
+        EXPECT_EQ(options.error, error) << words.front();
+    }
+}
+
+} // namespace
