@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config googletest
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   openssl fonts-dejavu-core desktop-file-utils python3 dbus-daemon
-  libfuse3-dev fuse3 libsodium-dev minisign
+  libfuse3-dev fuse3 libsodium-dev minisign libsqlite3-dev libxxhash-dev
 )
 # Extra groups, asked for by name: "bench", "windows", "desktop", "checks", "fuzz".
 for group in "$@"; do
@@ -14,8 +14,9 @@ for group in "$@"; do
     bench) packages+=(hyperfine time fio) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64) ;;
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
-    # What the package and monitoring tests check with: lintian, bash completion, promtool, systemd-analyze.
-    checks) packages+=(lintian bash-completion prometheus systemd) ;;
+    # What the package, monitoring and checksum tests check with: lintian, bash completion, promtool,
+    # systemd-analyze, xxhsum.
+    checks) packages+=(lintian bash-completion prometheus systemd xxhash) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

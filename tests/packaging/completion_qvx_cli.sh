@@ -41,7 +41,8 @@ expect() { # expect WANTED WORDS...
   fi
 }
 
-expect "--export " qvx-cli --ex
+expect "--export --export-hashes " qvx-cli --ex
+expect "--remember " qvx-cli --rem
 expect "--null " qvx-cli --nu
 expect "--metrics " qvx-cli --me
 expect " " qvx-cli --jobs al  # nothing offered

@@ -26,8 +26,18 @@ struct CliOptions
     bool nullEnds = false; // -0, --null: each failed path ends with NUL instead of a line end
     bool cached = false;   // --cached: read through the system's cache instead of from the device
     int jobs = 0;          // --jobs N: reader threads; 0 chooses from the device
-    std::string error;     // for UsageError: what was wrong, one line
+    // The catalogue of file contents: --remember uses and updates it, --verify-only compares
+    // without writing; --gone and --export-hashes read it (after the scan when there is one).
+    bool remember = false;
+    bool verifyOnly = false;
+    bool listGone = false;
+    std::optional<std::filesystem::path> catalogueFile; // --catalogue FILE
+    std::optional<std::filesystem::path> hashList;      // --export-hashes FILE
+    std::string error;                                  // for UsageError: what was wrong, one line
 };
+
+// Whether the options ask for a scan: always, unless they only read the catalogue.
+bool ScanWanted(const CliOptions& options);
 
 // Reads the arguments after the program's name. --help and --version win over everything else,
 // errors included, as people expect of them.

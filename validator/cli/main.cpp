@@ -1,4 +1,5 @@
 // qvx-cli: the validator on the command line, on the window's scan core.
+#include "CatalogueCli.h"
 #include "CliLogExport.h"
 #include "CliOptions.h"
 #include "Console.h"
@@ -80,8 +81,15 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
 
+    std::shared_ptr<qvx::ContentCatalogue> catalogue;
+    if (!OpenScanCatalogue(options, catalogue))
+        return ExitUsage;
+    if (!ScanWanted(options))
+        return FinishCatalogue(options, nullptr, ExitAllRead, ExitUsage);
+
     InstallStopHandler();
     qvx::ScanSettings scanSettings;
+    scanSettings.contentCheck = catalogue;
     scanSettings.deviceReads = !options.cached;
     scanSettings.readers = options.jobs;
     ConsoleScan scan({.showProgress = !options.quiet && StandardErrorIsTerminal(),
@@ -106,6 +114,8 @@ int main(int argc, char** argv)
     }
 
     int status = !completed ? ExitStopped : scan.state().FailureCount > 0 ? ExitFailures : ExitAllRead;
+    if (catalogue || options.listGone || options.hashList)
+        status = FinishCatalogue(options, catalogue.get(), status, ExitUsage);
     if (options.metricsFile) {
         saveMetrics(false, completed);
         if (!metricsError.empty()) {

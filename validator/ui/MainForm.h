@@ -15,8 +15,9 @@
 
 class FolderPicker;
 namespace qvx {
+class ContentCatalogue;
 class ScanProgressPresenter;
-}
+} // namespace qvx
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -120,6 +121,7 @@ private:
     void scanEvent() override;
     // Shows what the scan object has changed since last time, and its end.
     void showScanUpdate();
+    std::shared_ptr<qvx::ContentCheck> openCatalogue();
     void showFailure(const std::filesystem::path& file);
     void endScan(qvx::ScanEnd end);
 
@@ -154,6 +156,8 @@ private:
     // The scan: the figures last shown, and whether a scan runs from the window's point of view.
     qvx::ScanState m_scan;
     bool m_scanRunning = false;
+    // The running scan's catalogue of file contents, when the options ask for one.
+    std::shared_ptr<qvx::ContentCatalogue> m_catalogue;
     bool m_readingShown = false;
     std::int32_t m_shownFilesProcessed = -1;
     // Set while a showScanUpdate is queued; before m_engine, which may use it until it goes.
