@@ -4,6 +4,12 @@
 #include <ctime>
 #include <new>
 #include <xxhash.h>
+// On x86-64 the library picks the widest vector unit the processor has (AVX2, AVX-512) at run time:
+// twice the speed of the baseline build or more, which is what keeps the hash below the cost of
+// copying a cached file.
+#if (defined(__x86_64__) || defined(_M_X64)) && __has_include(<xxh_x86dispatch.h>)
+#include <xxh_x86dispatch.h>
+#endif
 
 namespace qvx {
 
