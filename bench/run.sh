@@ -174,6 +174,9 @@ if has_stage catalogue; then
   cat "$work/catalogue-report.md"
   echo
 fi
+if ! has_stage times && ! has_stage repeat && ! has_stage memory; then
+  exit 0
+fi
 if [ "$mode" = cold ]; then
   python3 "$root/bench/report.py" cold "$work" | tee "$build/bench-report-cold.md"
 else

@@ -20,6 +20,15 @@ std::int64_t now()
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
+bool sameDay(std::int64_t a, std::int64_t b)
+{
+    constexpr std::int64_t Day = 24 * 60 * 60;
+    const auto day = [](std::int64_t seconds) {
+        return seconds >= 0 ? seconds / Day : (seconds - Day + 1) / Day;
+    };
+    return day(a) == day(b);
+}
+
 struct HashStateFree
 {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
@@ -71,6 +80,10 @@ public:
             m_catalogue->count(&CatalogueFigures::rerecorded);
         } else if (record->hash == fresh.hash) {
             m_catalogue->count(&CatalogueFigures::verified);
+            // The time of the last verification is told as a date: a record verified earlier the same
+            // day is left alone, so that a repeat scan on one day writes nothing for unchanged files.
+            if (sameDay(record->verifiedAt, fresh.verifiedAt))
+                return std::nullopt;
         } else {
             // The recorded content is kept, so that the change is reported again until the file
             // is restored or deliberately rewritten.

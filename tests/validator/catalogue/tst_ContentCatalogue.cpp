@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -185,6 +186,29 @@ TEST_F(ContentCatalogueTest, ExactlyTheFileChangedWithoutAModificationIsReported
     const CatalogueScan restored = scanWith(m_root, m_database);
     EXPECT_TRUE(restored.result.findings.empty());
     EXPECT_EQ(restored.figures.verified, 4);
+}
+
+// The last verification is told as a date: one on an earlier day is brought up to date, one earlier
+// the same day is left as it is (a repeat scan writes nothing for unchanged files).
+TEST_F(ContentCatalogueTest, AVerificationOnALaterDayIsRecorded)
+{
+    scanWith(m_root, m_database);
+    auto recorded = records(m_root, m_database);
+    const std::int64_t firstVerified = recorded.at("a.txt").verifiedAt;
+    const std::int64_t daysAgo = firstVerified - 3 * 24 * 60 * 60;
+    {
+        CatalogueRecord older = recorded.at("a.txt");
+        older.verifiedAt = daysAgo;
+        qvx::CatalogueStore(m_database, qvx::CataloguePathBytes(qvx::CatalogueFolder(m_root)),
+                            qvx::CatalogueStore::Access::ReadWrite)
+            .write({older});
+    }
+    scanWith(m_root, m_database);
+    recorded = records(m_root, m_database);
+    EXPECT_GE(recorded.at("a.txt").verifiedAt, firstVerified);
+    if (firstVerified / 86400 == std::time(nullptr) / 86400) { // not across midnight (UTC)
+        EXPECT_EQ(recorded.at("b.bin").verifiedAt, firstVerified);
+    }
 }
 
 TEST_F(ContentCatalogueTest, ModifiedFilesAreRecordedAgainWithoutAFailure)
