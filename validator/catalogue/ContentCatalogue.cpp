@@ -2,6 +2,7 @@
 #include "ContentCatalogue.h"
 
 #include <ctime>
+#include <iterator>
 #include <new>
 #include <xxhash.h>
 // On x86-64 the library picks the widest vector unit the processor has (AVX2, AVX-512) at run time:
@@ -45,6 +46,15 @@ public:
             throw std::bad_alloc();
     }
 
+    // The reader thread ends: what it gathered joins the scan's.
+    ~CatalogueReader() override
+    {
+        m_catalogue->keep(m_records);
+        m_catalogue->add(m_figures);
+    }
+    CatalogueReader(const CatalogueReader&) = delete;
+    CatalogueReader& operator=(const CatalogueReader&) = delete;
+
     void begin(const std::filesystem::path& file, const FileIdentity& identity) override
     {
         m_file = file;
@@ -64,7 +74,7 @@ public:
         m_catalogue->markSeen(record);
         if (!readWhole) {
             // A failed or interrupted read says nothing about the content: the record stays.
-            m_catalogue->count(&CatalogueFigures::kept);
+            ++m_figures.kept;
             return std::nullopt;
         }
         const XXH128_hash_t digest = XXH3_128bits_digest(m_state.get());
@@ -75,11 +85,11 @@ public:
                               .verifiedAt = now(),
                               .goneSince = 0};
         if (record == nullptr) {
-            m_catalogue->count(&CatalogueFigures::added);
+            ++m_figures.added;
         } else if (record->size != fresh.size || record->modifiedNs != fresh.modifiedNs) {
-            m_catalogue->count(&CatalogueFigures::rerecorded);
+            ++m_figures.rerecorded;
         } else if (record->hash == fresh.hash) {
-            m_catalogue->count(&CatalogueFigures::verified);
+            ++m_figures.verified;
             // The time of the last verification is told as a date: a record verified earlier the same
             // day is left alone, so that a repeat scan on one day writes nothing for unchanged files.
             if (sameDay(record->verifiedAt, fresh.verifiedAt))
@@ -87,12 +97,19 @@ public:
         } else {
             // The recorded content is kept, so that the change is reported again until the file
             // is restored or deliberately rewritten.
-            m_catalogue->count(&CatalogueFigures::changed);
+            ++m_figures.changed;
             ScanFinding changed{m_file, FindingReason::ContentChanged};
             changed.verifiedAt = record->verifiedAt;
             return changed;
         }
-        m_catalogue->keep(std::move(fresh));
+        if (!m_catalogue->verifyOnly()) {
+            m_records.push_back(std::move(fresh));
+            const auto now = std::chrono::steady_clock::now();
+            if (m_records.size() >= HandOverSize || now - m_handedOver >= ContentCatalogue::BatchInterval) {
+                m_catalogue->keep(m_records);
+                m_handedOver = now;
+            }
+        }
         return std::nullopt;
     }
 
@@ -102,7 +119,14 @@ public:
     }
 
 private:
+    // Records and figures are gathered per reader and handed over in small batches, so that readers
+    // rarely meet on a lock: 128 records, or what a second brought.
+    static constexpr std::size_t HandOverSize = 128;
+
     std::shared_ptr<ContentCatalogue> m_catalogue;
+    std::vector<CatalogueRecord> m_records;
+    std::chrono::steady_clock::time_point m_handedOver = std::chrono::steady_clock::now();
+    CatalogueFigures m_figures;
     std::unique_ptr<XXH3_state_t, HashStateFree> m_state;
     std::filesystem::path m_file;
     std::string m_path;
@@ -169,22 +193,29 @@ void ContentCatalogue::markSeen(const CatalogueRecord* record)
         m_seen[static_cast<std::size_t>(record - m_known.data())].store(true, std::memory_order_relaxed);
 }
 
-void ContentCatalogue::count(std::int64_t CatalogueFigures::*figure)
+void ContentCatalogue::add(const CatalogueFigures& figures)
 {
     std::lock_guard lock(m_mutex);
-    ++(m_figures.*figure);
+    m_figures.added += figures.added;
+    m_figures.rerecorded += figures.rerecorded;
+    m_figures.verified += figures.verified;
+    m_figures.changed += figures.changed;
+    m_figures.kept += figures.kept;
 }
 
-void ContentCatalogue::keep(CatalogueRecord record)
+void ContentCatalogue::keep(std::vector<CatalogueRecord>& records)
 {
-    if (m_verifyOnly)
+    if (records.empty())
         return;
-    std::lock_guard lock(m_mutex);
-    if (m_finished)
-        return;
-    m_pending.push_back(std::move(record));
-    if (m_pending.size() >= BatchSize)
-        m_wake.notify_one();
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_finished && !m_verifyOnly) {
+            std::move(records.begin(), records.end(), std::back_inserter(m_pending));
+            if (m_pending.size() >= BatchSize)
+                m_wake.notify_one();
+        }
+    }
+    records.clear();
 }
 
 void ContentCatalogue::writeLoop()

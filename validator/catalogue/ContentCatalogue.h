@@ -71,8 +71,9 @@ public:
     std::string relativePath(const std::filesystem::path& file) const;
     const CatalogueRecord* known(const std::string& path);
     void markSeen(const CatalogueRecord* record);
-    void count(std::int64_t CatalogueFigures::*figure);
-    void keep(CatalogueRecord record);
+    void add(const CatalogueFigures& figures);
+    // Takes the records over (records is left empty) to be written with the next batch.
+    void keep(std::vector<CatalogueRecord>& records);
 
 private:
     void writeLoop();
