@@ -178,6 +178,18 @@ void CatalogueStore::exec(const char* sql) const
 
 void CatalogueStore::open(Access access)
 {
+    // A constructor that throws runs no destructor: the connection is closed here, on every way out.
+    try {
+        openSteps(access);
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+void CatalogueStore::openSteps(Access access)
+{
     const int flags =
         SQLITE_OPEN_READWRITE | (access == Access::ReadWrite ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const std::u8string name = m_file.u8string();

@@ -73,6 +73,7 @@ public:
 
 private:
     void open(Access access);
+    void openSteps(Access access);
     void prepare(Access access, bool fresh);
     void exec(const char* sql) const;
     [[noreturn]] void fail(const std::string& what) const;
