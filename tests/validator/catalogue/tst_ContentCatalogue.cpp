@@ -508,3 +508,51 @@ TEST_F(ContentCatalogueTest, AKilledRecordingScanLeavesACatalogueThatOpensAndHol
 }
 
 } // namespace
+
+namespace {
+
+std::pair<int, std::string> qvxCli(const std::string& arguments)
+{
+    return shell(std::string(QVX_CLI_PROGRAM) + " " + arguments);
+}
+
+// qvx-cli end to end: the exit status counts a silent change as a failure, --gone lists what a
+// complete scan no longer found, and the catalogue options that make no sense are usage errors.
+TEST_F(ContentCatalogueTest, QvxCliRemembersReportsAndListsGoneFiles)
+{
+    const std::string catalogue = "--catalogue " + quoted(m_database) + " ";
+    auto [first, firstOutput] = qvxCli("--remember " + catalogue + quoted(m_root));
+    EXPECT_EQ(first, 0) << firstOutput;
+    EXPECT_NE(firstOutput.find("only recorded"), std::string::npos) << firstOutput;
+
+    flipByteKeepingTime(m_root / "a.txt", 7);
+    fs::remove(m_root / "sub" / "c.txt");
+    auto [second, secondOutput] = qvxCli("--remember " + catalogue + quoted(m_root));
+    EXPECT_EQ(second, 1) << secondOutput;
+    EXPECT_NE(secondOutput.find((m_root / "a.txt").string() + "\n"), std::string::npos) << secondOutput;
+    EXPECT_NE(secondOutput.find("1 changed without a modification"), std::string::npos) << secondOutput;
+    EXPECT_NE(secondOutput.find("1 gone"), std::string::npos) << secondOutput;
+
+    // Without --remember or --verify-only, --gone only reads the catalogue.
+    auto [gone, goneOutput] = qvxCli("--gone " + catalogue + quoted(m_root));
+    EXPECT_EQ(gone, 0) << goneOutput;
+    EXPECT_EQ(goneOutput, (m_root / "sub" / "c.txt").string() + "\n");
+
+    struct Case
+    {
+        const char* arguments;
+        const char* error;
+    };
+    const std::vector<Case> usage{
+        {"--remember --verify-only", "exclude each other"},
+        {"--catalogue x.sqlite", "needs '--remember'"},
+        {"--export-hashes=", "needs a FILE"},
+    };
+    for (const Case& wrong : usage) {
+        auto [status, output] = qvxCli(std::string(wrong.arguments) + " " + quoted(m_root));
+        EXPECT_EQ(status, 2) << wrong.arguments << ": " << output;
+        EXPECT_NE(output.find(wrong.error), std::string::npos) << wrong.arguments << ": " << output;
+    }
+}
+
+} // namespace
