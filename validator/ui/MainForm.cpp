@@ -610,9 +610,8 @@ std::shared_ptr<qvx::ContentCheck> TfrmMain::openCatalogue()
     if (!rsApplication.readBool(kRememberContents, false))
         return {};
     std::vector<std::string> notes;
-    std::shared_ptr<qvx::ContentCheck> catalogue;
     try {
-        catalogue =
+        m_catalogue =
             qvx::OpenContentCatalogue(qvx::toFsPath(edDir->text()),
                                       qvx::toFsPath(rsApplication.readText(kCatalogueFile)), false, notes);
     } catch (const std::exception& error) {
