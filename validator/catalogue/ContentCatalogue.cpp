@@ -402,10 +402,12 @@ std::string CatalogueSummary(const ContentCatalogue& catalogue)
                    ? "Catalogue: nothing recorded yet, so nothing could be compared."
                    : "Catalogue: first scan of this folder, " + groupedNumber(figures.added) +
                          " files recorded; later scans report silent changes.";
-    std::string line = "Catalogue: " + groupedNumber(figures.verified) + " unchanged, " +
-                       groupedNumber(figures.changed) + " changed without a modification, " +
-                       groupedNumber(figures.rerecorded) + " modified, " + groupedNumber(figures.added) +
-                       " new, " + groupedNumber(figures.gone) + " gone";
+    std::string line =
+        "Catalogue: " + groupedNumber(figures.verified) + " unchanged, " + groupedNumber(figures.changed) +
+        " changed without a modification, " + groupedNumber(figures.rerecorded) + " modified, " +
+        groupedNumber(figures.added) + " new, " +
+        (catalogue.completed() ? groupedNumber(figures.gone) + " gone"
+                               : std::string("gone files not counted (the scan did not finish)"));
     if (figures.kept > 0)
         line += ", " + groupedNumber(figures.kept) + " not read whole (records kept)";
     if (catalogue.verifyOnly())

@@ -62,6 +62,7 @@ struct CatalogueScan
     CatalogueFigures figures;
     std::vector<std::string> gone;
     std::vector<std::string> notes;
+    std::string summary;
     bool firstScan = false;
 };
 
@@ -80,6 +81,7 @@ CatalogueScan scanWith(const fs::path& root, const fs::path& database, bool veri
     catalogue->release();
     scan.figures = catalogue->figures();
     scan.gone = catalogue->gonePaths();
+    scan.summary = qvx::CatalogueSummary(*catalogue);
     return scan;
 }
 
@@ -247,11 +249,13 @@ TEST_F(ContentCatalogueTest, GoneFilesAreCountedAndListedNewOnesRecordedButAStop
         });
     ASSERT_EQ(stopped.result.end, qvx::ScanEnd::Stopped);
     EXPECT_EQ(stopped.figures.gone, 0);
+    EXPECT_NE(stopped.summary.find("gone files not counted"), std::string::npos) << stopped.summary;
     EXPECT_TRUE(qvx::GoneRecords(*qvx::OpenCatalogueToRead(m_root, m_database)).empty());
 
     const CatalogueScan scan = scanWith(m_root, m_database);
     EXPECT_TRUE(scan.result.findings.empty());
     EXPECT_EQ(scan.figures.gone, 1);
+    EXPECT_NE(scan.summary.find(", 1 gone."), std::string::npos) << scan.summary;
     EXPECT_EQ(scan.gone, std::vector<std::string>{"sub/c.txt"});
     EXPECT_EQ(qvx::GoneRecords(*qvx::OpenCatalogueToRead(m_root, m_database)),
               std::vector<std::string>{"sub/c.txt"});
