@@ -586,6 +586,7 @@ void TfrmMain::actScanExecute()
     lTimeRemaining->setText(QStringLiteral("00:00:00"));
     lCurrentFile->setText(QStringLiteral("N/A"));
     lFailures->setText(QStringLiteral("0"));
+    lFailures->setToolTip({});
     lScanning->setText(QStringLiteral("N/A"));
     lFilesProcessed->setToolTip({});
     m_scan = {};
@@ -674,9 +675,12 @@ void TfrmMain::showScanUpdate()
         UpdateAllProgress();
     }
     if (update.ended) {
-        // Its lock goes now, not with a reader that the system may still hold.
-        if (m_catalogue)
+        // What the catalogue found (unchanged, changed, modified, new, gone) stays beside the
+        // failures; its lock goes now, not with a reader that the system may still hold.
+        if (m_catalogue) {
             m_catalogue->release();
+            lFailures->setToolTip(QString::fromStdString(qvx::CatalogueSummary(*m_catalogue)));
+        }
         m_catalogue.reset();
         endScan(*update.ended);
     } else

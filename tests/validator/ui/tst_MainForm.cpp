@@ -329,6 +329,9 @@ private slots:
         win.scan(root);
         QCOMPARE(win.log(), QStringList{root + "/rotten.bin"});
         QCOMPARE(win.w.scanState().FailureCount, 1);
+        const QString summary = win.get<QLabel>("lFailures")->toolTip();
+        QVERIFY2(summary.contains(QStringLiteral("1 unchanged, 1 changed without a modification")),
+                 qPrintable(summary));
         QTRY_VERIFY(!win.w.findChild<QMessageBox*>(QStringLiteral("catalogueNote")));
     }
 
