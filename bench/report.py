@@ -3,11 +3,14 @@
 
 usage: report.py warm WORK WARMUP RUNS
        report.py cold WORK
+       report.py catalogue WORK ROUNDS
 WORK holds trees.jsonl (the trees' sizes, from make_fixtures.py) and whatever the run made:
   warm: hyperfine's TREE-ROUND.json for each tree and round, and window-TREE.txt (the seconds of
         the window's scan, one line per run; each round adds WARMUP warm-up lines, then RUNS);
   cold: cold.json and repeat.json from rounds.py;
-  both: memory.json from rounds.py.
+  both: memory.json from rounds.py;
+  catalogue: hyperfine's catalogue-TREE-ROUND.json (qvx-cli without and with --remember) and the
+        catalogues themselves, catalogue-TREE.sqlite.
 Ratios are those of the medians. On a shared machine a run's time can vary several times over from
 one round to the next, so the cold report also gives each command's range.
 """
@@ -293,8 +296,59 @@ def memory_report(work):
               f"{cell('nested-1000')} | {cell('nested-2000')} | {depth} | {nested} | {cell('large')} |")
 
 
+# ---- catalogue --------------------------------------------------------------------------------
+
+# Most --remember may cost, as a ratio to the same scan without it: warm first scan, warm repeat, cold;
+# and the most the small tree's catalogue may take on disk.
+CATALOGUE_TARGETS = {"warm": {"remember, first scan": 1.3, "remember, repeat": 1.15},
+                     "cold": {"remember, first scan": 1.05, "remember, repeat": 1.05}}
+CATALOGUE_MAX_BYTES = 10 * 1000 * 1000
+
+
+def catalogue_report(work, rounds):
+    trees = load_trees(work)
+    mode = "cold" if os.path.basename(os.path.normpath(work)).endswith("cold") else "warm"
+    targets = CATALOGUE_TARGETS[mode]
+    print(f"The catalogue ({mode} cache): qvx-cli with --remember against without, wall-clock medians "
+          f"over {rounds} rounds; ratios of the medians, and per round (min-max) to show the noise.")
+    print()
+    print("| tree | qvx-cli | --remember, first scan | ratio (per round) | --remember, repeat | ratio (per round) |")
+    print("|---|---|---|---|---|---|")
+    for tree in ("small", "large"):
+        times, per_round_ratios = {}, {}
+        for path in sorted(glob.glob(os.path.join(work, f"catalogue-{tree}-*.json"))):
+            with open(path) as f:
+                results = {r["command"]: r["times"] for r in json.load(f)["results"]}
+            for name, runs in results.items():
+                times.setdefault(name, []).extend(runs)
+            for name in targets:
+                if name in results and "qvx-cli" in results:
+                    per_round_ratios.setdefault(name, []).append(
+                        statistics.median(results[name]) / statistics.median(results["qvx-cli"]))
+        if "qvx-cli" not in times:
+            continue
+        base = statistics.median(times["qvx-cli"])
+        cells = [f"{base:.3f} s"]
+        for name, limit in targets.items():
+            median = statistics.median(times[name])
+            spread = per_round_ratios.get(name, [])
+            spread_text = f"{min(spread):.2f}-{max(spread):.2f}" if spread else "-"
+            cells += [f"{median:.3f} s", f"{median / base:.2f}x ({spread_text}), at most {limit}x: "
+                      f"{verdict(median / base, limit)}"]
+        print(f"| {tree_label(trees, tree)} | " + " | ".join(cells) + " |")
+    database = os.path.join(work, "catalogue-small.sqlite")
+    if os.path.exists(database):
+        size = sum(os.path.getsize(p) for p in glob.glob(database + "*") if not p.endswith(".json"))
+        print()
+        print(f"Catalogue of the small tree: {size / 1e6:.1f} MB on disk, at most "
+              f"{CATALOGUE_MAX_BYTES / 1e6:.0f} MB: {verdict(size, CATALOGUE_MAX_BYTES)}")
+
+
 def main():
     mode, work = sys.argv[1], sys.argv[2]
+    if mode == "catalogue":
+        catalogue_report(work, int(sys.argv[3]))
+        return
     print(f"Machine: {machine()}")
     print()
     if mode == "warm":

@@ -22,7 +22,8 @@ usage="usage: bench/run.sh [--cold] [--cache DIR] [--build DIR] [--compare BINDI
   --compare BINDIR programs of an earlier build (its qvx-cli and qvx-window-bench), run in the
                    same rounds as \"qvx-cli before\" and \"window before\"
   --rounds R       rounds (warm 3, cold 5); --runs N: runs per round on a warm cache (5)
-  --stages LIST    which of \"times repeat memory\" to run (warm: times memory; cold: all three)
+  --stages LIST    which of \"times repeat memory catalogue\" to run (warm: times memory
+                   catalogue; cold: all four)
   --small-files N  files of the small tree (50000); --mixed-mib M: size of the mixed tree (4096);
   --large-mib M    size of each of the large tree's 4 files (256)"
 mode=warm rounds="" runs=5 warmup=1 small_files=50000 large_mib=256 mixed_mib=4096 stages=""
@@ -45,9 +46,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ "$mode" = cold ]; then
-  rounds=${rounds:-5} stages=${stages:-times repeat memory}
+  rounds=${rounds:-5} stages=${stages:-times repeat memory catalogue}
 else
-  rounds=${rounds:-3} stages=${stages:-times memory}
+  rounds=${rounds:-3} stages=${stages:-times memory catalogue}
 fi
 has_stage() { [[ " $stages " == *" $1 "* ]]; }
 
@@ -88,6 +89,7 @@ trees=()
 has_stage times && { [ "$mode" = cold ] && trees+=(small mixed large) || trees+=(small large); }
 has_stage repeat && trees+=(small large)
 has_stage memory && trees+=(small small-x4 folders nested-1000 nested-2000 nested large)
+has_stage catalogue && trees+=(small large)
 mapfile -t trees < <(printf '%s\n' "${trees[@]}" | awk '!seen[$0]++')
 python3 "$root/bench/make_fixtures.py" "$cache" "${trees[@]}" --small-files "$small_files" \
   --large-mib "$large_mib" --mixed-mib "$mixed_mib" >"$work/trees.jsonl"
@@ -138,8 +140,43 @@ fi
 if has_stage memory; then
   "${rounds_py[@]}" memory --trees small small-x4 folders nested-1000 nested-2000 nested large
 fi
+# The catalogue's cost: qvx-cli with --remember against without, on its first scan (the catalogue made
+# anew before every run) and on a repeat (every file compared and its record rewritten), in the same
+# rounds; then the size of the small tree's catalogue.
+if has_stage catalogue; then
+  reads=(--cached)
+  drop=true
+  if [ "$mode" = cold ]; then
+    reads=()
+    drop="sh -c 'sync; echo 3 >/proc/sys/vm/drop_caches'"
+  fi
+  for round in $(seq "$rounds"); do
+    for tree in small large; do
+      dir=$cache/$tree
+      fresh=$work/catalogue-$tree-fresh.sqlite
+      kept=$work/catalogue-$tree.sqlite
+      "$bin/qvx-cli" --quiet "${reads[@]}" --remember --catalogue "$kept" "$dir" || true
+      [ "$mode" = warm ] && find "$dir" -type f -print0 | xargs -0 cat >/dev/null
+      hyperfine -N --style basic --warmup "$([ "$mode" = cold ] && echo 0 || echo "$warmup")" \
+        --runs "$([ "$mode" = cold ] && echo 1 || echo "$runs")" \
+        --export-json "$work/catalogue-$tree-$round.json" \
+        --prepare "$drop" -n "qvx-cli" "$bin/qvx-cli --quiet ${reads[*]} $dir" \
+        --prepare "sh -c 'rm -f $fresh $fresh-wal; $drop'" -n "remember, first scan" \
+        "$bin/qvx-cli --quiet ${reads[*]} --remember --catalogue $fresh $dir" \
+        --prepare "$drop" -n "remember, repeat" "$bin/qvx-cli --quiet ${reads[*]} --remember --catalogue $kept $dir"
+    done
+  done
+  python3 "$root/bench/report.py" catalogue "$work" "$rounds" >"$work/catalogue-report.md"
+fi
 
 echo
+if has_stage catalogue; then
+  cat "$work/catalogue-report.md"
+  echo
+fi
+if ! has_stage times && ! has_stage repeat && ! has_stage memory; then
+  exit 0
+fi
 if [ "$mode" = cold ]; then
   python3 "$root/bench/report.py" cold "$work" | tee "$build/bench-report-cold.md"
 else

@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config googletest
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   openssl fonts-dejavu-core desktop-file-utils python3 dbus-daemon
-  libfuse3-dev fuse3 libsodium-dev minisign
+  libfuse3-dev fuse3 libsodium-dev minisign libsqlite3-dev libxxhash-dev
 )
 # Extra groups, asked for by name: "bench", "windows", "windows-qt", "desktop", "checks", "fuzz".
 for group in "$@"; do
@@ -17,9 +17,9 @@ for group in "$@"; do
     # and a display for the windows under Wine.
     windows-qt) packages+=(dpkg-dev make xz-utils autoconf automake libtool nsis zip xvfb xdotool imagemagick python3) ;;
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
-    # What the package and monitoring tests check with: lintian, bash completion, promtool, systemd-analyze;
-    # and the formatting check of the sources.
-    checks) packages+=(lintian bash-completion prometheus systemd clang-format git) ;;
+    # What the package, monitoring and checksum tests check with: lintian, bash completion, promtool,
+    # systemd-analyze, xxhsum; and the formatting check of the sources.
+    checks) packages+=(lintian bash-completion prometheus systemd xxhash clang-format git) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

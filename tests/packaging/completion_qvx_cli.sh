@@ -41,9 +41,10 @@ expect() { # expect WANTED WORDS...
   fi
 }
 
-expect "--export --export-csv " qvx-cli --ex
-expect "--export-csv " qvx-cli --export-
-expect "--reasons " qvx-cli --re
+expect "--export --export-csv --export-hashes " qvx-cli --ex
+expect "--export-csv --export-hashes " qvx-cli --export-
+expect "--reasons --remember " qvx-cli --re
+expect "--remember " qvx-cli --rem
 expect "--json " qvx-cli --js
 expect "--strict " qvx-cli --st
 expect "--slow-read " qvx-cli --sl

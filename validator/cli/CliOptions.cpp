@@ -71,6 +71,21 @@ std::optional<std::chrono::milliseconds> secondsValue(const NativeString& text)
     return value;
 }
 
+// What is wrong with the catalogue options together, empty when nothing is.
+std::string catalogueOptionsError(const CliOptions& options)
+{
+    if (options.remember && options.verifyOnly)
+        return "options '--remember' and '--verify-only' exclude each other";
+    if (options.catalogueFile && options.catalogueFile->empty())
+        return "option '--catalogue' needs a FILE";
+    if (options.hashList && options.hashList->empty())
+        return "option '--export-hashes' needs a FILE";
+    if (options.catalogueFile && !options.remember && !options.verifyOnly && !options.listGone &&
+        !options.hashList)
+        return "option '--catalogue' needs '--remember', '--verify-only', '--gone' or '--export-hashes'";
+    return {};
+}
+
 } // namespace
 
 int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict)
@@ -78,6 +93,11 @@ int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings,
     if (!completed)
         return 130; // as a shell reports a program ended by Ctrl+C
     return failures > 0 || (strict && warnings > 0) ? 1 : 0;
+}
+
+bool ScanWanted(const CliOptions& options)
+{
+    return options.remember || options.verifyOnly || (!options.listGone && !options.hashList);
 }
 
 CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
@@ -153,6 +173,18 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
         } else if (withValue("--metrics", {}, "a FILE")) {
             if (value)
                 options.metricsFile = std::filesystem::path(*value);
+        } else if (arg == native("--remember")) {
+            options.remember = true;
+        } else if (arg == native("--verify-only")) {
+            options.verifyOnly = true;
+        } else if (arg == native("--gone")) {
+            options.listGone = true;
+        } else if (withValue("--catalogue", {}, "a FILE")) {
+            if (value)
+                options.catalogueFile = std::filesystem::path(*value);
+        } else if (withValue("--export-hashes", {}, "a FILE")) {
+            if (value)
+                options.hashList = std::filesystem::path(*value);
         } else {
             fail("unknown option '" + DisplayText(arguments[i]) + "'");
         }
@@ -179,6 +211,9 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
     } else if (options.metricsFile && options.metricsFile->empty()) {
         options.action = CliOptions::Action::UsageError;
         options.error = "option '--metrics' needs a FILE";
+    } else if (const std::string catalogueError = catalogueOptionsError(options); !catalogueError.empty()) {
+        options.action = CliOptions::Action::UsageError;
+        options.error = catalogueError;
     } else {
         options.action = CliOptions::Action::Scan;
         options.folder = folders.front();
@@ -218,6 +253,15 @@ std::string HelpText()
            "  -0, --null     end each failed path with NUL instead of a line end, for names\n"
            "                 that hold line ends (as with find -print0 | xargs -0); with --reasons\n"
            "                 both the path and the reason end with NUL\n"
+           "  --remember     remember each file's content in the folder's catalogue and report\n"
+           "                 files whose content changed though they were not modified\n"
+           "  --verify-only  compare with the catalogue as --remember does, but record nothing\n"
+           "  --catalogue FILE  use FILE as the catalogue (by default one per folder in the\n"
+           "                 user's data folder)\n"
+           "  --gone         list the files recorded in the catalogue that the last complete\n"
+           "                 scan did not find (without --remember or --verify-only: no scan)\n"
+           "  --export-hashes FILE  write the catalogue as an XXH128 checksum list (xxhsum -H2);\n"
+           "                 check it with: cd FOLDER && xxhsum -c FILE\n"
            "  -q, --quiet    no progress line, no summary\n"
            "  -h, --help     show this help and exit\n"
            "  --version      show the version and exit\n"
@@ -227,8 +271,10 @@ std::string HelpText()
            "\n"
            "Exit status:\n"
            "  0    every file was read\n"
-           "  1    at least one file failed (or, with --strict, has a warning)\n"
-           "  2    usage error, FOLDER or DIR missing, or the log could not be saved\n"
+           "  1    at least one file failed (or changed without a modification; or, with\n"
+           "       --strict, has a warning)\n"
+           "  2    usage error, FOLDER or DIR missing, the log could not be saved, or the\n"
+           "       catalogue could not be used\n"
            "  130  stopped by Ctrl+C or a termination request\n";
 }
 

@@ -33,8 +33,18 @@ struct CliOptions
     int jobs = 0;          // --jobs N: reader threads; 0 chooses from the device
     // --slow-read SECONDS: a block that takes longer gives its file a warning; unset keeps the default.
     std::optional<std::chrono::milliseconds> slowRead;
-    std::string error; // for UsageError: what was wrong, one line
+    // The catalogue of file contents: --remember uses and updates it, --verify-only compares
+    // without writing; --gone and --export-hashes read it (after the scan when there is one).
+    bool remember = false;
+    bool verifyOnly = false;
+    bool listGone = false;
+    std::optional<std::filesystem::path> catalogueFile; // --catalogue FILE
+    std::optional<std::filesystem::path> hashList;      // --export-hashes FILE
+    std::string error;                                  // for UsageError: what was wrong, one line
 };
+
+// Whether the options ask for a scan: always, unless they only read the catalogue.
+bool ScanWanted(const CliOptions& options);
 
 // Reads the arguments after the program's name. --help and --version win over everything else,
 // errors included, as people expect of them.

@@ -1,4 +1,5 @@
 // qvx-cli: the validator on the command line, on the window's scan core.
+#include "CatalogueCli.h"
 #include "CliLogExport.h"
 #include "CliOptions.h"
 #include "Console.h"
@@ -77,8 +78,15 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
 
+    std::shared_ptr<qvx::ContentCatalogue> catalogue;
+    if (!OpenScanCatalogue(options, catalogue))
+        return ExitUsage;
+    if (!ScanWanted(options))
+        return FinishCatalogue(options, nullptr, ExitAllRead, ExitUsage);
+
     InstallStopHandler();
     qvx::ScanSettings scanSettings;
+    scanSettings.contentCheck = catalogue;
     scanSettings.deviceReads = !options.cached;
     scanSettings.readers = options.jobs;
     if (options.slowRead)
@@ -110,6 +118,8 @@ int main(int argc, char** argv)
 
     int status =
         ScanExitStatus(completed, scan.state().FailureCount, scan.state().WarningCount, options.strict);
+    if (catalogue || options.listGone || options.hashList)
+        status = FinishCatalogue(options, catalogue.get(), status, ExitUsage);
     if (options.metricsFile) {
         saveMetrics(false, completed);
         if (!metricsError.empty()) {

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
@@ -24,6 +25,8 @@ TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skin
       gbScan(new QGroupBox(tr("Scan"), this)),
       cbDeviceReads(new QCheckBox(tr("Read from the &disk, past the system's cache"), gbScan)),
       lReaders(new QLabel(tr("Files read at &once:"), gbScan)), seReaders(new QSpinBox(gbScan)),
+      cbRememberContents(new QCheckBox(tr("&Remember file contents and report silent changes"), gbScan)),
+      lCatalogueFile(new QLabel(tr("&Catalogue file:"), gbScan)), edCatalogueFile(new QLineEdit(gbScan)),
       btnOK(new QPushButton(tr("OK"), this)), btnCancel(new QPushButton(tr("Cancel"), this)),
       ActionList1(new QObject(this)), actOK(new QAction(tr("OK"), ActionList1)),
       actCancel(new QAction(tr("Cancel"), ActionList1))
@@ -39,6 +42,9 @@ TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skin
     cbDeviceReads->setObjectName(QStringLiteral("cbDeviceReads"));
     lReaders->setObjectName(QStringLiteral("lReaders"));
     seReaders->setObjectName(QStringLiteral("seReaders"));
+    cbRememberContents->setObjectName(QStringLiteral("cbRememberContents"));
+    lCatalogueFile->setObjectName(QStringLiteral("lCatalogueFile"));
+    edCatalogueFile->setObjectName(QStringLiteral("edCatalogueFile"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
@@ -66,6 +72,16 @@ TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skin
     scanGrid->addWidget(cbDeviceReads, 0, 0, 1, 2);
     scanGrid->addWidget(lReaders, 1, 0);
     scanGrid->addWidget(seReaders, 1, 1);
+    // A catalogue beside the files (on a backup drive, say) travels with them; empty keeps one per
+    // folder in the user's data folder.
+    cbRememberContents->setToolTip(
+        tr("Each file's content is remembered; a later scan reports files whose content changed though "
+           "they were not modified"));
+    edCatalogueFile->setPlaceholderText(tr("One per folder, in your data folder"));
+    lCatalogueFile->setBuddy(edCatalogueFile);
+    scanGrid->addWidget(cbRememberContents, 2, 0, 1, 2);
+    scanGrid->addWidget(lCatalogueFile, 3, 0);
+    scanGrid->addWidget(edCatalogueFile, 3, 1);
     scanGrid->setColumnStretch(0, 1);
 
     connect(btnOK, &QPushButton::clicked, actOK, &QAction::trigger);
@@ -99,6 +115,8 @@ void TfrmOptions::FormCreate()
     fillSkins();
     cbDeviceReads->setChecked(m_store.readBool(SettingsKeys::kDeviceReads, true));
     seReaders->setValue(m_store.readText(SettingsKeys::kReaders).toInt());
+    cbRememberContents->setChecked(m_store.readBool(SettingsKeys::kRememberContents, false));
+    edCatalogueFile->setText(m_store.readText(SettingsKeys::kCatalogueFile));
 }
 
 void TfrmOptions::fillSkins()
@@ -124,6 +142,8 @@ void TfrmOptions::actOKExecute()
     m_store.writeBool(SettingsKeys::kDeviceReads, cbDeviceReads->isChecked());
     m_store.writeText(SettingsKeys::kReaders,
                       seReaders->value() > 0 ? QString::number(seReaders->value()) : QString());
+    m_store.writeBool(SettingsKeys::kRememberContents, cbRememberContents->isChecked());
+    m_store.writeText(SettingsKeys::kCatalogueFile, edCatalogueFile->text().trimmed());
     accept();
 }
 

@@ -1,6 +1,7 @@
 // The options dialog: the skin folder and the skin, and how the scan reads (from the disk past the
-// system's cache or through it, and how many files at once). Confirming applies the skin to every
-// window, records the settings and updates the program's skin folder; cancelling changes nothing.
+// system's cache or through it, how many files at once, and whether it remembers file contents). Confirming
+// applies the skin to every window, records the settings and updates the program's skin folder; cancelling
+// changes nothing.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +13,7 @@ class QSpinBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class SettingsStore;
 class SkinManager;
@@ -49,6 +51,9 @@ private:
     QCheckBox* cbDeviceReads;
     QLabel* lReaders;
     QSpinBox* seReaders;
+    QCheckBox* cbRememberContents;
+    QLabel* lCatalogueFile;
+    QLineEdit* edCatalogueFile;
     QPushButton* btnOK;
     QPushButton* btnCancel;
     QObject* ActionList1;

@@ -13,6 +13,10 @@ inline const QString kAcceptEULA = QStringLiteral("AcceptEULA");
 // files at a time (text: a count from 1 up, or empty for a count chosen from the device).
 inline const QString kDeviceReads = QStringLiteral("ReadFromDevice");
 inline const QString kReaders = QStringLiteral("Readers");
+// The catalogue of file contents: on or off (yes/no, default no), and its file (text: empty for one
+// per folder in the user's data folder).
+inline const QString kRememberContents = QStringLiteral("RememberContents");
+inline const QString kCatalogueFile = QStringLiteral("CatalogueFile");
 
 // The skin applied when "SelectedSkin" is missing or empty.
 inline const QString kDefaultSkin = QStringLiteral("MacOS (internal)");

@@ -2,6 +2,7 @@
 #include "MainForm.h"
 
 #include "AboutForm.h"
+#include "ContentCatalogue.h"
 #include "DesktopNotifier.h"
 #include "EULAForm.h"
 #include "ErrorReporter.h"
@@ -38,6 +39,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -635,9 +637,41 @@ void TfrmMain::actScanExecute()
 
     using namespace SettingsKeys;
     const qvx::ScanSettings settings{.deviceReads = rsApplication.readBool(kDeviceReads, true),
-                                     .readers = rsApplication.readText(kReaders).toInt()};
+                                     .readers = rsApplication.readText(kReaders).toInt(),
+                                     .contentCheck = openCatalogue()};
     m_engine.start(qvx::toFsPath(edDir->text()), settings);
     m_viewTimer->start();
+}
+
+// The catalogue of file contents when the options ask for one. What the user must know (a first scan
+// only records, a damaged catalogue was moved aside) is shown beside the scan without holding it; a
+// catalogue that cannot be used is reported and the scan runs without it.
+std::shared_ptr<qvx::ContentCheck> TfrmMain::openCatalogue()
+{
+    using namespace SettingsKeys;
+    m_catalogue.reset();
+    if (!rsApplication.readBool(kRememberContents, false))
+        return {};
+    std::vector<std::string> notes;
+    try {
+        m_catalogue =
+            qvx::OpenContentCatalogue(qvx::toFsPath(edDir->text()),
+                                      qvx::toFsPath(rsApplication.readText(kCatalogueFile)), false, notes);
+    } catch (const std::exception& error) {
+        notes.push_back(error.what());
+        notes.push_back("This scan does not use the catalogue.");
+    }
+    if (!notes.empty()) {
+        QStringList lines;
+        for (const std::string& note : notes)
+            lines << QString::fromStdString(note);
+        auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), lines.join(QLatin1Char('\n')),
+                                    QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("catalogueNote"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+    return m_catalogue;
 }
 
 void TfrmMain::scanEvent()
@@ -683,9 +717,16 @@ void TfrmMain::showScanUpdate()
         }
         UpdateAllProgress();
     }
-    if (update.ended)
+    if (update.ended) {
+        // What the catalogue found (unchanged, changed, modified, new, gone) stays beside the
+        // failures; its lock goes now, not with a reader that the system may still hold.
+        if (m_catalogue) {
+            m_catalogue->release();
+            lFailures->setToolTip(QString::fromStdString(qvx::CatalogueSummary(*m_catalogue)));
+        }
+        m_catalogue.reset();
         endScan(*update.ended);
-    else
+    } else
         emit scanFiguresChanged();
 }
 

@@ -16,8 +16,9 @@
 
 class FolderPicker;
 namespace qvx {
+class ContentCatalogue;
 class ScanProgressPresenter;
-}
+} // namespace qvx
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -134,6 +135,7 @@ private:
     void showWarningCount();
     // Keeps the whole list as the last scan's report, so that closing the window loses nothing.
     void saveLastReport();
+    std::shared_ptr<qvx::ContentCheck> openCatalogue();
     void endScan(qvx::ScanEnd end);
 
     // Geometry of the client area (below the menu bar) and the window's size limits.
@@ -167,6 +169,8 @@ private:
     // The scan: the figures last shown, and whether a scan runs from the window's point of view.
     qvx::ScanState m_scan;
     bool m_scanRunning = false;
+    // The running scan's catalogue of file contents, when the options ask for one.
+    std::shared_ptr<qvx::ContentCatalogue> m_catalogue;
     bool m_readingShown = false;
     std::int32_t m_shownFilesProcessed = -1;
     // Set while a showScanUpdate is queued; before m_engine, which may use it until it goes.

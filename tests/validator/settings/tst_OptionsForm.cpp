@@ -106,6 +106,8 @@ void tst_OptionsForm::opensWithCurrentState()
     QVERIFY(child<QCheckBox>("cbDeviceReads")->isChecked()); // by default the disk, past the cache
     QCOMPARE(child<QSpinBox>("seReaders")->value(), 0);
     QCOMPARE(child<QSpinBox>("seReaders")->text(), QStringLiteral("Automatic"));
+    QVERIFY(!child<QCheckBox>("cbRememberContents")->isChecked()); // opt-in
+    QVERIFY(child<QLineEdit>("edCatalogueFile")->text().isEmpty());
     QCOMPARE(child<QGroupBox>("gbScan")->width(), child<QGroupBox>("gbOptions")->width());
 
     const auto* group = child<QGroupBox>("gbOptions");
@@ -230,15 +232,19 @@ void tst_OptionsForm::browseButtonSetsFolder()
     QVERIFY(child<QComboBox>("cbSkins")->findText(QStringLiteral("Gamma")) >= 0);
 }
 
-// The scan's two settings: shown as stored, written on OK as the user left them, and shown so again.
+// The scan's settings: shown as stored, written on OK as the user left them, and shown so again.
 void tst_OptionsForm::scanSettingsRoundTrip_data()
 {
     QTest::addColumn<bool>("deviceReads");
     QTest::addColumn<int>("readers");
     QTest::addColumn<QString>("storedReaders");
-    QTest::newRow("through the cache, one at a time") << false << 1 << QStringLiteral("1");
-    QTest::newRow("from the disk, 32 at a time") << true << 32 << QStringLiteral("32");
-    QTest::newRow("from the disk, automatic") << true << 0 << QString();
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("catalogueFile");
+    QTest::newRow("through the cache, one at a time")
+        << false << 1 << QStringLiteral("1") << false << QString();
+    QTest::newRow("from the disk, 32 at a time") << true << 32 << QStringLiteral("32") << false << QString();
+    QTest::newRow("from the disk, automatic, remembered")
+        << true << 0 << QString() << true << QStringLiteral("backup/catalogue.sqlite");
 }
 
 void tst_OptionsForm::scanSettingsRoundTrip()
@@ -246,16 +252,24 @@ void tst_OptionsForm::scanSettingsRoundTrip()
     QFETCH(bool, deviceReads);
     QFETCH(int, readers);
     QFETCH(QString, storedReaders);
+    QFETCH(bool, remember);
+    QFETCH(QString, catalogueFile);
     m_dialog = open();
     child<QCheckBox>("cbDeviceReads")->setChecked(deviceReads);
     child<QSpinBox>("seReaders")->setValue(readers);
+    child<QCheckBox>("cbRememberContents")->setChecked(remember);
+    child<QLineEdit>("edCatalogueFile")->setText(catalogueFile);
     child<QAction>("actOK")->trigger();
     QCOMPARE(m_store->readBool(QStringLiteral("ReadFromDevice"), !deviceReads), deviceReads);
     QCOMPARE(m_store->readText(QStringLiteral("Readers"), QStringLiteral("unset")), storedReaders);
+    QCOMPARE(m_store->readBool(QStringLiteral("RememberContents"), !remember), remember);
+    QCOMPARE(m_store->readText(QStringLiteral("CatalogueFile"), QStringLiteral("unset")), catalogueFile);
 
     m_dialog = open();
     QCOMPARE(child<QCheckBox>("cbDeviceReads")->isChecked(), deviceReads);
     QCOMPARE(child<QSpinBox>("seReaders")->value(), readers);
+    QCOMPARE(child<QCheckBox>("cbRememberContents")->isChecked(), remember);
+    QCOMPARE(child<QLineEdit>("edCatalogueFile")->text(), catalogueFile);
 }
 
 QTEST_MAIN(tst_OptionsForm)

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -309,6 +310,41 @@ private slots:
         QCOMPARE(win.text("lReadSpeed"), QStringLiteral("0 KB/s"));
         QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());
         win.verifyIdle();
+    }
+
+    // With the catalogue on, the first scan says that it only records, and a later one lists a file
+    // whose content changed though its size and time did not; each scan lets go of the catalogue.
+    void rememberedContentsReportASilentChange()
+    {
+        const QString root = makeFolder("remembered");
+        writeFile(root + "/kept.bin", 4000);
+        writeFile(root + "/rotten.bin", 5000);
+        Window win;
+        win.store.writeBool(SettingsKeys::kRememberContents, true);
+        win.store.writeText(SettingsKeys::kCatalogueFile, m_dir.filePath("remembered.sqlite"));
+        win.w.show();
+        win.scan(root);
+        auto* note = win.w.findChild<QMessageBox*>(QStringLiteral("catalogueNote"));
+        QVERIFY(note);
+        QVERIFY2(note->text().contains(QStringLiteral("only recorded")), qPrintable(note->text()));
+        note->close();
+        QVERIFY(win.log().isEmpty());
+
+        const fs::path rotten = (root + "/rotten.bin").toStdString();
+        const fs::file_time_type modified = fs::last_write_time(rotten);
+        {
+            std::fstream io(rotten, std::ios::binary | std::ios::in | std::ios::out);
+            io.seekp(100);
+            io.put('\x7f');
+        }
+        fs::last_write_time(rotten, modified);
+        win.scan(root);
+        QCOMPARE(win.log(), QStringList{root + "/rotten.bin"});
+        QCOMPARE(win.w.scanState().FailureCount, 1);
+        const QString summary = win.get<QLabel>("lFailures")->toolTip();
+        QVERIFY2(summary.contains(QStringLiteral("1 unchanged, 1 changed without a modification")),
+                 qPrintable(summary));
+        QTRY_VERIFY(!win.w.findChild<QMessageBox*>(QStringLiteral("catalogueNote")));
     }
 
     void invalidFolderIsRefused_data()

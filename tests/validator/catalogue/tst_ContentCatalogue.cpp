@@ -1,0 +1,562 @@
+// The catalogue of file contents, on real trees: what a scan with it reports and records, and how its
+// database stands up to a second scan, damage, a kill -9 and non-UTF-8 names; its checksum list is
+// checked by Debian's xxhsum.
+#include "ContentCatalogue.h"
+#include "HashExport.h"
+#include "ScanTestTree.h"
+#include "ScratchFolder.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <xxhash.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvx::CatalogueFigures;
+using qvx::CatalogueRecord;
+using qvx::FindingReason;
+
+void writeText(const fs::path& file, const std::string& text)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string readText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Changes one byte in place and puts the modification time back to the nanosecond, as bit rot or a
+// faulty copy would leave the file.
+void flipByteKeepingTime(const fs::path& file, std::streamoff offset)
+{
+    const fs::file_time_type modified = fs::last_write_time(file);
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    io.seekg(offset);
+    const char old = static_cast<char>(io.get());
+    io.seekp(offset);
+    io.put(static_cast<char>(old ^ 0x01));
+    io.close();
+    fs::last_write_time(file, modified);
+    ASSERT_EQ(fs::last_write_time(file), modified);
+}
+
+struct CatalogueScan
+{
+    scan_test::ScanResult result;
+    CatalogueFigures figures;
+    std::vector<std::string> gone;
+    std::vector<std::string> notes;
+    std::string summary;
+    bool firstScan = false;
+};
+
+// A whole scan of root with the catalogue in database (verifyOnly: comparing only).
+CatalogueScan scanWith(const fs::path& root, const fs::path& database, bool verifyOnly = false,
+                       const std::function<void(qvx::ScanEngine&, const qvx::ScanUpdate&)>& onUpdate = {})
+{
+    CatalogueScan scan;
+    const auto catalogue = qvx::OpenContentCatalogue(root, database, verifyOnly, scan.notes);
+    scan.firstScan = catalogue->firstScan();
+    qvx::ScanSettings settings;
+    settings.deviceReads = false;
+    settings.readers = 4;
+    settings.contentCheck = catalogue;
+    scan.result = scan_test::runScan(root, settings, onUpdate);
+    catalogue->release();
+    scan.figures = catalogue->figures();
+    scan.gone = catalogue->gonePaths();
+    scan.summary = qvx::CatalogueSummary(*catalogue);
+    return scan;
+}
+
+std::map<std::string, CatalogueRecord> records(const fs::path& root, const fs::path& database)
+{
+    std::map<std::string, CatalogueRecord> all;
+    qvx::OpenCatalogueToRead(root, database)->forEach([&all](const CatalogueRecord& record) {
+        all.emplace(record.path, record);
+    });
+    return all;
+}
+
+qvx::ContentHash hashOf(const std::string& bytes)
+{
+    const XXH128_hash_t digest = XXH3_128bits(bytes.data(), bytes.size());
+    return {.low = digest.low64, .high = digest.high64};
+}
+
+// Runs a command line in the shell; its exit status and what it wrote (both streams).
+std::pair<int, std::string> shell(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return {-1, output};
+    char buffer[4096];
+    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, count);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string quoted(const fs::path& path)
+{
+    std::string text = "'";
+    for (const char c : path.native())
+        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+}
+
+class ContentCatalogueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(m_root / "sub");
+        writeText(m_root / "a.txt", std::string(5000, 'a'));
+        writeText(m_root / "b.bin", std::string(3 * 1024 * 1024 + 7, 'b')); // several blocks
+        writeText(m_root / "empty", "");
+        writeText(m_root / "sub" / "c.txt", "the third file");
+    }
+
+    qvx::test::ScratchFolder m_scratch;
+    const fs::path m_root = m_scratch.path() / "tree";
+    const fs::path m_database = m_scratch.path() / "elsewhere" / "catalogue.sqlite";
+};
+
+TEST_F(ContentCatalogueTest, FirstScanOnlyRecordsAndTheNextVerifiesEveryFile)
+{
+    const CatalogueScan first = scanWith(m_root, m_database);
+    EXPECT_TRUE(first.firstScan);
+    ASSERT_EQ(first.notes.size(), 1u);
+    EXPECT_NE(first.notes[0].find("only recorded"), std::string::npos) << first.notes[0];
+    EXPECT_EQ(first.figures.added, 4);
+    EXPECT_TRUE(first.result.failures.empty());
+
+    const auto recorded = records(m_root, m_database);
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(recorded.at("sub/c.txt").hash, hashOf("the third file"));
+    EXPECT_EQ(recorded.at("b.bin").hash, hashOf(std::string(3 * 1024 * 1024 + 7, 'b')));
+    EXPECT_EQ(recorded.at("b.bin").size, 3 * 1024 * 1024 + 7);
+    EXPECT_EQ(recorded.at("empty").hash, hashOf(""));
+
+    const CatalogueScan second = scanWith(m_root, m_database);
+    EXPECT_FALSE(second.firstScan);
+    EXPECT_TRUE(second.notes.empty());
+    EXPECT_EQ(second.figures.verified, 4);
+    EXPECT_EQ(second.figures.added + second.figures.changed + second.figures.rerecorded + second.figures.gone,
+              0);
+    EXPECT_TRUE(second.result.findings.empty());
+}
+
+TEST_F(ContentCatalogueTest, ExactlyTheFileChangedWithoutAModificationIsReportedUntilRestored)
+{
+    scanWith(m_root, m_database);
+    const auto before = records(m_root, m_database);
+    flipByteKeepingTime(m_root / "b.bin", 2 * 1024 * 1024 + 3); // in the third block
+
+    for (int repeat = 0; repeat < 2; ++repeat) { // the old record stays, so it is reported again
+        const CatalogueScan scan = scanWith(m_root, m_database);
+        ASSERT_EQ(scan.result.findings.size(), 1u);
+        const qvx::ScanFinding& finding = scan.result.findings[0];
+        EXPECT_EQ(finding.path, m_root / "b.bin");
+        EXPECT_EQ(finding.reason, FindingReason::ContentChanged);
+        EXPECT_EQ(finding.kind(), qvx::FindingKind::Failure);
+        EXPECT_EQ(finding.verifiedAt, before.at("b.bin").verifiedAt);
+        EXPECT_EQ(scan.result.figures.FailureCount, 1);
+        EXPECT_EQ(scan.figures.changed, 1);
+        EXPECT_EQ(scan.figures.verified, 3);
+        EXPECT_EQ(records(m_root, m_database).at("b.bin").hash, before.at("b.bin").hash);
+    }
+
+    flipByteKeepingTime(m_root / "b.bin", 2 * 1024 * 1024 + 3);
+    const CatalogueScan restored = scanWith(m_root, m_database);
+    EXPECT_TRUE(restored.result.findings.empty());
+    EXPECT_EQ(restored.figures.verified, 4);
+}
+
+// The last verification is told as a date: one on an earlier day is brought up to date, one earlier
+// the same day is left as it is (a repeat scan writes nothing for unchanged files).
+TEST_F(ContentCatalogueTest, AVerificationOnALaterDayIsRecorded)
+{
+    scanWith(m_root, m_database);
+    auto recorded = records(m_root, m_database);
+    const std::int64_t firstVerified = recorded.at("a.txt").verifiedAt;
+    const std::int64_t daysAgo = firstVerified - 3 * 24 * 60 * 60;
+    {
+        CatalogueRecord older = recorded.at("a.txt");
+        older.verifiedAt = daysAgo;
+        qvx::CatalogueStore(m_database, qvx::CataloguePathBytes(qvx::CatalogueFolder(m_root)),
+                            qvx::CatalogueStore::Access::ReadWrite)
+            .write({older});
+    }
+    scanWith(m_root, m_database);
+    recorded = records(m_root, m_database);
+    EXPECT_GE(recorded.at("a.txt").verifiedAt, firstVerified);
+    if (firstVerified / 86400 == std::time(nullptr) / 86400) { // not across midnight (UTC)
+        EXPECT_EQ(recorded.at("b.bin").verifiedAt, firstVerified);
+    }
+}
+
+TEST_F(ContentCatalogueTest, ModifiedFilesAreRecordedAgainWithoutAFailure)
+{
+    scanWith(m_root, m_database);
+    // Same size with a new time, and a new size with the old time: either one says "modified".
+    const fs::file_time_type oldTime = fs::last_write_time(m_root / "sub" / "c.txt");
+    writeText(m_root / "a.txt", std::string(5000, 'z'));
+    fs::last_write_time(m_root / "a.txt", oldTime + std::chrono::seconds(5));
+    writeText(m_root / "sub" / "c.txt", "the third file, longer");
+    fs::last_write_time(m_root / "sub" / "c.txt", oldTime);
+
+    const CatalogueScan scan = scanWith(m_root, m_database);
+    EXPECT_TRUE(scan.result.findings.empty());
+    EXPECT_EQ(scan.figures.rerecorded, 2);
+    EXPECT_EQ(scan.figures.verified, 2);
+    const auto recorded = records(m_root, m_database);
+    EXPECT_EQ(recorded.at("a.txt").hash, hashOf(std::string(5000, 'z')));
+    EXPECT_EQ(recorded.at("sub/c.txt").hash, hashOf("the third file, longer"));
+    EXPECT_EQ(recorded.at("sub/c.txt").size, 22);
+
+    EXPECT_EQ(scanWith(m_root, m_database).figures.verified, 4);
+}
+
+TEST_F(ContentCatalogueTest, GoneFilesAreCountedAndListedNewOnesRecordedButAStoppedScanCallsNothingGone)
+{
+    scanWith(m_root, m_database);
+    fs::remove(m_root / "sub" / "c.txt");
+    writeText(m_root / "new.txt", "new");
+
+    // Stopped as soon as reading starts: nothing may be called gone on so little.
+    const CatalogueScan stopped =
+        scanWith(m_root, m_database, false, [](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+            if (update.readingStarted)
+                engine.requestStop();
+        });
+    ASSERT_EQ(stopped.result.end, qvx::ScanEnd::Stopped);
+    EXPECT_EQ(stopped.figures.gone, 0);
+    EXPECT_NE(stopped.summary.find("gone files not counted"), std::string::npos) << stopped.summary;
+    EXPECT_TRUE(qvx::GoneRecords(*qvx::OpenCatalogueToRead(m_root, m_database)).empty());
+
+    const CatalogueScan scan = scanWith(m_root, m_database);
+    EXPECT_TRUE(scan.result.findings.empty());
+    EXPECT_EQ(scan.figures.gone, 1);
+    EXPECT_NE(scan.summary.find(", 1 gone."), std::string::npos) << scan.summary;
+    EXPECT_EQ(scan.gone, std::vector<std::string>{"sub/c.txt"});
+    EXPECT_EQ(qvx::GoneRecords(*qvx::OpenCatalogueToRead(m_root, m_database)),
+              std::vector<std::string>{"sub/c.txt"});
+    EXPECT_EQ(records(m_root, m_database).at("new.txt").hash, hashOf("new"));
+
+    // Back again: no longer gone.
+    writeText(m_root / "sub" / "c.txt", "the third file");
+    const CatalogueScan back = scanWith(m_root, m_database);
+    EXPECT_EQ(back.figures.gone, 0);
+    EXPECT_TRUE(qvx::GoneRecords(*qvx::OpenCatalogueToRead(m_root, m_database)).empty());
+}
+
+TEST_F(ContentCatalogueTest, VerifyOnlyComparesAndWritesNothing)
+{
+    EXPECT_THROW(scanWith(m_root, m_database, true), qvx::CatalogueError); // nothing to compare with
+    EXPECT_FALSE(fs::exists(m_database));
+
+    scanWith(m_root, m_database);
+    const auto before = records(m_root, m_database);
+    flipByteKeepingTime(m_root / "a.txt", 10);
+    writeText(m_root / "sub" / "c.txt", "modified");
+    writeText(m_root / "new.txt", "new");
+    fs::remove(m_root / "empty");
+
+    const CatalogueScan scan = scanWith(m_root, m_database, true);
+    ASSERT_EQ(scan.result.findings.size(), 1u);
+    EXPECT_EQ(scan.result.findings[0].path, m_root / "a.txt");
+    EXPECT_EQ(scan.figures.rerecorded, 1);
+    EXPECT_EQ(scan.figures.added, 1);
+    EXPECT_EQ(scan.figures.gone, 1);
+
+    const auto after = records(m_root, m_database);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [path, record] : before) {
+        EXPECT_EQ(after.at(path).hash, record.hash) << path;
+        EXPECT_EQ(after.at(path).verifiedAt, record.verifiedAt) << path;
+        EXPECT_EQ(after.at(path).goneSince, 0) << path;
+    }
+}
+
+// A read that fails or is cut short says nothing about the content, so the good record stays.
+TEST_F(ContentCatalogueTest, AReadThatIsNotWholeKeepsTheRecord)
+{
+    scanWith(m_root, m_database);
+    const auto before = records(m_root, m_database);
+    std::vector<std::string> notes;
+    const auto catalogue = qvx::OpenContentCatalogue(m_root, m_database, false, notes);
+    {
+        const auto reader = catalogue->newReader();
+        const fs::path file = m_root / "a.txt";
+        reader->begin(file, {.size = before.at("a.txt").size, .modifiedNs = before.at("a.txt").modifiedNs});
+        const std::string partial(100, 'x');
+        reader->add(std::as_bytes(std::span(partial)));
+        EXPECT_FALSE(reader->end(false).has_value());
+        reader->notOpened(m_root / "sub" / "c.txt");
+    }
+    catalogue->scanEnded(true);
+    catalogue->release();
+    EXPECT_EQ(catalogue->figures().kept, 1);
+    // Unseen in this "scan": b.bin and empty; a.txt and c.txt were met, though not read whole.
+    EXPECT_EQ(catalogue->gonePaths(), (std::vector<std::string>{"b.bin", "empty"}));
+    EXPECT_EQ(records(m_root, m_database).at("a.txt").hash, before.at("a.txt").hash);
+}
+
+TEST_F(ContentCatalogueTest, NamesThatAreNotUtf8AreStoredAsTheirBytes)
+{
+    const std::string name = "caf\xe9-\xff\xfe.bin"; // Latin-1 and bytes no encoding gives
+    writeText(m_root / name, "bytes");
+    const CatalogueScan first = scanWith(m_root, m_database);
+    EXPECT_EQ(first.figures.added, 5);
+    const auto recorded = records(m_root, m_database);
+    ASSERT_EQ(recorded.count(name), 1u);
+    EXPECT_EQ(recorded.at(name).hash, hashOf("bytes"));
+
+    flipByteKeepingTime(m_root / name, 0);
+    const CatalogueScan second = scanWith(m_root, m_database);
+    ASSERT_EQ(second.result.findings.size(), 1u);
+    EXPECT_EQ(second.result.findings[0].path.native(), (m_root / name).native());
+    EXPECT_EQ(second.figures.added, 0);
+}
+
+TEST_F(ContentCatalogueTest, ASecondUserOfTheSameCatalogueIsRefusedWhileTheFirstHoldsIt)
+{
+    scanWith(m_root, m_database);
+    std::vector<std::string> notes;
+    {
+        const auto holder = qvx::OpenContentCatalogue(m_root, m_database, false, notes);
+        for (const bool verifyOnly : {false, true}) {
+            try {
+                qvx::OpenContentCatalogue(m_root, m_database, verifyOnly, notes);
+                ADD_FAILURE() << "a second catalogue was opened";
+            } catch (const qvx::CatalogueError& error) {
+                EXPECT_NE(std::string(error.what()).find("in use by another scan"), std::string::npos)
+                    << error.what();
+            }
+        }
+        // Another process: qvx-cli is refused with the reason and a usage status.
+        const auto [status, output] =
+            shell(std::string(QVX_CLI_PROGRAM) + " --quiet --remember --catalogue " + quoted(m_database) +
+                  " " + quoted(m_root));
+        EXPECT_EQ(status, 2) << output;
+        EXPECT_NE(output.find("in use by another scan"), std::string::npos) << output;
+    }
+    EXPECT_EQ(scanWith(m_root, m_database).figures.verified, 4); // free again once the first has ended
+}
+
+TEST_F(ContentCatalogueTest, ADamagedCatalogueIsMovedAsideAndReported)
+{
+    scanWith(m_root, m_database);
+    const std::string good = readText(m_database);
+    ASSERT_GT(good.size(), 4096u);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    std::string scribbled = good;
+    std::fill(scribbled.begin() + 4096, scribbled.end(), '\x5a'); // the header kept, every page after it lost
+    const std::vector<Case> cases{
+        {"not a database", "These are not the bytes of a database at all, but a page of text.\n"},
+        {"truncated header", good.substr(0, 50)},
+        {"pages overwritten", scribbled},
+    };
+    for (const Case& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        for (const auto& entry : fs::directory_iterator(m_database.parent_path()))
+            fs::remove(entry.path());
+        writeText(m_database, damage.bytes);
+
+        // Comparing only, it is reported and left where it is.
+        EXPECT_THROW(scanWith(m_root, m_database, true), qvx::CatalogueError);
+        EXPECT_EQ(readText(m_database), damage.bytes);
+
+        const CatalogueScan scan = scanWith(m_root, m_database);
+        ASSERT_FALSE(scan.notes.empty());
+        EXPECT_NE(scan.notes[0].find("damaged"), std::string::npos) << scan.notes[0];
+        EXPECT_TRUE(scan.firstScan);
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(m_database.parent_path()))
+            if (entry.path().filename().string().starts_with("catalogue.sqlite.damaged-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readText(aside[0]), damage.bytes);
+        EXPECT_NE(scan.notes[0].find(aside[0].filename().string()), std::string::npos);
+        EXPECT_EQ(records(m_root, m_database).size(), 4u);
+    }
+}
+
+TEST_F(ContentCatalogueTest, SomeOtherProgramsDatabaseIsNeitherUsedNorMoved)
+{
+    const fs::path other = m_scratch.path() / "other.sqlite";
+    const auto [status, output] = shell("sqlite3 " + quoted(other) + " 'CREATE TABLE notes(t TEXT)'");
+    if (status != 0)
+        GTEST_SKIP() << "sqlite3 is not installed: " << output;
+    const std::string bytes = readText(other);
+    std::vector<std::string> notes;
+    EXPECT_THROW(qvx::OpenContentCatalogue(m_root, other, false, notes), qvx::CatalogueError);
+    EXPECT_EQ(readText(other), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(ContentCatalogueTest, TheChecksumListIsCheckedByXxhsum)
+{
+    if (shell("xxhsum --version").first != 0)
+        GTEST_SKIP() << "xxhsum (Debian's xxhash) is not installed";
+    writeText(m_root / "with space.txt", "spaced");
+    writeText(m_root / "caf\xe9.txt", "latin-1");
+    writeText(m_root / "line\nend.txt", "cannot be listed");
+    scanWith(m_root, m_database);
+    const fs::path list = m_scratch.path() / "sums.xxh128";
+    const qvx::HashExportResult written =
+        qvx::ExportHashList(*qvx::OpenCatalogueToRead(m_root, m_database), list);
+    ASSERT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(written.written, 6);
+    EXPECT_EQ(written.skipped, 1);
+
+    const std::string check = "cd " + quoted(m_root) + " && xxhsum -c " + quoted(list);
+    const auto [good, goodOutput] = shell(check);
+    EXPECT_EQ(good, 0) << goodOutput;
+    EXPECT_NE(goodOutput.find("sub/c.txt: OK"), std::string::npos) << goodOutput;
+
+    // The independent check finds the silent change as well.
+    flipByteKeepingTime(m_root / "sub" / "c.txt", 4);
+    const auto [bad, badOutput] = shell(check);
+    EXPECT_EQ(bad, 1) << badOutput;
+    EXPECT_NE(badOutput.find("sub/c.txt: FAILED"), std::string::npos) << badOutput;
+}
+
+TEST(HashListLine, GivesTheCanonicalDigitsThenTwoSpacesAndThePath)
+{
+    CatalogueRecord record;
+    record.path = "dir/file name";
+    record.hash = {.low = 0x0123456789abcdefULL, .high = 0xfedcba9876543210ULL};
+    EXPECT_EQ(qvx::HashListLine(record), "fedcba98765432100123456789abcdef  dir/file name\n");
+}
+
+// kill -9 while qvx-cli records a tree: the catalogue opens afterwards, every record in it is true to
+// its file, and a clean scan completes it.
+TEST_F(ContentCatalogueTest, AKilledRecordingScanLeavesACatalogueThatOpensAndHoldsItsCommittedBatches)
+{
+    const fs::path big = m_scratch.path() / "big";
+    constexpr int Files = 12000;
+    for (int folder = 0; folder < 12; ++folder) {
+        fs::create_directories(big / std::to_string(folder));
+        for (int file = 0; file < Files / 12; ++file)
+            writeText(big / std::to_string(folder) / std::to_string(file),
+                      std::to_string(folder * 1000 + file));
+    }
+    const std::string program = QVX_CLI_PROGRAM;
+    const std::string catalogueArgument = m_database.string();
+    const std::string folderArgument = big.string();
+    std::vector<std::string> arguments{program,      "--quiet",     "--cached",        "--jobs",      "1",
+                                       "--remember", "--catalogue", catalogueArgument, folderArgument};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+
+    // Killed as soon as its first batch has reached the write-ahead log, well before its end.
+    fs::path wal = m_database;
+    wal += "-wal";
+    int status = 0;
+    bool exited = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::error_code ignored;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(child, &status, WNOHANG) == child) {
+            exited = true;
+            break;
+        }
+        if (fs::file_size(wal, ignored) > 64 * 1024 && !ignored)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // polling a file another process writes
+    }
+    if (!exited) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "qvx-cli ended by itself before it could be killed";
+
+    const auto committed = records(big, m_database);
+    EXPECT_GT(committed.size(), 0u);
+    EXPECT_LT(committed.size(), static_cast<std::size_t>(Files));
+    for (const auto& [path, record] : committed)
+        ASSERT_EQ(record.hash, hashOf(readText(big / path))) << path;
+
+    const auto [clean, output] =
+        shell(program + " --cached --remember --catalogue " + quoted(m_database) + " " + quoted(big));
+    EXPECT_EQ(clean, 0) << output;
+    EXPECT_NE(output.find("0 changed without a modification"), std::string::npos) << output;
+    EXPECT_EQ(records(big, m_database).size(), static_cast<std::size_t>(Files));
+}
+
+} // namespace
+
+namespace {
+
+std::pair<int, std::string> qvxCli(const std::string& arguments)
+{
+    return shell(std::string(QVX_CLI_PROGRAM) + " " + arguments);
+}
+
+// qvx-cli end to end: the exit status counts a silent change as a failure, --gone lists what a
+// complete scan no longer found, and the catalogue options that make no sense are usage errors.
+TEST_F(ContentCatalogueTest, QvxCliRemembersReportsAndListsGoneFiles)
+{
+    const std::string catalogue = "--catalogue " + quoted(m_database) + " ";
+    auto [first, firstOutput] = qvxCli("--remember " + catalogue + quoted(m_root));
+    EXPECT_EQ(first, 0) << firstOutput;
+    EXPECT_NE(firstOutput.find("only recorded"), std::string::npos) << firstOutput;
+
+    flipByteKeepingTime(m_root / "a.txt", 7);
+    fs::remove(m_root / "sub" / "c.txt");
+    auto [second, secondOutput] = qvxCli("--remember " + catalogue + quoted(m_root));
+    EXPECT_EQ(second, 1) << secondOutput;
+    EXPECT_NE(secondOutput.find((m_root / "a.txt").string() + "\n"), std::string::npos) << secondOutput;
+    EXPECT_NE(secondOutput.find("1 changed without a modification"), std::string::npos) << secondOutput;
+    EXPECT_NE(secondOutput.find("1 gone"), std::string::npos) << secondOutput;
+
+    // Without --remember or --verify-only, --gone only reads the catalogue.
+    auto [gone, goneOutput] = qvxCli("--gone " + catalogue + quoted(m_root));
+    EXPECT_EQ(gone, 0) << goneOutput;
+    EXPECT_EQ(goneOutput, (m_root / "sub" / "c.txt").string() + "\n");
+
+    struct Case
+    {
+        const char* arguments;
+        const char* error;
+    };
+    const std::vector<Case> usage{
+        {"--remember --verify-only", "exclude each other"},
+        {"--catalogue x.sqlite", "needs '--remember'"},
+        {"--export-hashes=", "needs a FILE"},
+    };
+    for (const Case& wrong : usage) {
+        auto [status, output] = qvxCli(std::string(wrong.arguments) + " " + quoted(m_root));
+        EXPECT_EQ(status, 2) << wrong.arguments << ": " << output;
+        EXPECT_NE(output.find(wrong.error), std::string::npos) << wrong.arguments << ": " << output;
+    }
+}
+
+} // namespace

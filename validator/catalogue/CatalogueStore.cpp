@@ -1,0 +1,399 @@
+// The catalogue's database.
+#include "CatalogueStore.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sqlite3.h>
+#include <system_error>
+#include <xxhash.h>
+
+namespace qvx {
+
+namespace {
+
+// "QVXC": marks a database as ours, so that a file named by mistake that is some other program's
+// SQLite database is never written into.
+constexpr int ApplicationId = 0x51565843;
+constexpr int SchemaVersion = 1;
+
+// A statement that finalizes itself.
+class Statement
+{
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+            m_error = sqlite3_extended_errcode(db);
+            m_message = sqlite3_errmsg(db);
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_statement != nullptr; }
+    int error() const { return m_error; }
+    const std::string& message() const { return m_message; }
+    sqlite3_stmt* get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    int m_error = SQLITE_OK;
+    std::string m_message;
+};
+
+bool isDamage(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+bool isBusy(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Thrown inside the opening steps when the file turns out to be damaged.
+struct Damaged
+{
+    std::string why;
+};
+
+void putHash(unsigned char* bytes, const ContentHash& hash)
+{
+    for (int i = 0; i < 8; ++i) {
+        bytes[i] = static_cast<unsigned char>(hash.high >> (56 - 8 * i));
+        bytes[8 + i] = static_cast<unsigned char>(hash.low >> (56 - 8 * i));
+    }
+}
+
+ContentHash getHash(const void* blob, int size)
+{
+    ContentHash hash;
+    if (size != 16 || blob == nullptr)
+        return hash;
+    const auto* bytes = static_cast<const unsigned char*>(blob);
+    for (int i = 0; i < 8; ++i) {
+        hash.high = (hash.high << 8) | bytes[i];
+        hash.low = (hash.low << 8) | bytes[8 + i];
+    }
+    return hash;
+}
+
+std::string utcStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &now);
+#else
+    gmtime_r(&now, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return text;
+}
+
+std::string displayPath(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace
+
+CatalogueStore::CatalogueStore(const std::filesystem::path& file, const std::string& folder, Access access)
+    : m_file(file), m_folder(folder)
+{
+    std::error_code ignored;
+    if (access == Access::ReadOnly && !std::filesystem::exists(m_file, ignored))
+        throw CatalogueError("Nothing is remembered of this folder yet: there is no catalogue " +
+                             displayPath(m_file) + ".");
+    if (access == Access::ReadWrite && m_file.has_parent_path())
+        std::filesystem::create_directories(m_file.parent_path(), ignored);
+    try {
+        open(access);
+        return;
+    } catch (const Damaged& damaged) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        if (access == Access::ReadOnly)
+            throw CatalogueError("The catalogue " + displayPath(m_file) + " is damaged (" + damaged.why +
+                                 ").");
+        // Kept for whoever wants to look into it or recover from it; a fresh catalogue takes its place.
+        std::filesystem::path aside = m_file;
+        aside += ".damaged-" + utcStamp();
+        std::error_code error;
+        std::filesystem::rename(m_file, aside, error);
+        if (error)
+            throw CatalogueError("The catalogue " + displayPath(m_file) + " is damaged (" + damaged.why +
+                                 ") and could not be moved aside: " + error.message() + ".");
+        for (const char* companion : {"-wal", "-shm", "-journal"}) {
+            std::filesystem::path from = m_file;
+            from += companion;
+            std::filesystem::path to = aside;
+            to += companion;
+            std::filesystem::rename(from, to, ignored);
+        }
+        m_movedAside = aside;
+    }
+    try {
+        open(access);
+    } catch (const Damaged& damaged) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw CatalogueError("A new catalogue " + displayPath(m_file) + " could not be created (" +
+                             damaged.why + ").");
+    }
+}
+
+CatalogueStore::~CatalogueStore()
+{
+    sqlite3_close(m_db);
+}
+
+void CatalogueStore::fail(const std::string& what) const
+{
+    const int code = sqlite3_extended_errcode(m_db);
+    const std::string message = sqlite3_errmsg(m_db);
+    if (isDamage(code))
+        throw Damaged{message};
+    if (isBusy(code))
+        throw CatalogueError("The catalogue " + displayPath(m_file) +
+                             " is in use by another scan; only one scan at a time can use it.");
+    throw CatalogueError("The catalogue " + displayPath(m_file) + " cannot be " + what + ": " + message +
+                         ".");
+}
+
+void CatalogueStore::exec(const char* sql) const
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail("used");
+}
+
+void CatalogueStore::open(Access access)
+{
+    // A constructor that throws runs no destructor: the connection is closed here, on every way out.
+    try {
+        openSteps(access);
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+void CatalogueStore::openSteps(Access access)
+{
+    const int flags =
+        SQLITE_OPEN_READWRITE | (access == Access::ReadWrite ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const std::u8string name = m_file.u8string();
+    if (sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &m_db, flags, nullptr) != SQLITE_OK)
+        fail("opened");
+    sqlite3_extended_result_codes(m_db, 1);
+    // Held from the first access until closed: a second scan is refused at once rather than
+    // waiting or interleaving its writes. Exclusive mode also keeps WAL from needing shared memory.
+    exec("PRAGMA locking_mode=EXCLUSIVE");
+    // Whose database it is, before anything could change it.
+    int applicationId = 0;
+    int tables = 0;
+    {
+        Statement id(m_db, "PRAGMA application_id");
+        if (!id.ok() || sqlite3_step(id.get()) != SQLITE_ROW)
+            fail("read");
+        applicationId = sqlite3_column_int(id.get(), 0);
+        Statement count(m_db, "SELECT count(*) FROM sqlite_schema");
+        if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW)
+            fail("read");
+        tables = sqlite3_column_int(count.get(), 0);
+    }
+    if (applicationId != ApplicationId && (tables > 0 || access == Access::ReadOnly))
+        throw CatalogueError(displayPath(m_file) + " is not a Quorvex catalogue; it was left as it is.");
+    exec("PRAGMA journal_mode=WAL");
+    // In WAL mode a commit survives the process being killed at any moment; only a power loss can
+    // take the last few, which the next scan simply records again.
+    exec("PRAGMA synchronous=NORMAL");
+    exec("BEGIN EXCLUSIVE");
+    prepare(access, tables == 0);
+    exec("COMMIT");
+}
+
+void CatalogueStore::prepare(Access access, bool fresh)
+{
+    {
+        Statement check(m_db, "PRAGMA quick_check");
+        if (!check.ok())
+            fail("checked");
+        const int step = sqlite3_step(check.get());
+        if (step != SQLITE_ROW)
+            fail("checked");
+        const auto* result = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+        if (result == nullptr || std::string(result) != "ok")
+            throw Damaged{result != nullptr ? result : "integrity check failed"};
+    }
+    if (fresh) {
+        exec("PRAGMA application_id=1364613187");
+        exec("PRAGMA user_version=1");
+        // WITHOUT ROWID: the path is the key, so each file is stored once, in path order.
+        exec("CREATE TABLE meta(key TEXT PRIMARY KEY, value BLOB) WITHOUT ROWID");
+        exec(
+            "CREATE TABLE files(path BLOB PRIMARY KEY, size INTEGER NOT NULL, modified_ns INTEGER NOT NULL,"
+            " hash BLOB NOT NULL, verified INTEGER NOT NULL, gone INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID");
+    } else {
+        Statement version(m_db, "PRAGMA user_version");
+        if (!version.ok() || sqlite3_step(version.get()) != SQLITE_ROW)
+            fail("read");
+        if (sqlite3_column_int(version.get(), 0) > SchemaVersion)
+            throw CatalogueError("The catalogue " + displayPath(m_file) +
+                                 " was written by a newer Quorvex; it was left as it is.");
+    }
+    {
+        Statement any(m_db, "SELECT 1 FROM files LIMIT 1");
+        if (!any.ok())
+            fail("read");
+        const int step = sqlite3_step(any.get());
+        if (step != SQLITE_ROW && step != SQLITE_DONE)
+            fail("read");
+        m_empty = step == SQLITE_DONE;
+    }
+    {
+        Statement folder(m_db, "SELECT value FROM meta WHERE key='folder'");
+        if (!folder.ok())
+            fail("read");
+        if (sqlite3_step(folder.get()) == SQLITE_ROW) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(folder.get(), 0));
+            m_recordedFolder.assign(bytes != nullptr ? bytes : "",
+                                    static_cast<std::size_t>(sqlite3_column_bytes(folder.get(), 0)));
+        }
+    }
+    if (access == Access::ReadWrite && m_recordedFolder != m_folder) {
+        Statement put(m_db, "INSERT OR REPLACE INTO meta(key, value) VALUES('folder', ?)");
+        if (!put.ok())
+            fail("written");
+        sqlite3_bind_blob(put.get(), 1, m_folder.data(), static_cast<int>(m_folder.size()), SQLITE_STATIC);
+        if (sqlite3_step(put.get()) != SQLITE_DONE)
+            fail("written");
+    }
+}
+
+void CatalogueStore::forEach(const std::function<void(const CatalogueRecord&)>& visit) const
+{
+    Statement all(m_db, "SELECT path, size, modified_ns, hash, verified, gone FROM files ORDER BY path");
+    if (!all.ok())
+        fail("read");
+    CatalogueRecord record;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(all.get())) == SQLITE_ROW) {
+        const auto* path = static_cast<const char*>(sqlite3_column_blob(all.get(), 0));
+        record.path.assign(path != nullptr ? path : "",
+                           static_cast<std::size_t>(sqlite3_column_bytes(all.get(), 0)));
+        record.size = sqlite3_column_int64(all.get(), 1);
+        record.modifiedNs = sqlite3_column_int64(all.get(), 2);
+        record.hash = getHash(sqlite3_column_blob(all.get(), 3), sqlite3_column_bytes(all.get(), 3));
+        record.verifiedAt = sqlite3_column_int64(all.get(), 4);
+        record.goneSince = sqlite3_column_int64(all.get(), 5);
+        visit(record);
+    }
+    if (step != SQLITE_DONE)
+        fail("read");
+}
+
+void CatalogueStore::write(const std::vector<CatalogueRecord>& records)
+{
+    if (records.empty())
+        return;
+    exec("BEGIN IMMEDIATE");
+    {
+        Statement put(m_db, "INSERT OR REPLACE INTO files(path, size, modified_ns, hash, verified, gone)"
+                            " VALUES(?, ?, ?, ?, ?, ?)");
+        if (!put.ok())
+            fail("written");
+        unsigned char hash[16];
+        for (const CatalogueRecord& record : records) {
+            putHash(hash, record.hash);
+            sqlite3_bind_blob(put.get(), 1, record.path.data(), static_cast<int>(record.path.size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_int64(put.get(), 2, record.size);
+            sqlite3_bind_int64(put.get(), 3, record.modifiedNs);
+            sqlite3_bind_blob(put.get(), 4, hash, sizeof hash, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(put.get(), 5, record.verifiedAt);
+            sqlite3_bind_int64(put.get(), 6, record.goneSince);
+            if (sqlite3_step(put.get()) != SQLITE_DONE) {
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                fail("written");
+            }
+            sqlite3_reset(put.get());
+        }
+    }
+    exec("COMMIT");
+    m_empty = false;
+}
+
+void CatalogueStore::markGone(const std::vector<std::string>& paths, std::int64_t since)
+{
+    if (paths.empty())
+        return;
+    exec("BEGIN IMMEDIATE");
+    {
+        Statement mark(m_db, "UPDATE files SET gone=? WHERE path=?");
+        if (!mark.ok())
+            fail("written");
+        for (const std::string& path : paths) {
+            sqlite3_bind_int64(mark.get(), 1, since);
+            sqlite3_bind_blob(mark.get(), 2, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
+            if (sqlite3_step(mark.get()) != SQLITE_DONE) {
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                fail("written");
+            }
+            sqlite3_reset(mark.get());
+        }
+    }
+    exec("COMMIT");
+}
+
+std::filesystem::path DefaultCatalogueFile(const std::filesystem::path& absoluteFolder)
+{
+    std::filesystem::path data;
+#ifdef _WIN32
+    if (const char* local = std::getenv("LOCALAPPDATA"); local != nullptr && *local != '\0')
+        data = std::filesystem::path(local);
+#else
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/')
+        data = std::filesystem::path(xdg);
+    else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        data = std::filesystem::path(home) / ".local" / "share";
+#endif
+    if (data.empty())
+        data = std::filesystem::temp_directory_path();
+    const std::string key = CataloguePathBytes(absoluteFolder.lexically_normal());
+    char name[40];
+    std::snprintf(name, sizeof name, "%016llx.sqlite",
+                  static_cast<unsigned long long>(XXH3_64bits(key.data(), key.size())));
+    return data / "quorvex" / "catalogues" / name;
+}
+
+std::string CataloguePathBytes(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.native();
+#endif
+}
+
+std::filesystem::path PathFromCatalogueBytes(const std::string& bytes)
+{
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+#else
+    return std::filesystem::path(bytes);
+#endif
+}
+
+} // namespace qvx

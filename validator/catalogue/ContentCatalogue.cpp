@@ -1,0 +1,418 @@
+// The content check of the catalogue.
+#include "ContentCatalogue.h"
+
+#include <ctime>
+#include <iterator>
+#include <new>
+#include <xxhash.h>
+// On x86-64 the library picks the widest vector unit the processor has (AVX2, AVX-512) at run time:
+// twice the speed of the baseline build or more, which is what keeps the hash below the cost of
+// copying a cached file.
+#if (defined(__x86_64__) || defined(_M_X64)) && __has_include(<xxh_x86dispatch.h>)
+#include <xxh_x86dispatch.h>
+#endif
+
+namespace qvx {
+
+namespace {
+
+std::int64_t now()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+bool sameDay(std::int64_t a, std::int64_t b)
+{
+    constexpr std::int64_t Day = 24 * 60 * 60;
+    const auto day = [](std::int64_t seconds) {
+        return seconds >= 0 ? seconds / Day : (seconds - Day + 1) / Day;
+    };
+    return day(a) == day(b);
+}
+
+struct HashStateFree
+{
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+
+// One reader thread's view: hashes the file being read and compares it when its reading ends.
+class CatalogueReader : public ContentReader
+{
+public:
+    explicit CatalogueReader(std::shared_ptr<ContentCatalogue> catalogue)
+        : m_catalogue(std::move(catalogue)), m_state(XXH3_createState())
+    {
+        if (!m_state)
+            throw std::bad_alloc();
+    }
+
+    // The reader thread ends: what it gathered joins the scan's.
+    ~CatalogueReader() override
+    {
+        m_catalogue->keep(m_records);
+        m_catalogue->add(m_figures);
+    }
+    CatalogueReader(const CatalogueReader&) = delete;
+    CatalogueReader& operator=(const CatalogueReader&) = delete;
+
+    void begin(const std::filesystem::path& file, const FileIdentity& identity) override
+    {
+        m_file = file;
+        m_path = m_catalogue->relativePath(file);
+        m_identity = identity;
+        XXH3_128bits_reset(m_state.get());
+    }
+
+    void add(std::span<const std::byte> bytes) override
+    {
+        XXH3_128bits_update(m_state.get(), bytes.data(), bytes.size());
+    }
+
+    std::optional<ScanFinding> end(bool readWhole) override
+    {
+        const CatalogueRecord* const record = m_catalogue->known(m_path);
+        m_catalogue->markSeen(record);
+        if (!readWhole) {
+            // A failed or interrupted read says nothing about the content: the record stays.
+            ++m_figures.kept;
+            return std::nullopt;
+        }
+        const XXH128_hash_t digest = XXH3_128bits_digest(m_state.get());
+        CatalogueRecord fresh{.path = m_path,
+                              .size = m_identity.size,
+                              .modifiedNs = m_identity.modifiedNs,
+                              .hash = {.low = digest.low64, .high = digest.high64},
+                              .verifiedAt = now(),
+                              .goneSince = 0};
+        if (record == nullptr) {
+            ++m_figures.added;
+        } else if (record->size != fresh.size || record->modifiedNs != fresh.modifiedNs) {
+            ++m_figures.rerecorded;
+        } else if (record->hash == fresh.hash) {
+            ++m_figures.verified;
+            // The time of the last verification is told as a date: a record verified earlier the same
+            // day is left alone, so that a repeat scan on one day writes nothing for unchanged files.
+            if (sameDay(record->verifiedAt, fresh.verifiedAt))
+                return std::nullopt;
+        } else {
+            // The recorded content is kept, so that the change is reported again until the file
+            // is restored or deliberately rewritten.
+            ++m_figures.changed;
+            ScanFinding changed{m_file, FindingReason::ContentChanged};
+            changed.verifiedAt = record->verifiedAt;
+            return changed;
+        }
+        if (!m_catalogue->verifyOnly()) {
+            m_records.push_back(std::move(fresh));
+            const auto now = std::chrono::steady_clock::now();
+            if (m_records.size() >= HandOverSize || now - m_handedOver >= ContentCatalogue::BatchInterval) {
+                m_catalogue->keep(m_records);
+                m_handedOver = now;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void notOpened(const std::filesystem::path& file) override
+    {
+        m_catalogue->markSeen(m_catalogue->known(m_catalogue->relativePath(file)));
+    }
+
+private:
+    // Records and figures are gathered per reader and handed over in small batches, so that readers
+    // rarely meet on a lock: 128 records, or what a second brought.
+    static constexpr std::size_t HandOverSize = 128;
+
+    std::shared_ptr<ContentCatalogue> m_catalogue;
+    std::vector<CatalogueRecord> m_records;
+    std::chrono::steady_clock::time_point m_handedOver = std::chrono::steady_clock::now();
+    CatalogueFigures m_figures;
+    std::unique_ptr<XXH3_state_t, HashStateFree> m_state;
+    std::filesystem::path m_file;
+    std::string m_path;
+    FileIdentity m_identity;
+};
+
+} // namespace
+
+ContentCatalogue::ContentCatalogue(std::unique_ptr<CatalogueStore> store, std::filesystem::path root,
+                                   bool verifyOnly)
+    : m_store(std::move(store)), m_rootText(CataloguePathBytes(root)), m_verifyOnly(verifyOnly)
+{
+    m_firstScan = m_store->empty();
+    m_store->forEach([this](const CatalogueRecord& record) { m_known.push_back(record); });
+    m_index.reserve(m_known.size());
+    for (std::size_t i = 0; i < m_known.size(); ++i)
+        m_index.emplace(m_known[i].path, i);
+    m_seen = std::make_unique<std::atomic<bool>[]>(m_known.size());
+    if (!m_verifyOnly)
+        m_writer = std::thread([this] { writeLoop(); });
+}
+
+ContentCatalogue::~ContentCatalogue()
+{
+    finish();
+}
+
+std::unique_ptr<ContentReader> ContentCatalogue::newReader()
+{
+    return std::make_unique<CatalogueReader>(shared_from_this());
+}
+
+std::string ContentCatalogue::relativePath(const std::filesystem::path& file) const
+{
+    const std::string text = CataloguePathBytes(file);
+    std::size_t start = 0;
+    if (text.compare(0, m_rootText.size(), m_rootText) == 0) {
+        start = m_rootText.size();
+    } else {
+        const std::u8string relative =
+            file.lexically_relative(PathFromCatalogueBytes(m_rootText)).generic_u8string();
+        return std::string(relative.begin(), relative.end());
+    }
+    while (start < text.size() && (text[start] == '/' || text[start] == '\\'))
+        ++start;
+    std::string relative = text.substr(start);
+#ifdef _WIN32
+    for (char& c : relative)
+        if (c == '\\')
+            c = '/';
+#endif
+    return relative;
+}
+
+const CatalogueRecord* ContentCatalogue::known(const std::string& path)
+{
+    const auto found = m_index.find(path);
+    return found == m_index.end() ? nullptr : &m_known[found->second];
+}
+
+void ContentCatalogue::markSeen(const CatalogueRecord* record)
+{
+    if (record != nullptr)
+        m_seen[static_cast<std::size_t>(record - m_known.data())].store(true, std::memory_order_relaxed);
+}
+
+void ContentCatalogue::add(const CatalogueFigures& figures)
+{
+    std::lock_guard lock(m_mutex);
+    m_figures.added += figures.added;
+    m_figures.rerecorded += figures.rerecorded;
+    m_figures.verified += figures.verified;
+    m_figures.changed += figures.changed;
+    m_figures.kept += figures.kept;
+}
+
+void ContentCatalogue::keep(std::vector<CatalogueRecord>& records)
+{
+    if (records.empty())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_finished && !m_verifyOnly) {
+            std::move(records.begin(), records.end(), std::back_inserter(m_pending));
+            if (m_pending.size() >= BatchSize)
+                m_wake.notify_one();
+        }
+    }
+    records.clear();
+}
+
+void ContentCatalogue::writeLoop()
+{
+    std::vector<CatalogueRecord> batch;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait_for(lock, BatchInterval, [this] { return m_finished || m_pending.size() >= BatchSize; });
+        batch.swap(m_pending);
+        const bool last = m_finished;
+        lock.unlock();
+        writeBatch(batch);
+        lock.lock();
+        if (last && m_pending.empty())
+            return;
+    }
+}
+
+void ContentCatalogue::writeBatch(std::vector<CatalogueRecord>& batch)
+{
+    if (batch.empty())
+        return;
+    std::string error;
+    {
+        std::lock_guard storeLock(m_storeMutex);
+        try {
+            if (m_store)
+                m_store->write(batch);
+        } catch (const CatalogueError& failure) {
+            error = failure.what();
+        }
+    }
+    batch.clear();
+    if (!error.empty()) {
+        std::lock_guard lock(m_mutex);
+        if (m_writeError.empty())
+            m_writeError = error;
+    }
+}
+
+void ContentCatalogue::scanEnded(bool completed)
+{
+    if (completed) {
+        std::vector<std::string> gone;
+        std::vector<std::string> newlyGone;
+        std::vector<std::string> back;
+        for (std::size_t i = 0; i < m_known.size(); ++i) {
+            const CatalogueRecord& record = m_known[i];
+            if (!m_seen[i].load(std::memory_order_relaxed)) {
+                gone.push_back(record.path);
+                if (record.goneSince == 0)
+                    newlyGone.push_back(record.path);
+            } else if (record.goneSince != 0) {
+                back.push_back(record.path);
+            }
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_figures.gone = static_cast<std::int64_t>(gone.size());
+            m_completed = true;
+            m_gone = std::move(gone);
+        }
+        finish();
+        if (!m_verifyOnly) {
+            std::string error;
+            {
+                std::lock_guard storeLock(m_storeMutex);
+                try {
+                    if (m_store) {
+                        m_store->markGone(newlyGone, now());
+                        m_store->markGone(back, 0);
+                    }
+                } catch (const CatalogueError& failure) {
+                    error = failure.what();
+                }
+            }
+            if (!error.empty()) {
+                std::lock_guard lock(m_mutex);
+                if (m_writeError.empty())
+                    m_writeError = error;
+            }
+        }
+    }
+    finish();
+}
+
+void ContentCatalogue::finish()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+    }
+    m_wake.notify_one();
+    if (m_writer.joinable() && m_writer.get_id() != std::this_thread::get_id())
+        m_writer.join();
+}
+
+std::unique_ptr<CatalogueStore> ContentCatalogue::release()
+{
+    finish();
+    std::lock_guard storeLock(m_storeMutex);
+    return std::move(m_store);
+}
+
+CatalogueFigures ContentCatalogue::figures() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_figures;
+}
+
+bool ContentCatalogue::completed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_completed;
+}
+
+std::vector<std::string> ContentCatalogue::gonePaths() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_gone;
+}
+
+std::string ContentCatalogue::writeError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writeError;
+}
+
+std::filesystem::path CatalogueFolder(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, ignored).lexically_normal();
+    if (absolute.has_relative_path() && !absolute.has_filename())
+        absolute = absolute.parent_path();
+    return absolute;
+}
+
+std::shared_ptr<ContentCatalogue> OpenContentCatalogue(const std::filesystem::path& folder,
+                                                       const std::filesystem::path& file, bool verifyOnly,
+                                                       std::vector<std::string>& notes)
+{
+    const std::filesystem::path key = CatalogueFolder(folder);
+    const std::filesystem::path where = file.empty() ? DefaultCatalogueFile(key) : file;
+    auto store = std::make_unique<CatalogueStore>(where, CataloguePathBytes(key),
+                                                  verifyOnly ? CatalogueStore::Access::ReadOnly
+                                                             : CatalogueStore::Access::ReadWrite);
+    if (!store->movedAside().empty()) {
+        const std::u8string aside = store->movedAside().u8string();
+        notes.push_back("The catalogue was damaged; it was moved aside as " +
+                        std::string(aside.begin(), aside.end()) + " and a new one records this scan.");
+    }
+    auto catalogue = std::make_shared<ContentCatalogue>(std::move(store), folder, verifyOnly);
+    if (catalogue->firstScan())
+        notes.push_back(verifyOnly
+                            ? "Nothing is recorded for this folder yet, so nothing can be compared."
+                            : "First scan of this folder with the catalogue: file contents are only "
+                              "recorded; later scans report files that changed without a modification.");
+    return catalogue;
+}
+
+std::unique_ptr<CatalogueStore> OpenCatalogueToRead(const std::filesystem::path& folder,
+                                                    const std::filesystem::path& file)
+{
+    const std::filesystem::path key = CatalogueFolder(folder);
+    return std::make_unique<CatalogueStore>(file.empty() ? DefaultCatalogueFile(key) : file,
+                                            CataloguePathBytes(key), CatalogueStore::Access::ReadOnly);
+}
+
+std::vector<std::string> GoneRecords(const CatalogueStore& store)
+{
+    std::vector<std::string> gone;
+    store.forEach([&gone](const CatalogueRecord& record) {
+        if (record.goneSince != 0)
+            gone.push_back(record.path);
+    });
+    return gone;
+}
+
+std::string CatalogueSummary(const ContentCatalogue& catalogue)
+{
+    const CatalogueFigures figures = catalogue.figures();
+    if (catalogue.firstScan())
+        return catalogue.verifyOnly()
+                   ? "Catalogue: nothing recorded yet, so nothing could be compared."
+                   : "Catalogue: first scan of this folder, " + groupedNumber(figures.added) +
+                         " files recorded; later scans report silent changes.";
+    std::string line =
+        "Catalogue: " + groupedNumber(figures.verified) + " unchanged, " + groupedNumber(figures.changed) +
+        " changed without a modification, " + groupedNumber(figures.rerecorded) + " modified, " +
+        groupedNumber(figures.added) + " new, " +
+        (catalogue.completed() ? groupedNumber(figures.gone) + " gone"
+                               : std::string("gone files not counted (the scan did not finish)"));
+    if (figures.kept > 0)
+        line += ", " + groupedNumber(figures.kept) + " not read whole (records kept)";
+    if (catalogue.verifyOnly())
+        line += " (verified only: nothing recorded)";
+    return line + ".";
+}
+
+} // namespace qvx

@@ -1,0 +1,125 @@
+// The content check that a scan runs with the catalogue on: every reader hashes the blocks it reads
+// (XXH3-128) and compares the file with its record. A file whose size and modification time are as
+// recorded but whose content is not is reported; a new or modified file is recorded; a file that
+// failed to read keeps its record. Records reach the database in batches, from a writer thread of
+// the catalogue's own, so that a reader never waits on the database.
+#pragma once
+
+#include "CatalogueStore.h"
+#include "ContentCheck.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace qvx {
+
+struct CatalogueFigures
+{
+    std::int64_t added = 0;      // new files recorded
+    std::int64_t rerecorded = 0; // modified files (size or time changed) recorded again
+    std::int64_t verified = 0;   // read whole, content as recorded
+    std::int64_t changed = 0;    // same size and time as recorded, different content
+    std::int64_t kept = 0;       // not read whole: the record was left as it was
+    std::int64_t gone = 0;       // recorded, not found by a completed scan (0 after a stopped one)
+};
+
+class ContentCatalogue : public ContentCheck, public std::enable_shared_from_this<ContentCatalogue>
+{
+public:
+    // Records written together in one transaction at most, and the longest a record waits.
+    static constexpr std::size_t BatchSize = 2048;
+    static constexpr std::chrono::milliseconds BatchInterval{1000};
+
+    // root: the folder exactly as the scan is given it (paths are made relative to it).
+    // verifyOnly: compare, write nothing.
+    ContentCatalogue(std::unique_ptr<CatalogueStore> store, std::filesystem::path root, bool verifyOnly);
+    ~ContentCatalogue() override;
+
+    std::unique_ptr<ContentReader> newReader() override;
+    void scanEnded(bool completed) override;
+    // Commits what is still waiting and ends the writer; what readers still held by the system
+    // finish later is dropped. For a stopped scan, whose end may never be called; called again, or
+    // after the scan's end, it does nothing.
+    void finish();
+
+    // Nothing was recorded before this scan: it can only record, not compare.
+    bool firstScan() const { return m_firstScan; }
+    bool verifyOnly() const { return m_verifyOnly; }
+    // Ends as finish() does and hands over the database, so that the lock on it goes with the caller's
+    // use of it rather than with the scan's last thread (a reader held by the system keeps this object
+    // alive). Empty when it was handed over already.
+    std::unique_ptr<CatalogueStore> release();
+    CatalogueFigures figures() const;
+    // The scan ended having read every listed file, so gonePaths() is known.
+    bool completed() const;
+    // Paths (relative, catalogue bytes) recorded but not found by the completed scan, in path order.
+    std::vector<std::string> gonePaths() const;
+    // Why records could not be written, empty when all were.
+    std::string writeError() const;
+
+    // What the reader threads call.
+    std::string relativePath(const std::filesystem::path& file) const;
+    const CatalogueRecord* known(const std::string& path);
+    void markSeen(const CatalogueRecord* record);
+    void add(const CatalogueFigures& figures);
+    // Takes the records over (records is left empty) to be written with the next batch.
+    void keep(std::vector<CatalogueRecord>& records);
+
+private:
+    void writeLoop();
+    void writeBatch(std::vector<CatalogueRecord>& batch);
+
+    std::unique_ptr<CatalogueStore> m_store;
+    const std::string m_rootText;
+    const bool m_verifyOnly;
+    bool m_firstScan = false;
+
+    // Loaded before the scan and read-only while it runs, so readers look up without a lock.
+    std::vector<CatalogueRecord> m_known;
+    std::unordered_map<std::string_view, std::size_t> m_index;
+    std::unique_ptr<std::atomic<bool>[]> m_seen;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    CatalogueFigures m_figures;
+    std::vector<CatalogueRecord> m_pending;
+    std::vector<std::string> m_gone;
+    std::string m_writeError;
+    bool m_finished = false;
+    bool m_completed = false;
+    std::thread m_writer;
+    std::mutex m_storeMutex; // the writer thread and the end of the scan take turns on the database
+};
+
+// The folder's absolute, normalised spelling, without a trailing separator: the catalogue's key.
+std::filesystem::path CatalogueFolder(const std::filesystem::path& folder);
+
+// The catalogue for a scan of folder: file, or the folder's own in the user's data folder when file
+// is empty. notes receives what the user must be told first (a damaged catalogue moved aside, a
+// first scan that only records). Throws CatalogueError when it cannot be used.
+std::shared_ptr<ContentCatalogue> OpenContentCatalogue(const std::filesystem::path& folder,
+                                                       const std::filesystem::path& file, bool verifyOnly,
+                                                       std::vector<std::string>& notes);
+
+// The catalogue of folder opened to be read, not written (file as above). Throws CatalogueError.
+std::unique_ptr<CatalogueStore> OpenCatalogueToRead(const std::filesystem::path& folder,
+                                                    const std::filesystem::path& file);
+
+// The paths (relative, catalogue bytes) that the last completed scan did not find, in path order.
+std::vector<std::string> GoneRecords(const CatalogueStore& store);
+
+// One line for the end of a scan, e.g. "Catalogue: 12 new, 3 modified, 4 021 verified, 1 changed
+// without a modification, 2 gone", or the first scan's note that it only records.
+std::string CatalogueSummary(const ContentCatalogue& catalogue);
+
+} // namespace qvx

@@ -1,0 +1,96 @@
+// The catalogue on the command line.
+#include "CatalogueCli.h"
+
+#include "Console.h"
+#include "HashExport.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qvx::cli {
+
+namespace {
+
+void printLine(const std::string& text)
+{
+    std::fputs((text + "\n").c_str(), stderr);
+}
+
+std::filesystem::path catalogueFile(const CliOptions& options)
+{
+    return options.catalogueFile.value_or(std::filesystem::path());
+}
+
+} // namespace
+
+bool OpenScanCatalogue(const CliOptions& options, std::shared_ptr<ContentCatalogue>& catalogue)
+{
+    if (!options.remember && !options.verifyOnly)
+        return true;
+    std::vector<std::string> notes;
+    try {
+        catalogue = OpenContentCatalogue(options.folder, catalogueFile(options), options.verifyOnly, notes);
+    } catch (const CatalogueError& error) {
+        printLine(error.what());
+        return false;
+    } catch (const std::exception& error) {
+        printLine(std::string("The catalogue cannot be used: ") + error.what());
+        return false;
+    }
+    for (const std::string& note : notes)
+        if (!options.quiet || note.find("damaged") != std::string::npos)
+            printLine(note);
+    return true;
+}
+
+int FinishCatalogue(const CliOptions& options, ContentCatalogue* catalogue, int status, int usageStatus)
+{
+    std::unique_ptr<CatalogueStore> store;
+    if (catalogue != nullptr) {
+        store = catalogue->release();
+        if (!options.quiet)
+            printLine(CatalogueSummary(*catalogue));
+        if (const std::string error = catalogue->writeError(); !error.empty()) {
+            printLine("Not every record could be written: " + error);
+            status = usageStatus;
+        }
+    } else if (options.listGone || options.hashList) {
+        try {
+            store = OpenCatalogueToRead(options.folder, catalogueFile(options));
+        } catch (const CatalogueError& error) {
+            printLine(error.what());
+            return usageStatus;
+        }
+    }
+    try {
+        if (options.listGone && store != nullptr) {
+            const std::vector<std::string> gone =
+                catalogue != nullptr && catalogue->completed() ? catalogue->gonePaths() : GoneRecords(*store);
+            for (const std::string& path : gone)
+                WritePathLine(options.folder / PathFromCatalogueBytes(path), options.nullEnds ? '\0' : '\n');
+        }
+        if (options.hashList && store != nullptr) {
+            const HashExportResult written = ExportHashList(*store, *options.hashList);
+            if (!written.ok) {
+                printLine("Unable to write the checksum list " + DisplayText(*options.hashList) + ": " +
+                          written.error);
+                status = usageStatus;
+            } else if (!options.quiet) {
+                std::string line = "Checksums of " + groupedNumber(written.written) + " files written to " +
+                                   DisplayText(*options.hashList);
+                if (written.skipped > 0)
+                    line += " (" + groupedNumber(written.skipped) +
+                            " names holding a line end left out: the list cannot carry them)";
+                printLine(line + ".");
+            }
+        }
+    } catch (const CatalogueError& error) {
+        printLine(error.what());
+        status = usageStatus;
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+} // namespace qvx::cli

@@ -1,0 +1,21 @@
+// The catalogue on the command line: opened before the scan when --remember or --verify-only asks
+// for it, and afterwards (or instead of a scan) its summary, the gone files and the checksum list.
+#pragma once
+
+#include "CliOptions.h"
+#include "ContentCatalogue.h"
+
+#include <memory>
+
+namespace qvx::cli {
+
+// The catalogue for the scan, or none when the options do not ask for one. False, with the reason
+// printed, when it cannot be used (held by another scan, not a catalogue, missing for --verify-only).
+bool OpenScanCatalogue(const CliOptions& options, std::shared_ptr<ContentCatalogue>& catalogue);
+
+// Ends the catalogue's part: commits what waits, prints its summary, the gone files (--gone) and
+// writes the checksum list (--export-hashes). catalogue: the scan's, or none when there was no scan.
+// Returns status, or the usage status when something could not be read or written.
+int FinishCatalogue(const CliOptions& options, ContentCatalogue* catalogue, int status, int usageStatus);
+
+} // namespace qvx::cli
