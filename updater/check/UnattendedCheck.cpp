@@ -1,8 +1,8 @@
-#include "UnattendedCheck.h"
+#include "updater/check/UnattendedCheck.h"
 
-#include "PadReader.h"
-#include "TransferText.h"
-#include "VersionCompare.h"
+#include "updater/core/VersionCompare.h"
+#include "updater/net/TransferText.h"
+#include "updater/params/PadReader.h"
 
 #include <QCoreApplication>
 #include <QDir>

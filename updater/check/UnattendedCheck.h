@@ -3,9 +3,9 @@
 // the answer on standard output and in the exit status.
 #pragma once
 
-#include "GlobalVars.h"
-#include "HttpClient.h"
-#include "UpdateParameterReader.h"
+#include "updater/net/HttpClient.h"
+#include "updater/params/GlobalVars.h"
+#include "updater/params/UpdateParameterReader.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "InstallerSignatureCheck.h"
+#include "updater/net/InstallerSignatureCheck.h"
 
-#include "HttpClient.h"
-#include "MinisignVerifier.h"
-#include "TransferText.h"
 #include "common/base/WebAddress.h"
+#include "updater/net/HttpClient.h"
+#include "updater/net/TransferText.h"
+#include "updater/signing/MinisignVerifier.h"
 
 #include <QDir>
 #include <QFile>

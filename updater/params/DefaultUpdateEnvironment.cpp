@@ -1,8 +1,8 @@
-#include "DefaultUpdateEnvironment.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
 
-#include "PathRules.h"
-#include "PeVersionReader.h"
 #include "WrenliftVersion.h"
+#include "updater/core/PeVersionReader.h"
+#include "updater/params/PathRules.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The platform facts the parameter reader needs, taken from the running program and the user's session.
 #pragma once
 
-#include "UpdateParameterReader.h"
+#include "updater/params/UpdateParameterReader.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "PadReader.h"
+#include "updater/params/PadReader.h"
 
-#include "FileNameCheck.h"
-#include "XmlTextRepair.h"
+#include "updater/core/FileNameCheck.h"
+#include "updater/params/XmlTextRepair.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "PathRules.h"
+#include "updater/params/PathRules.h"
 
 #include "common/base/PathText.h"
 

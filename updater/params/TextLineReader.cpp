@@ -1,4 +1,4 @@
-#include "TextLineReader.h"
+#include "updater/params/TextLineReader.h"
 
 namespace {
 constexpr qint64 chunkBytes = 16384;

@@ -1,9 +1,9 @@
-#include "UpdateParameterReader.h"
+#include "updater/params/UpdateParameterReader.h"
 
-#include "MinisignVerifier.h"
-#include "PathRules.h"
-#include "TextLineReader.h"
 #include "common/base/WebAddress.h"
+#include "updater/params/PathRules.h"
+#include "updater/params/TextLineReader.h"
+#include "updater/signing/MinisignVerifier.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Reads the updater's command line and options files into the update parameters.
 #pragma once
 
-#include "GlobalVars.h"
+#include "updater/params/GlobalVars.h"
 
 #include <QString>
 #include <QStringList>

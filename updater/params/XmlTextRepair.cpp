@@ -1,4 +1,4 @@
-#include "XmlTextRepair.h"
+#include "updater/params/XmlTextRepair.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "LinkLabel.h"
+#include "updater/ui/LinkLabel.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "WizardControl.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QFrame>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // It moves between pages only when a page's handler leaves Stop unset; the window drives it otherwise.
 #pragma once
 
-#include "WizardPage.h"
+#include "updater/ui/WizardPage.h"
 
 #include <QWidget>
 #include <array>

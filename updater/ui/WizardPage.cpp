@@ -1,4 +1,4 @@
-#include "WizardPage.h"
+#include "updater/ui/WizardPage.h"
 
 #include <QPainter>
 

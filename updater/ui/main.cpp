@@ -1,13 +1,13 @@
 // Wrenlift: the update wizard. Answers --help and --version before any window system is touched, then
 // sets up the application and the network and runs the wizard window.
-#include "CommandLineGate.h"
-#include "CrashNotice.h"
-#include "DefaultUpdateEnvironment.h"
-#include "ErrorReporter.h"
-#include "FMain.h"
-#include "UnattendedCheck.h"
-#include "UpdaterPlatformQt.h"
 #include "WrenliftVersion.h"
+#include "common/CommandLineGate.h"
+#include "common/CrashNotice.h"
+#include "common/ErrorReporter.h"
+#include "updater/check/UnattendedCheck.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
+#include "updater/ui/FMain.h"
+#include "updater/ui/UpdaterPlatformQt.h"
 
 #include <QIcon>
 #include <QNetworkAccessManager>

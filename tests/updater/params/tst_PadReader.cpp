@@ -1,5 +1,5 @@
 // PAD files in the shapes vendors publish, sloppy and hostile ones included.
-#include "PadReader.h"
+#include "updater/params/PadReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The updater's command line and options files, read on real files in a temporary folder.
-#include "DefaultUpdateEnvironment.h"
-#include "UpdateParameterReader.h"
 #include "WrenliftVersion.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
+#include "updater/params/UpdateParameterReader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "WindowFixture.h"
+#include "tests/updater/ui/WindowFixture.h"
 
-#include "DefaultUpdateEnvironment.h"
-#include "WizardControl.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The updater window without the network: its pages and controls, the parameters as the window shows
 // them, the wizard's states and keys, and the ways out through ShutDownWizard.
-#include "WindowFixture.h"
-#include "WizardControl.h"
+#include "tests/updater/ui/WindowFixture.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QFile>
 #include <QFrame>

@@ -1,5 +1,5 @@
 // The wizard control: button bar, per-page button sets, Stop handling, default button and keys.
-#include "WizardControl.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
