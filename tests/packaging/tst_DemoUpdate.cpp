@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
+
 class TestDemoUpdate : public QObject
 {
     Q_OBJECT

@@ -18,6 +18,9 @@
 #include <QTextStream>
 #include <memory>
 
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
+
 namespace {
 
 QByteArray padFile(const QString& downloadUrl)

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+namespace wrenlift {
+
 LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
@@ -22,3 +24,5 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
     if (click)
         emit clicked();
 }
+
+} // namespace wrenlift

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <bit>
 
+namespace wrenlift {
+
 namespace {
 
 struct ButtonLook
@@ -243,3 +245,5 @@ void WizardControl::pressEscape()
     if (cancel->isVisibleTo(this) && cancel->isEnabled())
         cancel->click();
 }
+
+} // namespace wrenlift

@@ -12,6 +12,8 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 
+namespace wrenlift {
+
 class WizardControl : public QWidget
 {
     Q_OBJECT
@@ -58,3 +60,5 @@ private:
     QList<WizardPage*> m_pages;
     std::array<QPushButton*, 7> m_buttons{};
 };
+
+} // namespace wrenlift

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
+
 WindowFixture::WindowFixture(const QStringList& arguments, const QString& updateHost)
 {
     // Temporary PAD files land in the test's folder, as they would in the user's temporary folder.

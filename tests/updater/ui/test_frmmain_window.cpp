@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
+
 namespace {
 // Whether the widget, drawn as it is, shows any pixel of this colour.
 bool drawnIn(QWidget* widget, const QColor& color)

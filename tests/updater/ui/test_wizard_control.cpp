@@ -6,6 +6,9 @@
 #include <QTest>
 #include <memory>
 
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
+
 class TestWizardControl : public QObject
 {
     Q_OBJECT
