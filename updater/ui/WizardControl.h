@@ -41,12 +41,8 @@ signals:
     void finishButtonClicked(); // the page's Finish handler left Stop unset
     void activePageChanged(WizardPage* page);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void refreshButtons();
-    void placeButtons();
     void pressNext();
     void pressFinish();
     void pressBack();
