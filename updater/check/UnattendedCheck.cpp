@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <cstdio>
 
+namespace wrenlift {
+
 UnattendedCheck::UnattendedCheck(QNetworkAccessManager* manager, UpdateEnvironment environment,
                                  QTextStream& out, QObject* parent)
     : QObject(parent), m_environment(std::move(environment)), m_out(out),
@@ -108,3 +110,5 @@ int runUnattendedCheck(const QStringList& arguments, UpdateEnvironment environme
     loop.exec();
     return exitCode;
 }
+
+} // namespace wrenlift

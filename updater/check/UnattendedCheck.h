@@ -15,6 +15,8 @@
 
 class QNetworkAccessManager;
 
+namespace wrenlift {
+
 class UnattendedCheck : public QObject, private UpdateParameterSink
 {
     Q_OBJECT
@@ -62,3 +64,5 @@ private:
 
 // Runs the check in the running QCoreApplication's event loop and returns its exit code.
 int runUnattendedCheck(const QStringList& arguments, UpdateEnvironment environment);
+
+} // namespace wrenlift

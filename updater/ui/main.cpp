@@ -53,13 +53,14 @@ int main(int argc, char* argv[])
 
     // "Wrenlift -CHECK" answers on standard output and opens no window, so it needs no display at all.
     if (std::any_of(argv + std::min(argc, 1), argv + argc, [](const char* arg) {
-            return UnattendedCheck::isCheckOption(QString::fromLocal8Bit(arg));
+            return wrenlift::UnattendedCheck::isCheckOption(QString::fromLocal8Bit(arg));
         })) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Wrenlift"));
         QCoreApplication::setApplicationVersion(QStringLiteral(WRENLIFT_VERSION_TEXT));
         UpdaterPlatformQt::useParentConsole();
-        return runUnattendedCheck(UpdaterPlatformQt::commandLineArguments(), defaultUpdateEnvironment());
+        return wrenlift::runUnattendedCheck(UpdaterPlatformQt::commandLineArguments(),
+                                            defaultUpdateEnvironment());
     }
 
     const QString crashFolder = qvx::crashReportFolder(QStringLiteral("wrenlift"));
