@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
 using wrenlift::WizardControl;
 using wrenlift::WizardPage;
 

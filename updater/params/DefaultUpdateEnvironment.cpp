@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace wrenlift {
+
 QString readExeFileVersion(const QString& exePath)
 {
     return QString::fromStdString(readPeFileVersion(PathRules::toFileSystemPath(exePath)));
@@ -33,3 +35,5 @@ UpdateEnvironment defaultUpdateEnvironment()
     }
     return env;
 }
+
+} // namespace wrenlift

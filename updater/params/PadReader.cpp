@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+namespace wrenlift {
+
 namespace {
 
 // Each declared entity expands to at most the parser's limit, so this bounds the text they can add.
@@ -220,3 +222,5 @@ PadReadResult readPadFile(const QString& path)
         return failure(QStringLiteral("The update information file could not be read."));
     return readPad(bytes);
 }
+
+} // namespace wrenlift

@@ -2,6 +2,8 @@
 
 #include "common/base/PathText.h"
 
+namespace wrenlift {
+
 namespace PathRules {
 
 bool windowsPaths()
@@ -29,3 +31,5 @@ std::filesystem::path toFileSystemPath(const QString& path)
 }
 
 } // namespace PathRules
+
+} // namespace wrenlift

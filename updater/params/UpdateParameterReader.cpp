@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace wrenlift {
+
 namespace {
 
 // Prefixes compare with ASCII letters folded only, so that no other script's case rules make a match.
@@ -320,3 +322,5 @@ QString UpdateParameterReader::informationUrlText(const QString& xmlUrl)
 {
     return qvx::withAssumedScheme(xmlUrl);
 }
+
+} // namespace wrenlift

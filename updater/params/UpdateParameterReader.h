@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace wrenlift {
+
 // What the reader shows; implemented by the wizard window.
 class UpdateParameterSink
 {
@@ -82,3 +84,5 @@ private:
     UpdateParameterSink& m_sink;
     UpdateEnvironment m_env;
 };
+
+} // namespace wrenlift

@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <array>
 
+namespace wrenlift {
+
 namespace XmlTextRepair {
 
 namespace {
@@ -232,3 +234,5 @@ QString escapeBareAmpersands(const QString& xml, int& declaredEntityReferences)
 }
 
 } // namespace XmlTextRepair
+
+} // namespace wrenlift

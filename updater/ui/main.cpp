@@ -14,6 +14,8 @@
 #include <QNetworkProxyFactory>
 #include <algorithm>
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
 namespace {
 
 // The wizard's own options begin with one dash and are read by the window; only arguments beginning

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
 namespace {
 
 // A PAD file of the common 1.x to 3.x shape; each part can be replaced.

@@ -11,6 +11,8 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+
+using namespace wrenlift; // the updater's parameters and PAD reading
 #endif
 
 namespace {

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
 using wrenlift::UpdateSession;
 using State = UpdateSession::State;
 

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
 using wrenlift::WizardControl;
 using wrenlift::WizardPage;
 

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
 namespace {
 
 QByteArray padFile(const QString& version, const QString& downloadUrl,
