@@ -150,8 +150,10 @@ private slots:
         QTest::newRow("missing options file, no version")
             << QStringList{"-OPTIONS:" + missing} << "Version is not available." << false;
         // A file that exists but cannot be read.
-        QTest::newRow("unreadable options file") << QStringList{"-VERSION:1.0", "-OPTIONS:/proc/self/mem"}
-                                                 << "Error reading options from /proc/self/mem." << true;
+        // The fixed sentence, then the system's reason on a line of its own.
+        QTest::newRow("unreadable options file")
+            << QStringList{"-VERSION:1.0", "-OPTIONS:/proc/self/mem"}
+            << "Error reading options from /proc/self/mem.\nInput/output error" << true;
     }
     void parameterFailures()
     {
