@@ -10,9 +10,8 @@ add_library(qvx_build_flags INTERFACE)
 target_include_directories(qvx_build_flags INTERFACE ${PROJECT_SOURCE_DIR})
 
 # Qt's conversions that would pick an encoding or a URL parsing mode without saying so, and narrowing in
-# connect(), do not compile. Strings are still built from ASCII literals (QT_NO_CAST_FROM_ASCII is not
-# set: the tests build most of their expectations that way), and "+" on strings still makes a QString
-# at once (QT_USE_QSTRINGBUILDER is not set: `auto` and brace lists of such sums would change type).
+# connect(), do not compile. "+" on strings still makes a QString at once (QT_USE_QSTRINGBUILDER is not
+# set: `auto` and brace lists of such sums in the tests would change type).
 target_compile_definitions(qvx_build_flags INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_NO_URL_CAST_FROM_STRING
@@ -49,6 +48,27 @@ if(NOT WIN32)
     -fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
   target_link_options(qvx_build_flags INTERFACE -Wl,-z,relro -Wl,-z,now)
 endif()
+
+# No QString from a bare 8-bit literal either (QT_NO_CAST_FROM_ASCII): every literal says its encoding.
+# Linked by the updater's and the shared code's targets (qvx_link_strict_strings); the tests and the
+# validator still build strings from ASCII literals in many places.
+add_library(qvx_strict_strings INTERFACE)
+target_compile_definitions(qvx_strict_strings INTERFACE QT_NO_CAST_FROM_ASCII)
+
+# Links `library` into every library and program defined under `dir` and its subfolders.
+function(qvx_link_to_every_target dir library)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      target_link_libraries(${target} PRIVATE ${library})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    qvx_link_to_every_target(${subdir} ${library})
+  endforeach()
+endfunction()
 
 # Links qvx_build_flags into every library and program defined under `dir` and its subfolders.
 function(qvx_link_build_flags dir)

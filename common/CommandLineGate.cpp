@@ -1,4 +1,4 @@
-#include "CommandLineGate.h"
+#include "common/CommandLineGate.h"
 
 #include <cstdio>
 #ifdef Q_OS_WIN

@@ -1,8 +1,8 @@
-#include "CrashNotice.h"
+#include "common/CrashNotice.h"
 
-#include "CrashReport.h"
-#include "ErrorReporter.h"
+#include "common/ErrorReporter.h"
 #include "common/base/PathText.h"
+#include "common/crash/CrashReport.h"
 
 #include <QCoreApplication>
 #include <QDir>

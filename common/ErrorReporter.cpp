@@ -1,4 +1,4 @@
-#include "ErrorReporter.h"
+#include "common/ErrorReporter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

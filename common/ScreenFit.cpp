@@ -1,4 +1,4 @@
-#include "ScreenFit.h"
+#include "common/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QScreen>

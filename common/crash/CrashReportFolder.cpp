@@ -1,5 +1,5 @@
 // Collecting the reports that the crash handler wrote (shared by every platform).
-#include "CrashReport.h"
+#include "common/crash/CrashReport.h"
 
 #include <algorithm>
 #include <system_error>

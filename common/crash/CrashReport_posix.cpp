@@ -2,8 +2,8 @@
 // async-signal-safe calls, so everything it writes is prepared at installation and the report is
 // written with open/write/close; the stack comes from backtrace() and backtrace_symbols_fd(), which
 // write straight to the file without allocating.
-#include "CrashReport.h"
-#include "CrashReportText.h"
+#include "common/crash/CrashReport.h"
+#include "common/crash/CrashReportText.h"
 
 #include <algorithm>
 #include <array>

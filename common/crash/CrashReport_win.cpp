@@ -2,8 +2,8 @@
 // failed, so it writes the report with plain Win32 calls into a buffer prepared at installation; the
 // stack is the list of return addresses that CaptureStackBackTrace sees, each with its module and
 // offset, which a map file or a debugger turns into names.
-#include "CrashReport.h"
-#include "CrashReportText.h"
+#include "common/crash/CrashReport.h"
+#include "common/crash/CrashReportText.h"
 
 #include <algorithm>
 #include <array>

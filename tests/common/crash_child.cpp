@@ -1,6 +1,6 @@
 // A program that installs the crash handler and then crashes, for tst_CrashReport.
 // Usage: crash_child FOLDER [throw]; with "throw", an exception that nothing catches ends it.
-#include "CrashReport.h"
+#include "common/crash/CrashReport.h"
 
 #include <csignal>
 #include <cstdio>

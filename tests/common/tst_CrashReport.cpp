@@ -1,7 +1,7 @@
 // A real child process crashes with the handler installed: its report names the program, the version,
 // the reason and a stack, and the next collection moves it out of the pending folder exactly once.
-#include "CrashReport.h"
-#include "ScratchFolder.h"
+#include "common/crash/CrashReport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include "WindowsTestSupport.h"
+#include "tests/support/WindowsTestSupport.h"
 
 #include <windows.h>
 #else

@@ -1,7 +1,7 @@
 // Errors escaping an event handler reach the report dialog; its button copies the text.
-#include "CrashNotice.h"
-#include "ErrorReporter.h"
-#include "ModalAnswer.h"
+#include "common/CrashNotice.h"
+#include "common/ErrorReporter.h"
+#include "tests/validator/settings/ModalAnswer.h"
 
 #include <QClipboard>
 #include <QDir>

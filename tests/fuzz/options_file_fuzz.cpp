@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
 namespace {
 
 class RecordingSink final : public UpdateParameterSink

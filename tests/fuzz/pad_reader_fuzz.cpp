@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
 namespace {
 
 bool holdsNul(const QString& text)

@@ -2,6 +2,8 @@
 #include "FuzzSupport.h"
 #include "UpdateParameterReader.h"
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
 namespace {
 
 class QuietSink final : public UpdateParameterSink

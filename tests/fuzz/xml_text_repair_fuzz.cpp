@@ -2,6 +2,8 @@
 #include "FuzzSupport.h"
 #include "XmlTextRepair.h"
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     QString unknownEncoding;

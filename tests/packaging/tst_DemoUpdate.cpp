@@ -14,6 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
+
 class TestDemoUpdate : public QObject
 {
     Q_OBJECT

@@ -18,6 +18,11 @@
 #include <QTextStream>
 #include <memory>
 
+using namespace wrenlift; // the updater's parameters and PAD reading
+
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
+
 namespace {
 
 QByteArray padFile(const QString& downloadUrl)

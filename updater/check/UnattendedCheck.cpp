@@ -1,8 +1,8 @@
-#include "UnattendedCheck.h"
+#include "updater/check/UnattendedCheck.h"
 
-#include "PadReader.h"
-#include "TransferText.h"
-#include "VersionCompare.h"
+#include "updater/core/VersionCompare.h"
+#include "updater/net/TransferText.h"
+#include "updater/params/PadReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +11,8 @@
 #include <QNetworkProxyFactory>
 #include <QTimer>
 #include <cstdio>
+
+namespace wrenlift {
 
 UnattendedCheck::UnattendedCheck(QNetworkAccessManager* manager, UpdateEnvironment environment,
                                  QTextStream& out, QObject* parent)
@@ -108,3 +110,5 @@ int runUnattendedCheck(const QStringList& arguments, UpdateEnvironment environme
     loop.exec();
     return exitCode;
 }
+
+} // namespace wrenlift

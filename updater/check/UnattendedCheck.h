@@ -3,9 +3,9 @@
 // the answer on standard output and in the exit status.
 #pragma once
 
-#include "GlobalVars.h"
-#include "HttpClient.h"
-#include "UpdateParameterReader.h"
+#include "updater/net/HttpClient.h"
+#include "updater/params/GlobalVars.h"
+#include "updater/params/UpdateParameterReader.h"
 
 #include <QObject>
 #include <QStringList>
@@ -14,6 +14,8 @@
 #include <memory>
 
 class QNetworkAccessManager;
+
+namespace wrenlift {
 
 class UnattendedCheck : public QObject, private UpdateParameterSink
 {
@@ -62,3 +64,5 @@ private:
 
 // Runs the check in the running QCoreApplication's event loop and returns its exit code.
 int runUnattendedCheck(const QStringList& arguments, UpdateEnvironment environment);
+
+} // namespace wrenlift

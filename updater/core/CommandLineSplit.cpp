@@ -1,4 +1,4 @@
-#include "CommandLineSplit.h"
+#include "updater/core/CommandLineSplit.h"
 
 #include <cstddef>
 #include <utility>

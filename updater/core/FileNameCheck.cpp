@@ -1,4 +1,4 @@
-#include "FileNameCheck.h"
+#include "updater/core/FileNameCheck.h"
 
 #include <array>
 #include <cstddef>

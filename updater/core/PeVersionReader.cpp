@@ -1,4 +1,4 @@
-#include "PeVersionReader.h"
+#include "updater/core/PeVersionReader.h"
 
 #include "common/base/AsciiText.h"
 

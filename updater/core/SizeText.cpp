@@ -1,4 +1,4 @@
-#include "SizeText.h"
+#include "updater/core/SizeText.h"
 
 #include "common/base/TimeText.h"
 

@@ -1,4 +1,4 @@
-#include "VersionCompare.h"
+#include "updater/core/VersionCompare.h"
 
 #include <cstddef>
 

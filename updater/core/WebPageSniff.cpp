@@ -1,4 +1,4 @@
-#include "WebPageSniff.h"
+#include "updater/core/WebPageSniff.h"
 
 #include "common/base/AsciiText.h"
 

@@ -1,7 +1,7 @@
 // HttpClient runs on the owner's thread and leaves the socket work to QNetworkAccessManager, so
 // every signal is emitted synchronously from the owner's event loop. Handlers do not pump events, so no
 // signal is ever emitted inside another; they may abort the transfer or start the next one.
-#include "HttpClient.h"
+#include "updater/net/HttpClient.h"
 
 #include "common/base/WebAddress.h"
 

@@ -6,7 +6,7 @@
 // once in main(), before the first request.
 #pragma once
 
-#include "HttpProgress.h"
+#include "updater/net/HttpProgress.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Progress arithmetic of HttpClient, kept free of any network state so it can be checked in a table.
-#include "HttpProgress.h"
+#include "updater/net/HttpProgress.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "InstallerDownload.h"
+#include "updater/net/InstallerDownload.h"
 
-#include "ResumeInfo.h"
-#include "WebPageSniff.h"
 #include "common/base/PathText.h"
+#include "updater/core/WebPageSniff.h"
+#include "updater/net/ResumeInfo.h"
 
 #include <QDir>
 #include <QFile>

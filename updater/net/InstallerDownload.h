@@ -5,7 +5,7 @@
 // by one rename that never replaces anything.
 #pragma once
 
-#include "HttpClient.h"
+#include "updater/net/HttpClient.h"
 
 #include <QList>
 #include <QObject>

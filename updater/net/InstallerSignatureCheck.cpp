@@ -1,9 +1,9 @@
-#include "InstallerSignatureCheck.h"
+#include "updater/net/InstallerSignatureCheck.h"
 
-#include "HttpClient.h"
-#include "MinisignVerifier.h"
-#include "TransferText.h"
 #include "common/base/WebAddress.h"
+#include "updater/net/HttpClient.h"
+#include "updater/net/TransferText.h"
+#include "updater/signing/MinisignVerifier.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +20,7 @@ struct InstallerSignatureCheck::Hashing
     QString path;
     std::atomic<bool> cancel{false};
     bool read = false;
+    QString error; // why the file could not be read, in the system's words
     FileHash hash{};
 };
 
@@ -93,7 +94,9 @@ void InstallerSignatureCheck::fetchNext()
     m_signatureFile =
         std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/wrenlift-XXXXXX.minisig"));
     if (!m_signatureFile->open()) {
-        finishLater(Outcome::NoSignature, tr("It could not be stored in the temporary folder."));
+        finishLater(Outcome::NoSignature,
+                    tr("It could not be stored in the temporary folder %1: %2.")
+                        .arg(QDir::toNativeSeparators(QDir::tempPath()), m_signatureFile->errorString()));
         return;
     }
     m_signatureFile->close();
@@ -146,7 +149,8 @@ void InstallerSignatureCheck::onSignatureFetched()
 {
     QFile file(m_signatureFile->fileName());
     if (!file.open(QIODevice::ReadOnly)) {
-        finish(Outcome::NoSignature, tr("It could not be read back from the temporary folder."));
+        finish(Outcome::NoSignature,
+               tr("It could not be read back from the temporary folder: %1.").arg(file.errorString()));
         return;
     }
     m_signature = file.read(static_cast<qint64>(maxSignatureFileBytes) + 1);
@@ -164,14 +168,18 @@ void InstallerSignatureCheck::onSignatureFetched()
     m_hashing->path = m_file;
     m_thread.reset(QThread::create([hashing = m_hashing] {
         QFile installer(hashing->path);
-        if (!installer.open(QIODevice::ReadOnly))
+        if (!installer.open(QIODevice::ReadOnly)) {
+            hashing->error = installer.errorString();
             return;
+        }
         FileHasher hasher;
         QByteArray block(hashBlockSize, Qt::Uninitialized);
         while (!hashing->cancel) {
             const qint64 got = installer.read(block.data(), block.size());
-            if (got < 0)
+            if (got < 0) {
+                hashing->error = installer.errorString();
                 return;
+            }
             if (got == 0) {
                 hashing->hash = hasher.finish();
                 hashing->read = true;
@@ -192,7 +200,7 @@ void InstallerSignatureCheck::onHashed()
 {
     const std::shared_ptr<Hashing> hashing = std::move(m_hashing);
     if (!hashing->read) {
-        finish(Outcome::Unreadable);
+        finish(Outcome::Unreadable, hashing->error);
         return;
     }
     const auto key = parsePublicKey(m_publicKey.toStdString());
@@ -276,7 +284,9 @@ QString InstallerSignatureCheck::reasonText(const Result& result, const QString&
         return tr("It is signed as version %1, but the update information offers version %2.")
             .arg(neutralisedText(result.signedVersion), neutralisedText(offeredVersion));
     case Outcome::Unreadable:
-        return tr("The downloaded file could not be read.");
+        if (result.detail.isEmpty())
+            return tr("The downloaded file could not be read.");
+        return tr("The downloaded file could not be read: %1.").arg(neutralisedText(result.detail));
     }
     return QString();
 }

@@ -40,7 +40,7 @@ public:
     {
         Outcome outcome = Outcome::Signed;
         QString signatureUrl;
-        QString detail;        // NoSignature: the last transfer's failure, one sentence
+        QString detail;        // NoSignature: the last transfer's failure, one sentence; Unreadable: why
         QString signedVersion; // VersionMismatch: the version that the signature vouches for
     };
 

@@ -1,4 +1,4 @@
-#include "ResumeInfo.h"
+#include "updater/net/ResumeInfo.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "TimeLeftEstimate.h"
+#include "updater/net/TimeLeftEstimate.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "TransferText.h"
+#include "updater/net/TransferText.h"
 
 #include "common/base/WebAddress.h"
 #include "updater/core/SizeText.h"

@@ -2,8 +2,8 @@
 // text made safe to show.
 #pragma once
 
-#include "HttpClient.h"
-#include "InstallerDownload.h"
+#include "updater/net/HttpClient.h"
+#include "updater/net/InstallerDownload.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,13 +1,15 @@
-#include "DefaultUpdateEnvironment.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
 
-#include "PathRules.h"
-#include "PeVersionReader.h"
 #include "WrenliftVersion.h"
+#include "updater/core/PeVersionReader.h"
+#include "updater/params/PathRules.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+namespace wrenlift {
 
 QString readExeFileVersion(const QString& exePath)
 {
@@ -33,3 +35,5 @@ UpdateEnvironment defaultUpdateEnvironment()
     }
     return env;
 }
+
+} // namespace wrenlift

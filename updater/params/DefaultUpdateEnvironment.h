@@ -1,9 +1,11 @@
 // The platform facts the parameter reader needs, taken from the running program and the user's session.
 #pragma once
 
-#include "UpdateParameterReader.h"
+#include "updater/params/UpdateParameterReader.h"
 
 #include <QString>
+
+namespace wrenlift {
 
 // The "FileVersion" of a Windows program file, "" when it has none.
 QString readExeFileVersion(const QString& exePath);
@@ -12,3 +14,5 @@ QString readExeFileVersion(const QString& exePath);
 // the build's update host, and readExeFileVersion; on platforms whose programs carry no version resource,
 // the updater's own file answers with the build's version. Needs a QCoreApplication.
 UpdateEnvironment defaultUpdateEnvironment();
+
+} // namespace wrenlift

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace wrenlift {
+
 // Empty means "not given"; folder values end with the folder separator once set.
 struct GlobalVars
 {
@@ -19,3 +21,5 @@ struct GlobalVars
     QString OptionsFolder;    // folder of the options file read last
     QString PublisherKey;     // the publisher's minisign public key: the installer must carry its signature
 };
+
+} // namespace wrenlift

@@ -1,7 +1,7 @@
-#include "PadReader.h"
+#include "updater/params/PadReader.h"
 
-#include "FileNameCheck.h"
-#include "XmlTextRepair.h"
+#include "updater/core/FileNameCheck.h"
+#include "updater/params/XmlTextRepair.h"
 
 #include <QFile>
 #include <QSet>
@@ -9,6 +9,8 @@
 #include <QXmlStreamReader>
 #include <array>
 #include <vector>
+
+namespace wrenlift {
 
 namespace {
 
@@ -220,3 +222,5 @@ PadReadResult readPadFile(const QString& path)
         return failure(QStringLiteral("The update information file could not be read."));
     return readPad(bytes);
 }
+
+} // namespace wrenlift

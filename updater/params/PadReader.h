@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace wrenlift {
+
 struct PadInfo
 {
     QString programName, programVersion; // trimmed
@@ -36,3 +38,5 @@ PadReadResult readPadFile(const QString& path);
 
 // Larger input is refused: PAD files are a few kilobytes.
 inline constexpr qsizetype maxPadFileBytes = 4 * 1024 * 1024;
+
+} // namespace wrenlift

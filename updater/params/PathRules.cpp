@@ -1,6 +1,8 @@
-#include "PathRules.h"
+#include "updater/params/PathRules.h"
 
 #include "common/base/PathText.h"
+
+namespace wrenlift {
 
 namespace PathRules {
 
@@ -29,3 +31,5 @@ std::filesystem::path toFileSystemPath(const QString& path)
 }
 
 } // namespace PathRules
+
+} // namespace wrenlift

@@ -5,6 +5,8 @@
 #include <QString>
 #include <filesystem>
 
+namespace wrenlift {
+
 namespace PathRules {
 
 // True on Windows builds, where paths use '\' and also accept '/'.
@@ -20,3 +22,5 @@ bool isFolderSeparator(QChar c);
 std::filesystem::path toFileSystemPath(const QString& path);
 
 } // namespace PathRules
+
+} // namespace wrenlift

@@ -1,4 +1,6 @@
-#include "TextLineReader.h"
+#include "updater/params/TextLineReader.h"
+
+namespace wrenlift {
 
 namespace {
 constexpr qint64 chunkBytes = 16384;
@@ -70,3 +72,5 @@ QString TextLineReader::decode(const QByteArray& bytes) const
 {
     return m_utf8 ? QString::fromUtf8(bytes) : QString::fromLocal8Bit(bytes);
 }
+
+} // namespace wrenlift

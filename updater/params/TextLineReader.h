@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+namespace wrenlift {
+
 // Lines end at CR LF, LF or CR; the text after the last line end is a line when it is not empty. Text is
 // in the system's 8-bit code page, or UTF-8 when the file starts with a UTF-8 byte-order mark (dropped).
 class TextLineReader
@@ -32,3 +34,5 @@ private:
     bool m_started = false;
     bool m_utf8 = false;
 };
+
+} // namespace wrenlift

@@ -1,15 +1,17 @@
-#include "UpdateParameterReader.h"
+#include "updater/params/UpdateParameterReader.h"
 
-#include "MinisignVerifier.h"
-#include "PathRules.h"
-#include "TextLineReader.h"
 #include "common/base/WebAddress.h"
+#include "updater/params/PathRules.h"
+#include "updater/params/TextLineReader.h"
+#include "updater/signing/MinisignVerifier.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <utility>
+
+namespace wrenlift {
 
 namespace {
 
@@ -250,15 +252,28 @@ void UpdateParameterReader::ReadOptionsFile(const QString& arg)
     }
 
     // A FIFO, a device or a file far larger than any list of options is refused before it is opened:
-    // opening a FIFO would wait for a writer before any window appears.
+    // opening a FIFO would wait for a writer before any window appears. Where the system or the size
+    // is the reason, it follows the message on a line of its own.
+    const QString tooLarge =
+        QStringLiteral("The file is larger than %1 bytes, too large for options.").arg(maxOptionsFileBytes);
+    QString why;
     QFile file(path);
-    bool ok = info.isFile() && info.size() <= maxOptionsFileBytes && file.open(QIODevice::ReadOnly);
+    bool ok = false;
+    if (!info.isFile())
+        why = QStringLiteral("It is not a regular file.");
+    else if (info.size() > maxOptionsFileBytes)
+        why = tooLarge;
+    else if (!file.open(QIODevice::ReadOnly))
+        why = file.errorString();
+    else
+        ok = true;
     if (ok) {
         TextLineReader lines(file);
         qint64 taken = 0;
         while (const auto line = lines.next()) {
             taken += line->size() + 1;
             if (taken > maxOptionsFileBytes) { // grown since it was looked at
+                why = tooLarge;
                 ok = false;
                 break;
             }
@@ -268,10 +283,15 @@ void UpdateParameterReader::ReadOptionsFile(const QString& arg)
                 break;
             }
         }
-        ok = ok && !lines.failed();
+        if (ok && lines.failed()) {
+            why = file.errorString();
+            ok = false;
+        }
     }
-    if (!ok)
-        m_sink.showError(QStringLiteral("Error reading options from %1.").arg(path));
+    if (!ok) {
+        const QString message = QStringLiteral("Error reading options from %1.").arg(path);
+        m_sink.showError(why.isEmpty() ? message : message + QLatin1Char('\n') + why);
+    }
 }
 
 bool UpdateParameterReader::applyLine(const QString& line)
@@ -320,3 +340,5 @@ QString UpdateParameterReader::informationUrlText(const QString& xmlUrl)
 {
     return qvx::withAssumedScheme(xmlUrl);
 }
+
+} // namespace wrenlift

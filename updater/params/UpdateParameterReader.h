@@ -1,11 +1,13 @@
 // Reads the updater's command line and options files into the update parameters.
 #pragma once
 
-#include "GlobalVars.h"
+#include "updater/params/GlobalVars.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+namespace wrenlift {
 
 // What the reader shows; implemented by the wizard window.
 class UpdateParameterSink
@@ -82,3 +84,5 @@ private:
     UpdateParameterSink& m_sink;
     UpdateEnvironment m_env;
 };
+
+} // namespace wrenlift

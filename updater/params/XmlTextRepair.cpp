@@ -1,9 +1,11 @@
-#include "XmlTextRepair.h"
+#include "updater/params/XmlTextRepair.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <array>
+
+namespace wrenlift {
 
 namespace XmlTextRepair {
 
@@ -232,3 +234,5 @@ QString escapeBareAmpersands(const QString& xml, int& declaredEntityReferences)
 }
 
 } // namespace XmlTextRepair
+
+} // namespace wrenlift

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+namespace wrenlift {
+
 namespace XmlTextRepair {
 
 // Decodes by byte-order mark, else by the encoding of the XML declaration, else as UTF-8. UTF-8 that is
@@ -20,3 +22,5 @@ std::optional<QString> decode(const QByteArray& bytes, QString& unknownEncoding)
 QString escapeBareAmpersands(const QString& xml, int& declaredEntityReferences);
 
 } // namespace XmlTextRepair
+
+} // namespace wrenlift

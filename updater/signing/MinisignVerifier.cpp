@@ -1,4 +1,4 @@
-#include "MinisignVerifier.h"
+#include "updater/signing/MinisignVerifier.h"
 
 #include <algorithm>
 #include <cstring>

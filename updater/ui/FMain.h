@@ -14,11 +14,11 @@ class QFrame;
 class QLabel;
 class QNetworkAccessManager;
 class QProgressBar;
+namespace wrenlift {
+
 class LinkLabel;
 class WizardControl;
 class WizardPage;
-
-namespace wrenlift {
 
 class TfrmMain : public QWidget
 {

@@ -1,6 +1,8 @@
-#include "LinkLabel.h"
+#include "updater/ui/LinkLabel.h"
 
 #include <QMouseEvent>
+
+namespace wrenlift {
 
 LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
@@ -22,3 +24,5 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
     if (click)
         emit clicked();
 }
+
+} // namespace wrenlift

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+namespace wrenlift {
+
 class LinkLabel : public QLabel
 {
     Q_OBJECT
@@ -24,3 +26,5 @@ private:
     QString m_linkTarget;
     bool m_pressed = false;
 };
+
+} // namespace wrenlift

@@ -1,7 +1,7 @@
-#include "UpdaterPlatformQt.h"
+#include "updater/ui/UpdaterPlatformQt.h"
 
-#include "UpdaterPlatform.h"
 #include "common/base/PathText.h"
+#include "updater/ui/UpdaterPlatform.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // The updater's platform layer on Linux and other freedesktop systems, where Qt knows the desktop's
 // folders and its default handlers. Nothing marks a download's origin here.
-#include "UpdaterPlatform.h"
 #include "common/base/PathText.h"
+#include "updater/ui/UpdaterPlatform.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 // The updater's platform layer on Win32: known folders, the raw command line, the shell's "open" and the
 // Internet zone mark. Standard C++ at the boundary, no Qt.
-#include "CommandLineSplit.h"
-#include "UpdaterPlatform.h"
+#include "updater/core/CommandLineSplit.h"
+#include "updater/ui/UpdaterPlatform.h"
 
 #include <cstdio>
 #include <string_view>

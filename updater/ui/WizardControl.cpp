@@ -1,6 +1,7 @@
-#include "WizardControl.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -8,6 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <bit>
+
+namespace wrenlift {
 
 namespace {
 
@@ -60,12 +63,27 @@ WizardControl::WizardControl(QWidget* parent) : QWidget(parent)
 
     m_bar = new QWidget(this);
     m_bar->setFixedHeight(ButtonHeight + 2 * BarMargin);
+    // Right-aligned in bar order; Back and Next touch as one pair, the others keep a gap. A hidden
+    // button leaves no hole.
+    auto* row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(BarMargin, BarMargin, BarMargin, BarMargin);
+    row->setSpacing(ButtonGap);
+    row->addStretch(1);
+    auto* backNext = new QHBoxLayout;
+    backNext->setSpacing(0);
     for (const ButtonLook& look : ButtonLooks) {
         auto* button = new QPushButton(tr(look.caption), m_bar);
         button->setObjectName(QLatin1String(look.objectName));
         button->setFixedSize(look.width, ButtonHeight);
         button->setAutoDefault(false);
         m_buttons[indexOf(look.kind)] = button;
+        if (look.kind == WizardPage::Back || look.kind == WizardPage::Next) {
+            backNext->addWidget(button);
+            if (look.kind == WizardPage::Back)
+                row->addLayout(backNext);
+        } else {
+            row->addWidget(button);
+        }
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -173,31 +191,8 @@ void WizardControl::refreshButtons()
     QPushButton* preferred = defaultButton();
     for (QPushButton* b : m_buttons)
         b->setDefault(b == preferred);
-    placeButtons();
-}
-
-void WizardControl::placeButtons()
-{
-    // Right-aligned; Back and Next touch as one pair, the others keep a gap.
-    int right = width() - BarMargin;
-    WizardPage::Button previous{};
-    for (auto look = ButtonLooks.rbegin(); look != ButtonLooks.rend(); ++look) {
-        QPushButton* b = button(look->kind);
-        if (b->isHidden())
-            continue;
-        if (previous != WizardPage::Button{} &&
-            !(look->kind == WizardPage::Back && previous == WizardPage::Next))
-            right -= ButtonGap;
-        right -= look->width;
-        b->move(right, BarMargin);
-        previous = look->kind;
-    }
-}
-
-void WizardControl::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeButtons();
+    // Placed at once, not at the next turn of the event loop, so the bar never shows the old set.
+    m_bar->layout()->activate();
 }
 
 void WizardControl::pressNext()
@@ -243,3 +238,5 @@ void WizardControl::pressEscape()
     if (cancel->isVisibleTo(this) && cancel->isEnabled())
         cancel->click();
 }
+
+} // namespace wrenlift

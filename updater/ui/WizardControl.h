@@ -2,7 +2,7 @@
 // It moves between pages only when a page's handler leaves Stop unset; the window drives it otherwise.
 #pragma once
 
-#include "WizardPage.h"
+#include "updater/ui/WizardPage.h"
 
 #include <QWidget>
 #include <array>
@@ -11,6 +11,8 @@ class QFrame;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+
+namespace wrenlift {
 
 class WizardControl : public QWidget
 {
@@ -39,12 +41,8 @@ signals:
     void finishButtonClicked(); // the page's Finish handler left Stop unset
     void activePageChanged(WizardPage* page);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void refreshButtons();
-    void placeButtons();
     void pressNext();
     void pressFinish();
     void pressBack();
@@ -58,3 +56,5 @@ private:
     QList<WizardPage*> m_pages;
     std::array<QPushButton*, 7> m_buttons{};
 };
+
+} // namespace wrenlift

@@ -1,6 +1,8 @@
-#include "WizardPage.h"
+#include "updater/ui/WizardPage.h"
 
 #include <QPainter>
+
+namespace wrenlift {
 
 namespace {
 constexpr int TitleLeft = 16;
@@ -94,3 +96,5 @@ void WizardPage::paintEvent(QPaintEvent*)
     painter.setPen(palette().light().color());
     painter.drawLine(0, HeaderHeight - 1, width(), HeaderHeight - 1);
 }
+
+} // namespace wrenlift

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+namespace wrenlift {
+
 class WizardPage : public QWidget
 {
     Q_OBJECT
@@ -65,3 +67,5 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(WizardPage::Buttons)
+
+} // namespace wrenlift

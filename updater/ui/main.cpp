@@ -1,18 +1,20 @@
 // Wrenlift: the update wizard. Answers --help and --version before any window system is touched, then
 // sets up the application and the network and runs the wizard window.
-#include "CommandLineGate.h"
-#include "CrashNotice.h"
-#include "DefaultUpdateEnvironment.h"
-#include "ErrorReporter.h"
-#include "FMain.h"
-#include "UnattendedCheck.h"
-#include "UpdaterPlatformQt.h"
 #include "WrenliftVersion.h"
+#include "common/CommandLineGate.h"
+#include "common/CrashNotice.h"
+#include "common/ErrorReporter.h"
+#include "updater/check/UnattendedCheck.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
+#include "updater/ui/FMain.h"
+#include "updater/ui/UpdaterPlatformQt.h"
 
 #include <QIcon>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <algorithm>
+
+using namespace wrenlift; // the updater's parameters and PAD reading
 
 namespace {
 
@@ -53,13 +55,14 @@ int main(int argc, char* argv[])
 
     // "Wrenlift -CHECK" answers on standard output and opens no window, so it needs no display at all.
     if (std::any_of(argv + std::min(argc, 1), argv + argc, [](const char* arg) {
-            return UnattendedCheck::isCheckOption(QString::fromLocal8Bit(arg));
+            return wrenlift::UnattendedCheck::isCheckOption(QString::fromLocal8Bit(arg));
         })) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Wrenlift"));
         QCoreApplication::setApplicationVersion(QStringLiteral(WRENLIFT_VERSION_TEXT));
         UpdaterPlatformQt::useParentConsole();
-        return runUnattendedCheck(UpdaterPlatformQt::commandLineArguments(), defaultUpdateEnvironment());
+        return wrenlift::runUnattendedCheck(UpdaterPlatformQt::commandLineArguments(),
+                                            defaultUpdateEnvironment());
     }
 
     const QString crashFolder = qvx::crashReportFolder(QStringLiteral("wrenlift"));

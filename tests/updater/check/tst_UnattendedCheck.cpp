@@ -1,6 +1,6 @@
 // "Wrenlift -CHECK" as a script meets it: the real program, started with no display at all, against a
 // server of the test's own; what it prints and its exit status.
-#include "TestHttpServer.h"
+#include "tests/updater/net/TestHttpServer.h"
 
 #include <QProcess>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // Helpers of the version-reader tests: the committed PE fixtures, and reading and patching their bytes.
 #pragma once
 
-#include "PeVersionReader.h"
+#include "updater/core/PeVersionReader.h"
 
 #include <cstdint>
 #include <cstring>

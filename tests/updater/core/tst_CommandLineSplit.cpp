@@ -1,5 +1,5 @@
 // Splitting of raw Windows command lines into the updater's arguments.
-#include "CommandLineSplit.h"
+#include "updater/core/CommandLineSplit.h"
 
 #include <gtest/gtest.h>
 #include <string>

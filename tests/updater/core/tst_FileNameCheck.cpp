@@ -1,5 +1,5 @@
 // Which installer names from a PAD file may be used as a file name inside the store folder.
-#include "FileNameCheck.h"
+#include "updater/core/FileNameCheck.h"
 
 #include <gtest/gtest.h>
 #include <string>

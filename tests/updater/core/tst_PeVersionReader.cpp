@@ -1,6 +1,6 @@
 // The version reader on real PE files built by make-fixtures.sh, and on broken and hostile copies of them.
-#include "PeTestImage.h"
-#include "ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/updater/core/PeTestImage.h"
 
 #include <functional>
 #include <gtest/gtest.h>

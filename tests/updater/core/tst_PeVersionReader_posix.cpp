@@ -1,6 +1,6 @@
 // POSIX only: links that lead nowhere readable give no version.
-#include "PeVersionReader.h"
-#include "ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
+#include "updater/core/PeVersionReader.h"
 
 #include <gtest/gtest.h>
 

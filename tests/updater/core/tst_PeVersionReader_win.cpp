@@ -1,7 +1,7 @@
 // Windows only: a program that another process holds open.
-#include "FileHolder_win.h"
-#include "PeTestImage.h"
-#include "ScratchFolder.h"
+#include "tests/support/FileHolder_win.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/updater/core/PeTestImage.h"
 
 #include <gtest/gtest.h>
 

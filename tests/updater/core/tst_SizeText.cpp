@@ -1,5 +1,5 @@
 // Size and time texts of the download progress.
-#include "SizeText.h"
+#include "updater/core/SizeText.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

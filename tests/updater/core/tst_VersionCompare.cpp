@@ -1,5 +1,5 @@
 // Version ordering of the update check, run by run, as a table.
-#include "VersionCompare.h"
+#include "updater/core/VersionCompare.h"
 
 #include <gtest/gtest.h>
 

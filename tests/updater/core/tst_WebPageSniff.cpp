@@ -1,5 +1,5 @@
 // Which first bytes of a download make it a web page rather than an installer.
-#include "WebPageSniff.h"
+#include "updater/core/WebPageSniff.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
 // Canned-response HTTP server used by the HttpClient tests.
-#include "TestHttpServer.h"
+#include "tests/updater/net/TestHttpServer.h"
 
 #include <QHostAddress>
 #include <QSslServer>

@@ -1,7 +1,7 @@
 // HttpClient against real servers on 127.0.0.1: the body on disk, the progress figures, every
 // failure event in its order, redirects, abort from inside a handler, and TLS.
-#include "HttpClient.h"
-#include "TestHttpServer.h"
+#include "tests/updater/net/TestHttpServer.h"
+#include "updater/net/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The progress figures of a download, from the counters and the time since the start.
-#include "HttpProgress.h"
-#include "TimeLeftEstimate.h"
+#include "updater/net/HttpProgress.h"
+#include "updater/net/TimeLeftEstimate.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The installer download's own rules that need no server: the names a finished file may take beside an
 // existing one, and how large a file without an announced length may grow.
-#include "InstallerDownload.h"
+#include "updater/net/InstallerDownload.h"
 
 #include <QTest>
 

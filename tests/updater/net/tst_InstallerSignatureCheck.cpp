@@ -1,8 +1,8 @@
 // The check of a downloaded installer against its publisher's signature, fetched from a real server on
 // 127.0.0.1, with key pairs and signatures made by the test.
-#include "InstallerSignatureCheck.h"
-#include "TestHttpServer.h"
-#include "TestSigner.h"
+#include "tests/updater/net/TestHttpServer.h"
+#include "tests/updater/signing/TestSigner.h"
+#include "updater/net/InstallerSignatureCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +56,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void unreachableHost();
+    void temporaryFolderRefused();
     void signatureBesideEachAddress_data();
     void signatureBesideEachAddress();
     void abortEndsWithoutFinished();
@@ -157,8 +158,9 @@ void tst_InstallerSignatureCheck::outcomes_data()
                                              << installer << key << int(Outcome::BadTrustedComment) << "";
     QTest::newRow("older version") << ok(bytes(publisher.sign(installer.toStdString(), "version:1.9")))
                                    << QByteArray() << installer << key << int(Outcome::VersionMismatch) << "";
+    // The system's reason comes with it.
     QTest::newRow("installer gone") << ok(good) << QByteArray() << QByteArray() << key
-                                    << int(Outcome::Unreadable) << "";
+                                    << int(Outcome::Unreadable) << "No such file or directory";
     QTest::newRow("not a key") << ok(good) << QByteArray() << installer << key.left(30)
                                << int(Outcome::BadKey) << "";
 }
@@ -214,6 +216,31 @@ void tst_InstallerSignatureCheck::unreachableHost()
     QVERIFY(result);
     QCOMPARE(result->outcome, Outcome::NoSignature);
     QCOMPARE(result->detail, "The host is unreachable.");
+}
+
+// Where the signature could not be kept, and why, in the system's words.
+void tst_InstallerSignatureCheck::temporaryFolderRefused()
+{
+    QFile out(path("setup.exe"));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(installer);
+    out.close();
+    // A temporary "folder" that is a file.
+    const QString missing = path("not a folder");
+    QFile blocker(missing);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("TMPDIR", QFile::encodeName(missing));
+    QNetworkAccessManager network;
+    const auto result = check(network, QStringLiteral("127.0.0.1:9/setup.exe"), out.fileName(),
+                              QString::fromStdString(TestSigner().publicKeyLine()), "2.1");
+    qputenv("TMPDIR", QFile::encodeName(m_dir->path()));
+    QVERIFY(result);
+    QCOMPARE(result->outcome, Outcome::NoSignature);
+    const QString start = QStringLiteral("It could not be stored in the temporary folder %1: ")
+                              .arg(QDir::toNativeSeparators(missing));
+    QVERIFY2(result->detail.startsWith(start) && result->detail.size() > start.size() + 3,
+             qPrintable(result->detail));
 }
 
 void tst_InstallerSignatureCheck::signatureBesideEachAddress_data()
@@ -293,6 +320,8 @@ void tst_InstallerSignatureCheck::reasonTexts()
         QVERIFY(InstallerSignatureCheck::reasonText(result, "2.1").endsWith(u'.'));
     }
     QCOMPARE(InstallerSignatureCheck::reasonText({Outcome::Signed, "", "", ""}, "2.1"), "");
+    QCOMPARE(InstallerSignatureCheck::reasonText({Outcome::Unreadable, "", "Input/output error", ""}, "2.1"),
+             "The downloaded file could not be read: Input/output error.");
 }
 
 QTEST_MAIN(tst_InstallerSignatureCheck)

@@ -1,6 +1,6 @@
 // The file kept beside a partial download lies in a folder others may write to: only its exact form is
 // taken, anything else means "start over".
-#include "ResumeInfo.h"
+#include "updater/net/ResumeInfo.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,11 @@
 // PAD files in the shapes vendors publish, sloppy and hostile ones included.
-#include "PadReader.h"
+#include "updater/params/PadReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace wrenlift; // the updater's parameters and PAD reading
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The updater's command line and options files, read on real files in a temporary folder.
-#include "DefaultUpdateEnvironment.h"
-#include "UpdateParameterReader.h"
 #include "WrenliftVersion.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
+#include "updater/params/UpdateParameterReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +11,8 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+
+using namespace wrenlift; // the updater's parameters and PAD reading
 #endif
 
 namespace {
@@ -403,7 +405,9 @@ void tst_UpdateParameterReader::failureMessages()
 
     Run unreadable;
     read(unreadable, {"-VERSION:1.0", "-OPTIONS:@mem.txt"});
-    QCOMPARE(unreadable.error(), "Error reading options from " + path("mem.txt") + ".");
+    // The fixed first line, then the system's reason.
+    QCOMPARE(unreadable.error().section('\n', 0, 0), "Error reading options from " + path("mem.txt") + ".");
+    QVERIFY2(unreadable.error().section('\n', 1).size() > 3, qPrintable(unreadable.error()));
     QVERIFY(unreadable.welcome);
 
 #ifdef Q_OS_UNIX
@@ -412,7 +416,8 @@ void tst_UpdateParameterReader::failureMessages()
     QVERIFY(QFile::link(path("fifo.txt"), path("fifo.exe")));
     Run fifoOptions;
     read(fifoOptions, {"-VERSION:1.0", "-OPTIONS:@fifo.txt"});
-    QCOMPARE(fifoOptions.error(), "Error reading options from " + path("fifo.txt") + ".");
+    QCOMPARE(fifoOptions.error(),
+             "Error reading options from " + path("fifo.txt") + ".\nIt is not a regular file.");
     for (const char* name : {"fifo.txt", "fifo.exe"}) {
         Run fifoVersion;
         read(fifoVersion, {"-VERSION:1.0", QString("-FILE:@") + name});
@@ -422,13 +427,14 @@ void tst_UpdateParameterReader::failureMessages()
     write("huge.txt", "-NAME:x\n" + QByteArray(UpdateParameterReader::maxOptionsFileBytes, '#'));
     Run huge;
     read(huge, {"-VERSION:1.0", "-OPTIONS:@huge.txt"});
-    QCOMPARE(huge.error(), "Error reading options from " + path("huge.txt") + ".");
+    QCOMPARE(huge.error(), "Error reading options from " + path("huge.txt") +
+                               ".\nThe file is larger than 1048576 bytes, too large for options.");
     QCOMPARE(huge.vars.ProgramName, "");
 
     // The later message replaces the earlier one on the one error label.
     Run both;
     read(both, {"-OPTIONS:@none.txt", "-VERSION:1", "-OPTIONS:@mem.txt"});
-    QCOMPARE(both.error(), "Error reading options from " + path("mem.txt") + ".");
+    QCOMPARE(both.error().section('\n', 0, 0), "Error reading options from " + path("mem.txt") + ".");
 }
 
 void tst_UpdateParameterReader::publisherKey_data()

@@ -1,7 +1,7 @@
 // One update run without any window: the states in their order, the figures announced, the error
 // page's message for each way a run fails, and what the ways out leave on disk. Against a server of
 // the test's own on 127.0.0.1.
-#include "UiTestServer.h"
+#include "tests/updater/ui/UiTestServer.h"
 #include "updater/params/DefaultUpdateEnvironment.h"
 #include "updater/session/UpdateSession.h"
 
@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace wrenlift; // the updater's parameters and PAD reading
 
 using wrenlift::UpdateSession;
 using State = UpdateSession::State;

@@ -1,4 +1,4 @@
-#include "TestSigner.h"
+#include "tests/updater/signing/TestSigner.h"
 
 #include <sodium.h>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // Publisher signatures: keys and signature files are hostile input, and only a signature made with the
 // publisher's key over this very file, for the version offered, passes.
-#include "MinisignVerifier.h"
-#include "TestSigner.h"
+#include "tests/updater/signing/TestSigner.h"
+#include "updater/signing/MinisignVerifier.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

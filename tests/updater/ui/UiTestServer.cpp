@@ -1,4 +1,4 @@
-#include "UiTestServer.h"
+#include "tests/updater/ui/UiTestServer.h"
 
 #include <QTcpSocket>
 

@@ -1,13 +1,18 @@
-#include "WindowFixture.h"
+#include "tests/updater/ui/WindowFixture.h"
 
-#include "DefaultUpdateEnvironment.h"
-#include "WizardControl.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+using namespace wrenlift; // the updater's parameters and PAD reading
+
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
 
 WindowFixture::WindowFixture(const QStringList& arguments, const QString& updateHost)
 {

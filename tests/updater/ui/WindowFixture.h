@@ -3,7 +3,7 @@
 // instead of performed.
 #pragma once
 
-#include "FMain.h"
+#include "updater/ui/FMain.h"
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // error reporter and the wizard stays where it was; on a screen too small for its fixed size the
 // window fits the screen, its pages scroll and the buttons stay reachable. Runs on an offscreen screen
 // of 1280x800 at a scale of 2 (640x400 logical pixels), set up before the application starts.
-#include "ErrorReporter.h"
-#include "WindowFixture.h"
+#include "common/ErrorReporter.h"
+#include "tests/updater/ui/WindowFixture.h"
 
 #include <QFile>
 #include <QLabel>

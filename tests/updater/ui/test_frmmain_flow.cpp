@@ -1,10 +1,10 @@
 // The whole update on the real window against a server of the test's own: the check, the download,
 // the link, every failure message, and what is left on disk whichever way the program ends.
-#include "HttpProgress.h"
-#include "InstallerDownload.h"
-#include "PadReader.h"
-#include "UiTestServer.h"
-#include "WindowFixture.h"
+#include "tests/updater/ui/UiTestServer.h"
+#include "tests/updater/ui/WindowFixture.h"
+#include "updater/net/HttpProgress.h"
+#include "updater/net/InstallerDownload.h"
+#include "updater/params/PadReader.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+using namespace wrenlift; // the updater's parameters and PAD reading
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The window's places: every control of the layout table where the table puts it, and no text cut or
 // covered at any font, the one the table was drawn for, a wider one or a far larger one.
-#include "WindowFixture.h"
+#include "tests/updater/ui/WindowFixture.h"
 #include "updater/ui/FMainLayout.h"
 
 #include <QFrame>

@@ -1,8 +1,8 @@
 // Signed updates through the real window: a publisher's key pair and signatures made by the minisign
 // tool in the test, the installer and its ".minisig" served from 127.0.0.1, and what the user sees and
 // what stays on disk for every kind of signature.
-#include "UiTestServer.h"
-#include "WindowFixture.h"
+#include "tests/updater/ui/UiTestServer.h"
+#include "tests/updater/ui/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The updater window without the network: its pages and controls, the parameters as the window shows
 // them, the wizard's states and keys, and the ways out through ShutDownWizard.
-#include "WindowFixture.h"
-#include "WizardControl.h"
+#include "tests/updater/ui/WindowFixture.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QFile>
 #include <QFrame>
@@ -9,6 +9,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
 
 namespace {
 // Whether the widget, drawn as it is, shows any pixel of this colour.
@@ -147,8 +150,10 @@ private slots:
         QTest::newRow("missing options file, no version")
             << QStringList{"-OPTIONS:" + missing} << "Version is not available." << false;
         // A file that exists but cannot be read.
-        QTest::newRow("unreadable options file") << QStringList{"-VERSION:1.0", "-OPTIONS:/proc/self/mem"}
-                                                 << "Error reading options from /proc/self/mem." << true;
+        // The fixed sentence, then the system's reason on a line of its own.
+        QTest::newRow("unreadable options file")
+            << QStringList{"-VERSION:1.0", "-OPTIONS:/proc/self/mem"}
+            << "Error reading options from /proc/self/mem.\nInput/output error" << true;
     }
     void parameterFailures()
     {

@@ -1,10 +1,13 @@
 // The wizard control: button bar, per-page button sets, Stop handling, default button and keys.
-#include "WizardControl.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
 
 class TestWizardControl : public QObject
 {
