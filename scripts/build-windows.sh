@@ -61,6 +61,10 @@ fetch_source() {
 build_qt() {
   [ -f "$prefix/lib/cmake/Qt6/qt.toolchain.cmake" ] && [ -f "$prefix/plugins/platforms/qwindows.dll" ] && return
   fetch_source qt6-base "$qt_version" "qtbase-everywhere-src-$qt_version"
+  # Qt 6.4.2's Windows platform plug-in asks the OpenGL loader whether GL is software-rendered even when
+  # OpenGL is off; it does not compile then. Without OpenGL the answer is "no".
+  perl -0pi -e 's/(isSoftwareGl\(\)\n\{\n#if QT_CONFIG\(dynamicgl\))\n/$1 && QT_CONFIG(opengl)\n/' \
+    "$cache/src/qtbase-everywhere-src-$qt_version/src/plugins/platforms/windows/qwindowswindow.cpp"
   local qt_build=$cache/build-$qt_version
   local toolchain=$cache/mingw-w64-qt.cmake
   # Qt records this file in its own toolchain; the project chain-loads its own file instead.
