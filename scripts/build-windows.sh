@@ -61,6 +61,14 @@ fetch_source() {
 build_qt() {
   [ -f "$prefix/lib/cmake/Qt6/qt.toolchain.cmake" ] && [ -f "$prefix/plugins/platforms/qwindows.dll" ] && return
   fetch_source qt6-base "$qt_version" "qtbase-everywhere-src-$qt_version"
+  # Qt 6.4.2's Windows platform plug-in asks the OpenGL loader whether GL is software-rendered even when
+  # OpenGL is off, and does not compile then: without OpenGL the answer is "no".
+  # Likewise it takes the DirectWrite font database that QtGui builds only with Direct2D.
+  local plugin=$cache/src/qtbase-everywhere-src-$qt_version/src/plugins/platforms/windows
+  perl -0pi -e 's/(isSoftwareGl\(\)\n\{\n#if QT_CONFIG\(dynamicgl\))\n/$1 && QT_CONFIG(opengl)\n/' \
+    "$plugin/qwindowswindow.cpp"
+  perl -0pi -e 's/(fontDatabase\(\) const\n\{\n    if \(!d->m_fontDatabase\) \{\n#if QT_CONFIG\(directwrite3\))\n/$1 && QT_CONFIG(direct2d)\n/' \
+    "$plugin/qwindowsintegration.cpp"
   local qt_build=$cache/build-$qt_version
   local toolchain=$cache/mingw-w64-qt.cmake
   # Qt records this file in its own toolchain; the project chain-loads its own file instead.
@@ -117,7 +125,7 @@ build_sodium
 
 # The project: every program and every test, against that Qt; pkg-config looks only into Qt's prefix.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
   -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-qt.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(uname -m)-linux-gnu/cmake \

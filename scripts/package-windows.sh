@@ -39,8 +39,9 @@ find_dll() {
     # Import tables name DLLs in any case; the files are found case-insensitively.
     local found
     found=$(find "$dir" -maxdepth 1 -iname "$name" -print -quit)
-    [ -n "$found" ] && { echo "$found"; return; }
+    [ -n "$found" ] && { echo "$found"; return 0; }
   done
+  return 0 # not ours to ship
 }
 
 queue=("$app"/*.exe)

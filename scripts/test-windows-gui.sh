@@ -64,6 +64,9 @@ wineboot --init >"$work/wine.log" 2>&1
 wineserver --wait
 # No window manager on the virtual display: Wine draws the windows' frames itself, as Windows would.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# The folders the programs see lie on a drive D: of their own, so the pictures show D:\... paths.
+mkdir -p "$work/d"
+ln -sfn "$work/d" "$WINEPREFIX/dosdevices/d:"
 
 program_files=$WINEPREFIX/drive_c/Program\ Files/Quorvex
 installed_qvx='C:\Program Files\Quorvex\qvx.exe'
@@ -128,15 +131,16 @@ wine reg query 'HKLM\Software\Classes\Directory\shell\Quorvex' | tr -d '\r' | gr
 step "a short run of each program"
 wine "$installed_qvx" --version | tr -d '\r'
 wine "$installed_wrenlift" --version | tr -d '\r'
-tree=$work/Archive
+tree=$work/d/Archive
+tree_win='D:\Archive'
 mkdir -p "$tree/Photos" "$tree/Documents"
 for i in $(seq 1 40); do head -c 200000 /dev/urandom >"$tree/Photos/IMG_$i.jpg"; done
 printf 'notes\n' >"$tree/Documents/Notes.txt"
-wine 'C:\Program Files\Quorvex\qvx-cli.exe' "Z:${tree//\//\\}" | tr -d '\r' | tail -n 3
+wine 'C:\Program Files\Quorvex\qvx-cli.exe' "$tree_win" | tr -d '\r' | tail -n 3
 
 # qvx scanning: a large sparse file keeps the scan under way long enough to be pictured.
 truncate -s 24G "$tree/Family 2023.mkv"
-wine "$installed_qvx" "Z:${tree//\//\\}" >"$work/qvx.log" 2>&1 &
+wine "$installed_qvx" "$tree_win" >"$work/qvx.log" 2>&1 &
 qvx_pid=$!
 wait_for 60 "the qvx window" has_window Quorvex
 sleep 2 # the first paint
@@ -182,9 +186,9 @@ step "Wrenlift -CHECK against the served PAD file"
 [ "$(installed_version)" = "$current" ] || { echo "test-windows-gui: installed version: $(installed_version)" >&2; exit 1; }
 
 step "Wrenlift's wizard: check, download, run"
-store=$work/store
+store=$work/d/Downloads
 mkdir -p "$store"
-wine "$installed_wrenlift" -NAME:Quorvex "-FILE:$installed_qvx" "-URL:$pad_url" "-STORE:Z:${store//\//\\}" \
+wine "$installed_wrenlift" -NAME:Quorvex "-FILE:$installed_qvx" "-URL:$pad_url" "-STORE:D:\Downloads" \
   >"$work/wrenlift.log" 2>&1 &
 wrenlift_pid=$!
 wait_for 60 "Wrenlift's window" has_window Wrenlift
