@@ -1,4 +1,4 @@
-#include "ShotServer.h"
+#include "tools/screenshots/ShotServer.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

@@ -1,4 +1,4 @@
-#include "ShotTools.h"
+#include "tools/screenshots/ShotTools.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -2,15 +2,15 @@
 // scan with its failure log in the detailed view. Usage: qvx-shots OUTPUT-FOLDER [--review];
 // --review pictures the main window and every dialog in every internal skin instead, and lists
 // texts that do not fit and each dialog's Tab order.
-#include "CsvReport.h"
-#include "EULAForm.h"
-#include "ErrorReporter.h"
-#include "MainForm.h"
-#include "PathText.h"
-#include "SettingsKeys.h"
-#include "SettingsStore.h"
-#include "ShotTools.h"
-#include "SkinManager.h"
+#include "validator/report/CsvReport.h"
+#include "validator/dialogs/EULAForm.h"
+#include "common/ErrorReporter.h"
+#include "validator/ui/MainForm.h"
+#include "common/base/PathText.h"
+#include "validator/settings/SettingsKeys.h"
+#include "validator/settings/SettingsStore.h"
+#include "tools/screenshots/ShotTools.h"
+#include "validator/settings/SkinManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,7 +173,7 @@ void scanWithFailures(TfrmMain& window, const QString& folder, Shots& shots, con
 // report the scan left.
 void reportWithWarning(TfrmMain& window, const QString& archive, Shots& shots)
 {
-    qvx::ScanFinding slow(qvx::toFsPath(archive + QStringLiteral("/Videos/Family 2023.mkv")),
+    qvx::ScanFinding slow(qvx::pathFromText(archive + QStringLiteral("/Videos/Family 2023.mkv")),
                           qvx::FindingReason::SlowRead);
     slow.offset = std::int64_t{384} << 20;
     slow.duration = std::chrono::milliseconds(2400);

@@ -1,5 +1,5 @@
 // The catalogue's database.
-#include "CatalogueStore.h"
+#include "validator/catalogue/CatalogueStore.h"
 
 #include <chrono>
 #include <cstdio>

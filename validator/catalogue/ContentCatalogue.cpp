@@ -1,5 +1,5 @@
 // The content check of the catalogue.
-#include "ContentCatalogue.h"
+#include "validator/catalogue/ContentCatalogue.h"
 
 #include <ctime>
 #include <iterator>

@@ -5,8 +5,8 @@
 // the catalogue's own, so that a reader never waits on the database.
 #pragma once
 
-#include "CatalogueStore.h"
-#include "ContentCheck.h"
+#include "validator/catalogue/CatalogueStore.h"
+#include "validator/core/ContentCheck.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,5 @@
 // The checksum list export.
-#include "HashExport.h"
+#include "validator/catalogue/HashExport.h"
 
 #include <cstdio>
 #include <fstream>

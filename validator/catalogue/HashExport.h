@@ -2,7 +2,7 @@
 // files can be checked by another tool, without Quorvex: `cd FOLDER && xxhsum -c LIST`.
 #pragma once
 
-#include "CatalogueStore.h"
+#include "validator/catalogue/CatalogueStore.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // The catalogue on the command line.
-#include "CatalogueCli.h"
+#include "validator/cli/CatalogueCli.h"
 
-#include "Console.h"
-#include "HashExport.h"
+#include "validator/cli/Console.h"
+#include "validator/catalogue/HashExport.h"
 
 #include <cstdio>
 #include <string>
@@ -67,8 +67,12 @@ int FinishCatalogue(const CliOptions& options, ContentCatalogue* catalogue, int 
         if (options.listGone && store != nullptr) {
             const std::vector<std::string> gone =
                 catalogue != nullptr && catalogue->completed() ? catalogue->gonePaths() : GoneRecords(*store);
-            for (const std::string& path : gone)
-                WritePathLine(options.folder / PathFromCatalogueBytes(path), options.nullEnds ? '\0' : '\n');
+            for (const std::string& path : gone) {
+                const std::string text = DisplayText(options.folder / PathFromCatalogueBytes(path));
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                std::fputc(options.nullEnds ? '\0' : '\n', stdout);
+            }
+            std::fflush(stdout);
         }
         if (options.hashList && store != nullptr) {
             const HashExportResult written = ExportHashList(*store, *options.hashList);

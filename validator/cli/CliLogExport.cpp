@@ -1,7 +1,7 @@
 // The console's failure log export, on the window's FailureLogExport.
-#include "CliLogExport.h"
+#include "validator/cli/CliLogExport.h"
 
-#include "FailureLogExport.h"
+#include "validator/settings/FailureLogExport.h"
 
 #include <QDateTime>
 #include <QFile>

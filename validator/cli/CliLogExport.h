@@ -1,7 +1,7 @@
 // The console's exports: the window's failure log, written by the same code, and the CSV report.
 #pragma once
 
-#include "CsvReport.h"
+#include "validator/report/CsvReport.h"
 
 #include <filesystem>
 #include <string>

@@ -1,8 +1,8 @@
 // The command line of qvx-cli.
-#include "CliOptions.h"
+#include "validator/cli/CliOptions.h"
 
-#include "Console.h"
-#include "WorkerThreads.h"
+#include "validator/cli/Console.h"
+#include "validator/core/WorkerThreads.h"
 
 #include <algorithm>
 #include <optional>

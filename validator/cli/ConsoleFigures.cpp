@@ -1,7 +1,7 @@
 // The window's scan figures as console text.
-#include "ConsoleFigures.h"
+#include "validator/cli/ConsoleFigures.h"
 
-#include "ScanFigures.h"
+#include "validator/core/ScanFigures.h"
 
 namespace qvx::cli {
 

@@ -1,7 +1,7 @@
 // The window's scan figures as console text: the live progress line and the closing summary.
 #pragma once
 
-#include "ScanState.h"
+#include "validator/core/ScanState.h"
 
 #include <cstdint>
 #include <string>

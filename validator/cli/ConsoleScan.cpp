@@ -1,8 +1,8 @@
 // One scan run from the console.
-#include "ConsoleScan.h"
+#include "validator/cli/ConsoleScan.h"
 
-#include "Console.h"
-#include "FindingJson.h"
+#include "validator/cli/Console.h"
+#include "validator/report/FindingJson.h"
 
 #include <algorithm>
 #include <cstdio>

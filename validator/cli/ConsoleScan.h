@@ -2,11 +2,11 @@
 // found, a live progress line on a terminal, and Ctrl+C as the Stop button.
 #pragma once
 
-#include "ConsoleFigures.h"
-#include "CsvReport.h"
-#include "ScanEngine.h"
-#include "ScanState.h"
-#include "ScanSummary.h"
+#include "validator/cli/ConsoleFigures.h"
+#include "validator/report/CsvReport.h"
+#include "validator/core/ScanEngine.h"
+#include "validator/core/ScanState.h"
+#include "validator/report/ScanSummary.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // POSIX console: argv as it is, isatty, and a SIGINT/SIGTERM handler that only sets a flag.
-#include "Console.h"
+#include "validator/cli/Console.h"
 
 #include <atomic>
 #include <csignal>

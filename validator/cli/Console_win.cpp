@@ -1,6 +1,6 @@
 // Windows console: wide arguments, UTF-8 output, and a console control handler that only sets
 // a flag (it runs on a thread of its own).
-#include "Console.h"
+#include "validator/cli/Console.h"
 
 #include <atomic>
 #include <cstdio>

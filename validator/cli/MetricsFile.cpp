@@ -1,7 +1,7 @@
 // The Prometheus text format of a scan's figures, written atomically.
-#include "MetricsFile.h"
+#include "validator/cli/MetricsFile.h"
 
-#include "PathBytes.h"
+#include "validator/report/PathBytes.h"
 
 #include <cerrno>
 #include <charconv>

@@ -3,7 +3,7 @@
 // qvx-cli --json prints at the end.
 #pragma once
 
-#include "ScanSummary.h"
+#include "validator/report/ScanSummary.h"
 
 #include <cstdint>
 #include <filesystem>

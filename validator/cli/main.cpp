@@ -1,13 +1,13 @@
 // qvx-cli: the validator on the command line, on the window's scan core.
-#include "CatalogueCli.h"
-#include "CliLogExport.h"
-#include "CliOptions.h"
-#include "Console.h"
-#include "ConsoleScan.h"
-#include "FindingJson.h"
-#include "MetricsFile.h"
+#include "validator/cli/CatalogueCli.h"
+#include "validator/cli/CliLogExport.h"
+#include "validator/cli/CliOptions.h"
+#include "validator/cli/Console.h"
+#include "validator/cli/ConsoleScan.h"
+#include "validator/report/FindingJson.h"
+#include "validator/cli/MetricsFile.h"
 #include "QvxVersion.h"
-#include "ScanPath.h"
+#include "validator/core/ScanPath.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "AboutForm.h"
+#include "validator/dialogs/AboutForm.h"
 
-#include "DialogLayout.h"
+#include "validator/dialogs/DialogLayout.h"
 #include "QvxVersion.h"
-#include "WebLabel.h"
+#include "validator/dialogs/WebLabel.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "DialogLayout.h"
+#include "validator/dialogs/DialogLayout.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "EULAForm.h"
+#include "validator/dialogs/EULAForm.h"
 
-#include "DialogLayout.h"
-#include "ErrorReporter.h"
+#include "validator/dialogs/DialogLayout.h"
+#include "common/ErrorReporter.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "FolderEdit.h"
+#include "validator/dialogs/FolderEdit.h"
 
 #include <QDir>
 #include <QFileDialog>

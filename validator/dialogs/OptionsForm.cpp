@@ -1,10 +1,10 @@
-#include "OptionsForm.h"
+#include "validator/dialogs/OptionsForm.h"
 
-#include "DialogLayout.h"
-#include "FolderEdit.h"
-#include "SettingsKeys.h"
-#include "SettingsStore.h"
-#include "SkinManager.h"
+#include "validator/dialogs/DialogLayout.h"
+#include "validator/dialogs/FolderEdit.h"
+#include "validator/settings/SettingsKeys.h"
+#include "validator/settings/SettingsStore.h"
+#include "validator/settings/SkinManager.h"
 
 #include <QAction>
 #include <QCheckBox>

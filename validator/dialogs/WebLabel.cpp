@@ -1,4 +1,4 @@
-#include "WebLabel.h"
+#include "validator/dialogs/WebLabel.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // The full report of a scan as CSV.
-#include "CsvReport.h"
+#include "validator/report/CsvReport.h"
 
-#include "PathBytes.h"
+#include "validator/report/PathBytes.h"
 
 #include <algorithm>
 #include <charconv>

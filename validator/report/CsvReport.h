@@ -2,7 +2,7 @@
 // spreadsheets and for the window's copy of the last scan, which it reads back after a restart.
 #pragma once
 
-#include "ScanFinding.h"
+#include "validator/core/ScanFinding.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // JSON Lines of a scan's findings and its summary.
-#include "FindingJson.h"
+#include "validator/report/FindingJson.h"
 
-#include "PathBytes.h"
+#include "validator/report/PathBytes.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // bytes in hexadecimal beside its readable form.
 #pragma once
 
-#include "ScanFinding.h"
-#include "ScanSummary.h"
+#include "validator/core/ScanFinding.h"
+#include "validator/report/ScanSummary.h"
 
 #include <string>
 

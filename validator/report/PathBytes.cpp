@@ -1,5 +1,5 @@
 // Paths as bytes for UTF-8 text formats.
-#include "PathBytes.h"
+#include "validator/report/PathBytes.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The end result of one scan in figures.
-#include "ScanSummary.h"
+#include "validator/report/ScanSummary.h"
 
 #include <algorithm>
 

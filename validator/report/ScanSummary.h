@@ -3,8 +3,8 @@
 // the two always agree.
 #pragma once
 
-#include "ScanFinding.h"
-#include "ScanState.h"
+#include "validator/core/ScanFinding.h"
+#include "validator/core/ScanState.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "FailureLogExport.h"
+#include "validator/settings/FailureLogExport.h"
 
 #include <QDir>
 #include <QSaveFile>

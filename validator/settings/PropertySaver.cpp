@@ -1,6 +1,6 @@
-#include "PropertySaver.h"
+#include "validator/settings/PropertySaver.h"
 
-#include "SettingsStore.h"
+#include "validator/settings/SettingsStore.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "validator/settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "SkinManager.h"
+#include "validator/settings/SkinManager.h"
 
-#include "SkinSheet.h"
+#include "validator/settings/SkinSheet.h"
 
 #include <QApplication>
 #include <QDir>

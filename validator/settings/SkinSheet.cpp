@@ -1,4 +1,4 @@
-#include "SkinSheet.h"
+#include "validator/settings/SkinSheet.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Desktop notifications on Linux and other freedesktop systems: org.freedesktop.Notifications.Notify
 // on the session bus, sent without waiting for an answer, so that a missing notification service
 // cannot hold the window.
-#include "DesktopNotifier.h"
+#include "validator/ui/DesktopNotifier.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 // Desktop notifications on Windows: the message balloon (a toast on Windows 10 and later) of an icon in
 // the notification area, shown for the message and removed once it has been clicked or the window is
 // gone.
-#include "DesktopNotifier.h"
+#include "validator/ui/DesktopNotifier.h"
 
 #include <QPointer>
 #include <QSystemTrayIcon>

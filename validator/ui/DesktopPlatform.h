@@ -1,6 +1,6 @@
 // What the window asks of the desktop: show a file in the file manager, open a text file. Standard C++ at
 // the boundary, so that the Windows side builds and is tested without Qt; the window converts its path
-// texts with PathText.h. One implementation per platform, chosen by the build.
+// texts with common/base/PathText.h. One implementation per platform, chosen by the build.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // Desktop services on Linux and other freedesktop systems: D-Bus FileManager1 and the default viewer.
-#include "DesktopPlatform.h"
-#include "PathText.h"
+#include "validator/ui/DesktopPlatform.h"
+#include "common/base/PathText.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -50,7 +50,7 @@ public:
 
     void openTextFile(const std::filesystem::path& file) override
     {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qvx::toText(file)));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(qvx::textFromPath(file)));
     }
 };
 

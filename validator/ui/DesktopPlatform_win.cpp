@@ -1,8 +1,8 @@
 // Desktop services on Windows: Explorer with the file selected, Notepad for texts. Never a shell: every path
 // is handed over as data or as one quoted argument. Win32 only, no Qt.
-#include "DesktopPlatform_win.h"
+#include "validator/ui/DesktopPlatform_win.h"
 
-#include "DesktopPlatform.h"
+#include "validator/ui/DesktopPlatform.h"
 
 // clang-format off
 #include <windows.h>

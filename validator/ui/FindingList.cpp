@@ -1,8 +1,8 @@
 // The entries of the window's failure list.
-#include "FindingList.h"
+#include "validator/ui/FindingList.h"
 
-#include "FailureLogExport.h"
-#include "PathText.h"
+#include "validator/settings/FailureLogExport.h"
+#include "common/base/PathText.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -40,13 +40,13 @@ public:
 
 std::unique_ptr<QListWidgetItem> makeFindingItem(const report::ReportEntry& entry, int order)
 {
-    auto item = std::make_unique<FindingItem>(toText(entry.path));
+    auto item = std::make_unique<FindingItem>(textFromPath(entry.path));
     const bool warning = entry.kind == FindingKind::Warning;
     item->setData(FindingRoles::ExactPath, FailureLogExport::pathLine(entry.path));
     item->setData(FindingRoles::Reason, QString::fromStdString(entry.reasonText));
     item->setData(FindingRoles::Warning, warning);
     item->setData(FindingRoles::Order, order);
-    item->setToolTip(toText(entry.path) + QLatin1Char('\n') +
+    item->setToolTip(textFromPath(entry.path) + QLatin1Char('\n') +
                      QString::fromStdString(report::entryDetails(entry)));
     return item;
 }

@@ -3,7 +3,7 @@
 // tooltip, and the list sorts by path, by reason or in the order the scan listed the files.
 #pragma once
 
-#include "CsvReport.h"
+#include "validator/report/CsvReport.h"
 
 #include <QListWidgetItem>
 #include <QStyledItemDelegate>

@@ -1,4 +1,4 @@
-#include "FolderDropTarget.h"
+#include "validator/ui/FolderDropTarget.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -1,5 +1,5 @@
 // The folder picker over the platform's folder dialog.
-#include "FolderPicker.h"
+#include "validator/ui/FolderPicker.h"
 
 #include <QDir>
 #include <QFileDialog>

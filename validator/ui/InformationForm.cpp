@@ -1,5 +1,5 @@
 // TfrmInformation and ShowPopup.
-#include "InformationForm.h"
+#include "validator/ui/InformationForm.h"
 
 #include <QAction>
 #include <QLabel>

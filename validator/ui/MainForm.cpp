@@ -1,28 +1,28 @@
 // TfrmMain: the validator's main window.
-#include "MainForm.h"
+#include "validator/ui/MainForm.h"
 
-#include "AboutForm.h"
-#include "ContentCatalogue.h"
-#include "DesktopNotifier.h"
-#include "EULAForm.h"
-#include "ErrorReporter.h"
-#include "FailureLogExport.h"
-#include "FindingList.h"
-#include "FolderDropTarget.h"
-#include "FolderPicker.h"
-#include "InformationForm.h"
-#include "OptionsForm.h"
-#include "PathText.h"
-#include "ProgramFiles.h"
+#include "validator/dialogs/AboutForm.h"
+#include "validator/catalogue/ContentCatalogue.h"
+#include "validator/ui/DesktopNotifier.h"
+#include "validator/dialogs/EULAForm.h"
+#include "common/ErrorReporter.h"
+#include "validator/settings/FailureLogExport.h"
+#include "validator/ui/FindingList.h"
+#include "validator/ui/FolderDropTarget.h"
+#include "validator/ui/FolderPicker.h"
+#include "validator/ui/InformationForm.h"
+#include "validator/dialogs/OptionsForm.h"
+#include "common/base/PathText.h"
+#include "validator/ui/ProgramFiles.h"
 #include "QvxVersion.h"
-#include "ScanFigures.h"
-#include "ScanPath.h"
-#include "ScanProgressPresenter.h"
-#include "ScreenFit.h"
-#include "SettingsKeys.h"
-#include "SettingsStore.h"
-#include "SkinManager.h"
-#include "UpdateCheck.h"
+#include "validator/core/ScanFigures.h"
+#include "validator/core/ScanPath.h"
+#include "validator/ui/ScanProgressPresenter.h"
+#include "common/ScreenFit.h"
+#include "validator/settings/SettingsKeys.h"
+#include "validator/settings/SettingsStore.h"
+#include "validator/settings/SkinManager.h"
+#include "validator/ui/UpdateCheck.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -125,7 +125,7 @@ std::filesystem::path logLinePath(const QListWidgetItem& item)
     const QVariant exact = item.data(kPathRole);
     if (exact.isValid())
         return FailureLogExport::linePath(exact.toByteArray());
-    return qvx::toFsPath(item.text()); // a line added by AddToLog alone
+    return qvx::pathFromText(item.text()); // a line added by AddToLog alone
 }
 
 } // namespace
@@ -604,7 +604,7 @@ void TfrmMain::actCloseExecute()
 // reads on threads of its own and the window shows its figures as they change (showScanUpdate).
 void TfrmMain::actScanExecute()
 {
-    if (!qvx::FolderExists(qvx::toFsPath(edDir->text()))) {
+    if (!qvx::FolderExists(qvx::pathFromText(edDir->text()))) {
         ShowPopup(tr("Selected folder is invalid or does not exist."));
         edDir->setFocus();
         return;
@@ -639,7 +639,7 @@ void TfrmMain::actScanExecute()
     const qvx::ScanSettings settings{.deviceReads = rsApplication.readBool(kDeviceReads, true),
                                      .readers = rsApplication.readText(kReaders).toInt(),
                                      .contentCheck = openCatalogue()};
-    m_engine.start(qvx::toFsPath(edDir->text()), settings);
+    m_engine.start(qvx::pathFromText(edDir->text()), settings);
     m_viewTimer->start();
 }
 
@@ -655,8 +655,8 @@ std::shared_ptr<qvx::ContentCheck> TfrmMain::openCatalogue()
     std::vector<std::string> notes;
     try {
         m_catalogue =
-            qvx::OpenContentCatalogue(qvx::toFsPath(edDir->text()),
-                                      qvx::toFsPath(rsApplication.readText(kCatalogueFile)), false, notes);
+            qvx::OpenContentCatalogue(qvx::pathFromText(edDir->text()),
+                                      qvx::pathFromText(rsApplication.readText(kCatalogueFile)), false, notes);
     } catch (const std::exception& error) {
         notes.push_back(error.what());
         notes.push_back("This scan does not use the catalogue.");
@@ -691,14 +691,14 @@ void TfrmMain::showScanUpdate()
     qvx::ScanUpdate update = m_engine.takeUpdate();
     m_scan = update.figures;
     if (update.folderQueued)
-        lScanning->setText(qvx::toText(*update.folderQueued));
+        lScanning->setText(qvx::textFromPath(*update.folderQueued));
     if (update.readingStarted) {
         lScanning->setText(QString::number(m_engine.folders().size() - 1) + QStringLiteral(" folders"));
         m_readingShown = true;
         Timer->start();
     }
     if (update.currentFile)
-        lCurrentFile->setText(qvx::toText(*update.currentFile));
+        lCurrentFile->setText(qvx::textFromPath(*update.currentFile));
     bool failed = false;
     bool warned = false;
     for (const qvx::ScanFinding& finding : update.findings) {
@@ -899,7 +899,7 @@ void TfrmMain::viewProgramText(const QString& name)
         ShowPopup(tr("File \"%1\" not found.").arg(name));
         return;
     }
-    m_platform->openTextFile(qvx::toFsPath(file));
+    m_platform->openTextFile(qvx::pathFromText(file));
 }
 
 void TfrmMain::actViewReadmeExecute()

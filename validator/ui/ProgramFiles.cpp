@@ -1,4 +1,4 @@
-#include "ProgramFiles.h"
+#include "validator/ui/ProgramFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

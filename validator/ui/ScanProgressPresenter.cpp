@@ -1,6 +1,6 @@
-#include "ScanProgressPresenter.h"
+#include "validator/ui/ScanProgressPresenter.h"
 
-#include "DesktopNotifier.h"
+#include "validator/ui/DesktopNotifier.h"
 
 #include <QCoreApplication>
 #include <QWidget>

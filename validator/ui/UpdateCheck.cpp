@@ -1,4 +1,4 @@
-#include "UpdateCheck.h"
+#include "validator/ui/UpdateCheck.h"
 
 #include <QDir>
 #include <QFileInfo>

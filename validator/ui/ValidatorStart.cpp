@@ -1,7 +1,7 @@
-#include "ValidatorStart.h"
+#include "validator/ui/ValidatorStart.h"
 
-#include "MainForm.h"
-#include "SettingsStore.h"
+#include "validator/ui/MainForm.h"
+#include "validator/settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // The command line of qvx-cli as parsed, and the exit status that a scan's outcome gives.
-#include "CliOptions.h"
+#include "validator/cli/CliOptions.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 // qvx-cli as people use it: exit codes, failed paths on standard output, the log export, Ctrl+C.
 #include "QvxVersion.h"
-#include "TestFileSystem.h"
+#include "tests/support/TestFileSystem.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The machine-readable forms of a scan's findings: exact paths whatever their bytes, JSON that any
 // parser takes, CSV that reads back to the same entries, and one summary for JSON and metrics.
-#include "CsvReport.h"
-#include "FindingJson.h"
-#include "PathBytes.h"
-#include "ScanSummary.h"
+#include "validator/report/CsvReport.h"
+#include "validator/report/FindingJson.h"
+#include "validator/report/PathBytes.h"
+#include "validator/report/ScanSummary.h"
 
 #include <gtest/gtest.h>
 #include <random>

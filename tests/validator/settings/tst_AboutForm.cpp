@@ -1,8 +1,8 @@
 // The about dialog: version text, maker, and links that open their addresses.
-#include "AboutForm.h"
-#include "LayoutChecks.h"
+#include "validator/dialogs/AboutForm.h"
+#include "tests/validator/settings/LayoutChecks.h"
 #include "QvxVersion.h"
-#include "WebLabel.h"
+#include "validator/dialogs/WebLabel.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,10 +1,10 @@
 // The options dialog with a real skin manager, store and skin folders: change, confirm, cancel.
-#include "FolderEdit.h"
-#include "LayoutChecks.h"
-#include "ModalAnswer.h"
-#include "OptionsForm.h"
-#include "SettingsStore.h"
-#include "SkinManager.h"
+#include "validator/dialogs/FolderEdit.h"
+#include "tests/validator/settings/LayoutChecks.h"
+#include "tests/validator/settings/ModalAnswer.h"
+#include "validator/dialogs/OptionsForm.h"
+#include "validator/settings/SettingsStore.h"
+#include "validator/settings/SkinManager.h"
 
 #include <QApplication>
 #include <QCheckBox>

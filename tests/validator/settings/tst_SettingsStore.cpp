@@ -1,7 +1,7 @@
 // The settings store and the property saver against real files.
-#include "FileSizeLimit.h"
-#include "PropertySaver.h"
-#include "SettingsStore.h"
+#include "tests/validator/settings/FileSizeLimit.h"
+#include "validator/settings/PropertySaver.h"
+#include "validator/settings/SettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Skin listing, fallbacks and the confinement of folder skins, with real skin folders.
-#include "SettingsKeys.h"
-#include "SkinManager.h"
-#include "SkinSheet.h"
+#include "validator/settings/SettingsKeys.h"
+#include "validator/settings/SkinManager.h"
+#include "validator/settings/SkinSheet.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,16 +1,16 @@
 // The validator's main window end to end: scans of real trees, Stop, close and Escape from inside
 // a running scan, the two views and their size rules, messages, readme and locate, the options and
 // about dialogs, and the failure log export.
-#include "AboutForm.h"
-#include "FindingList.h"
-#include "FolderEdit.h"
-#include "InformationForm.h"
-#include "MainForm.h"
-#include "OptionsForm.h"
-#include "PathText.h"
-#include "SkinManager.h"
-#include "TestFileSystem.h"
-#include "WindowTestSupport.h"
+#include "validator/dialogs/AboutForm.h"
+#include "validator/ui/FindingList.h"
+#include "validator/dialogs/FolderEdit.h"
+#include "validator/ui/InformationForm.h"
+#include "validator/ui/MainForm.h"
+#include "validator/dialogs/OptionsForm.h"
+#include "common/base/PathText.h"
+#include "validator/settings/SkinManager.h"
+#include "tests/support/TestFileSystem.h"
+#include "tests/validator/ui/WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,10 +50,10 @@ class RecordingPlatform : public DesktopPlatform
 public:
     void showInFileManager(const fs::path& file) override
     {
-        shown << qvx::toText(file);
+        shown << qvx::textFromPath(file);
         shownPaths.push_back(file);
     }
-    void openTextFile(const fs::path& file) override { opened << qvx::toText(file); }
+    void openTextFile(const fs::path& file) override { opened << qvx::textFromPath(file); }
     QStringList shown;
     std::vector<fs::path> shownPaths;
     QStringList opened;
