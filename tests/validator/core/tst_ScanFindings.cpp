@@ -129,6 +129,34 @@ TEST_F(ScanFindings, everyFailureAndWarningHasItsReasonRangesAndPlace)
     }
 }
 
+// A file gone between the counting and the reading is a failure by its path, in its folder's place,
+// not merely a total never reached.
+TEST_F(ScanFindings, filesGoneSinceTheyWereCountedAreFailures)
+{
+    for (const int readers : {1, 4}) {
+        SCOPED_TRACE("readers " + std::to_string(readers));
+        TestFileSystem tree(m_dir.path() / ("gone" + std::to_string(readers)),
+                            {"a.bin:10", "gone.bin:20:vanish", "b.bin:30", "sub/c.bin:5",
+                             "sub/gone2.bin:7:vanish", "sub/d.bin:1:noopen"});
+        ASSERT_TRUE(tree.mounted());
+        const ScanResult result = runScan(tree.root(), {.readers = readers});
+        ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+        EXPECT_EQ(listed(result, tree.root()), (std::vector<std::pair<std::string, FindingReason>>{
+                                                   {"gone.bin", FindingReason::Missing},
+                                                   {"sub/d.bin", FindingReason::IoError},
+                                                   {"sub/gone2.bin", FindingReason::Missing}}))
+            << described(result);
+        if (!result.findings.empty()) {
+            EXPECT_EQ(qvx::findingText(result.findings[0]),
+                      "cannot open (missing: removed or renamed during the scan)");
+        }
+        EXPECT_EQ(result.figures.FilesTotal, 6);
+        EXPECT_EQ(result.figures.FilesProcessed, 3);
+        EXPECT_EQ(result.figures.FailureCount, 3);
+        EXPECT_EQ(result.figures.BytesProcessed, 10 + 30 + 5);
+    }
+}
+
 // A slow block marks its file once, however many of its blocks are slow, and is no failure.
 TEST_F(ScanFindings, slowBlocksGiveOneWarningPerFile)
 {
