@@ -284,6 +284,31 @@ TEST_F(ScanFindings, aFileThatKeepsFailingIsGivenUp)
     EXPECT_EQ(result.figures.FilesProcessed, 2);
 }
 
+// A stop ends the scan also while a file's bad blocks are being gone over, and the file is
+// reported once, with what was found up to then.
+TEST_F(ScanFindings, stopWhileGoingOverBadBlocks)
+{
+    const std::int64_t size = qvx::GiveUpAfterBadBytes + 4 * 1024 * KiB;
+    TestFileSystem tree(m_dir.path() / "stopping", {"dead.bin:" + std::to_string(size) + ":eio:0"});
+    ASSERT_TRUE(tree.mounted());
+    bool stopped = false;
+    const ScanResult result = runScan(tree.root(), {.deviceReads = false, .readers = 2},
+                                      [&stopped](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+                                          if (!stopped && update.figures.FilesProcessed == 1) {
+                                              engine.requestStop();
+                                              stopped = true;
+                                          }
+                                      });
+    ASSERT_TRUE(stopped);
+    ASSERT_EQ(result.end, qvx::ScanEnd::Stopped);
+    ASSERT_LE(result.findings.size(), 1U);
+    if (!result.findings.empty()) {
+        EXPECT_EQ(result.findings[0].reason, FindingReason::IoError);
+        EXPECT_LT(result.findings[0].unreadableBytes(), qvx::GiveUpAfterBadBytes);
+    }
+    EXPECT_EQ(result.figures.FailureCount, static_cast<std::int32_t>(result.findings.size()));
+}
+
 // The kernel's live state is not stored data: /proc is passed over at once, not even its root
 // listed, and the figures say so.
 TEST(ScanPseudoFileSystems, procAndSysArePassedOver)
