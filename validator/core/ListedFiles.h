@@ -46,14 +46,20 @@ public:
     explicit VanishedFiles(std::vector<ListedFiles::Name> counted) : m_counted(std::move(counted)) {}
 
     void seen(ListedFiles::Name name);
+    // An entry listed now that is not a file (a folder, a link to one, a device...): when it was
+    // a file counted here, it is no file any more.
+    void seenOther(ListedFiles::Name name);
     // The files counted and not seen, in the order counted.
     std::vector<ListedFiles::Name> vanished() const;
+    // The files counted that are something else now, in the order listed.
+    const std::vector<ListedFiles::Name>& noFilesAnyMore() const { return m_otherKind; }
 
 private:
     std::vector<ListedFiles::Name> m_counted;
     std::size_t m_next = 0; // while in step: the counted files before it have been seen
     bool m_inStep = true;
     std::unordered_set<ListedFiles::Name> m_unseen; // once out of step: those from m_next on not seen
+    std::vector<ListedFiles::Name> m_otherKind;
 };
 
 } // namespace qvx

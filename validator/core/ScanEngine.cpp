@@ -581,8 +581,11 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         VanishedFiles counted(run->files.names(i));
         bool listed = true;
         while (listed && listing.next(entry)) {
-            if (entry.kind != EntryKind::File)
+            if (entry.kind != EntryKind::File) {
+                if (entry.kind != EntryKind::Dots)
+                    counted.seenOther(entry.name);
                 continue;
+            }
             counted.seen(entry.name);
             listed = run->addJob({order++, ReturnPath(folder, entry.name), std::nullopt,
                                   hold ? handle : nullptr, hold ? entry.name : decltype(entry.name){}});
@@ -593,7 +596,14 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
             run->addJob({order++, folder, folderFailure(folder, listing.error(), listing.entriesListed())});
             continue;
         }
-        // Files counted that are gone now would otherwise only show as a total never reached.
+        // Files counted that are gone now, or something else, would otherwise only show as a total
+        // never reached.
+        for (const ListedFiles::Name name : counted.noFilesAnyMore()) {
+            ScanFinding other{ReturnPath(folder, name), FindingReason::NotRegularFile};
+            std::filesystem::path path = other.path;
+            if (!run->addJob({order++, std::move(path), std::move(other)}))
+                break;
+        }
         for (const ListedFiles::Name name : counted.vanished()) {
             ScanFinding gone{ReturnPath(folder, name), FindingReason::Missing};
             std::filesystem::path path = gone.path;

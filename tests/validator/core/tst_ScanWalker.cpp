@@ -285,29 +285,45 @@ TEST(ListedFiles, vanishedFilesAreThoseCountedAndNotSeenAgain)
     ASSERT_EQ(files.names(2).size(), 3U);
     EXPECT_EQ(fs::path::string_type(files.names(2)[1]), name("d"));
 
+    // Listed again: names of files, and "/name" for an entry that is no file (a folder, say).
     struct Case
     {
         const char* what;
         std::vector<const char*> seen;
         std::vector<const char*> vanished;
+        std::vector<const char*> noFiles;
     };
     const std::vector<Case> cases{
-        {"all again, in order", {"c", "d", "e"}, {}},  {"all again, another order", {"e", "c", "d"}, {}},
-        {"the last gone", {"c", "d"}, {"e"}},          {"the middle gone", {"c", "e"}, {"d"}},
-        {"one new, two gone", {"x", "d"}, {"c", "e"}}, {"none", {}, {"c", "d", "e"}},
+        {"all again, in order", {"c", "d", "e"}, {}, {}},
+        {"all again, another order", {"e", "c", "d"}, {}, {}},
+        {"the last gone", {"c", "d"}, {"e"}, {}},
+        {"the middle gone", {"c", "e"}, {"d"}, {}},
+        {"one new, two gone", {"x", "d"}, {"c", "e"}, {}},
+        {"none", {}, {"c", "d", "e"}, {}},
+        {"folders between, in step", {"/sub", "c", "/other", "d", "e"}, {}, {}},
+        {"one a folder now, in step", {"c", "/d", "e"}, {}, {"d"}},
+        {"one a folder now, out of step", {"e", "/c", "d"}, {}, {"c"}},
+    };
+    const auto texts = [](const std::vector<qvx::ListedFiles::Name>& names) {
+        return std::vector<fs::path::string_type>(names.begin(), names.end());
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qvx::VanishedFiles folder(files.names(2));
-        for (const char* seen : c.seen)
-            folder.seen(name(seen));
-        std::vector<fs::path::string_type> vanished;
-        for (const auto gone : folder.vanished())
-            vanished.emplace_back(gone);
+        for (const char* seen : c.seen) {
+            if (seen[0] == '/')
+                folder.seenOther(name(seen + 1));
+            else
+                folder.seen(name(seen));
+        }
         std::vector<fs::path::string_type> expected;
         for (const char* gone : c.vanished)
             expected.push_back(name(gone));
-        EXPECT_EQ(vanished, expected);
+        EXPECT_EQ(texts(folder.vanished()), expected);
+        expected.clear();
+        for (const char* other : c.noFiles)
+            expected.push_back(name(other));
+        EXPECT_EQ(texts(folder.noFilesAnyMore()), expected);
     }
 }
 
