@@ -43,7 +43,7 @@ struct FileJob
     // Set for a failure known without reading (a folder that could not be listed, or not to its
     // end; a file gone since it was counted): it takes its place in the order of the listing like
     // a file, and nothing is read.
-    std::optional<ScanFinding> folderFailure{};
+    std::optional<ScanFinding> knownFailure{};
     // The file's folder, held open, and its name there; no folder: the file is opened by its path.
     std::shared_ptr<const FolderHandle> folder{};
     std::filesystem::path::string_type name{};
@@ -238,7 +238,7 @@ struct ScanEngine::Run
         jobs.pop_front();
         if (jobs.size() == RefillBelow)
             roomForJob.notify_one();
-        if (!job->folderFailure)
+        if (!job->knownFailure)
             currentFile = job->path;
         return job;
     }
@@ -341,9 +341,10 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
     std::vector<ScanFinding> found;
     while (std::optional<FileJob> job = run->takeJob()) {
         found.clear();
-        if (job->folderFailure) {
-            // A folder that could not be listed holds its place among the files.
-            found.push_back(std::move(*job->folderFailure));
+        if (job->knownFailure) {
+            // Known without reading (a folder that could not be listed, a file gone since it was
+            // counted): it holds its place among the files.
+            found.push_back(std::move(*job->knownFailure));
         } else if (!(job->folder ? reader.open(*job->folder, job->name) : reader.open(job->path))) {
             // A failure, but not processed.
             found.push_back(openFailure(*job, reader.lastError()));
