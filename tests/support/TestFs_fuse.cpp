@@ -10,6 +10,7 @@
 //   PATH:SIZE:eacces   a file that fails to open with EACCES
 //   PATH:SIZE:short:N  a file listed with SIZE bytes that delivers only its first N
 //   PATH:SIZE:slow:N:MS  a file whose read that touches byte N takes MS milliseconds
+//   PATH:SIZE:vanish   a file that is gone once its folder has been listed to its end once
 //   PATH/:eacces       a folder whose listing fails to open with EACCES
 //   PATH/:eio:N        a folder whose listing fails with EIO after its first N entries
 // Entries after a folder's failure point are still there for getattr and open, as on a disk whose
@@ -22,6 +23,8 @@
 #include <cstring>
 #include <fuse.h>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -36,6 +39,7 @@ enum class Behaviour
     Eio,
     Short,
     Slow,
+    Vanish,
 };
 
 struct Node
@@ -122,6 +126,8 @@ bool addEntry(const std::string& entry)
             file.behaviour = Behaviour::Short;
         else if (parts[2] == "slow")
             file.behaviour = Behaviour::Slow;
+        else if (parts[2] == "vanish")
+            file.behaviour = Behaviour::Vanish;
         else
             return false;
         if (parts.size() > 3 && file.behaviour == Behaviour::Eio) {
@@ -148,10 +154,30 @@ bool addEntry(const std::string& entry)
     return true;
 }
 
+// The folders listed to their end at least once: their vanishing files are gone.
+std::mutex listedMutex;
+std::set<std::string> listedFolders;
+
+bool listedOnce(const std::string& folder)
+{
+    std::lock_guard lock(listedMutex);
+    return listedFolders.count(folder) != 0;
+}
+
+std::string parentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 const Node* find(const char* path)
 {
     const auto found = nodes().find(path);
-    return found == nodes().end() ? nullptr : &found->second;
+    if (found == nodes().end())
+        return nullptr;
+    if (found->second.behaviour == Behaviour::Vanish && listedOnce(parentOf(path)))
+        return nullptr;
+    return &found->second;
 }
 
 // Holds the request until the caller gives up on it (an interrupt) or the file system is taken
@@ -200,7 +226,17 @@ int readFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offse
     if (node->behaviour == Behaviour::Stall)
         return stall();
     std::vector<std::string> entries{".", ".."};
-    entries.insert(entries.end(), node->children.begin(), node->children.end());
+    const std::string folder = path;
+    const bool vanished = listedOnce(folder);
+    for (const std::string& child : node->children) {
+        const Node& entry = nodes().at(folder == "/" ? "/" + child : folder + "/" + child);
+        if (!vanished || entry.behaviour != Behaviour::Vanish)
+            entries.push_back(child);
+    }
+    if (static_cast<std::size_t>(offset) >= entries.size()) {
+        std::lock_guard lock(listedMutex);
+        listedFolders.insert(folder);
+    }
     const auto failAt =
         node->listedEntries < 0 ? entries.size() : static_cast<std::size_t>(node->listedEntries + 2);
     for (auto at = static_cast<std::size_t>(offset); at < entries.size(); ++at) {

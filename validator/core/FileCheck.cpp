@@ -55,8 +55,9 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
         const std::int64_t count = timedRead(m_block, offset);
         if (count >= 0) {
             countRead(count);
-            // The content is seen in order up to the first gap, never past it.
-            if (content && m_unreadable.empty())
+            // The content is seen in order up to the first error, never past it: the pieces read
+            // again after an error are not given to it.
+            if (content && firstReadError == 0)
                 content->add(m_block.first(static_cast<std::size_t>(count)));
             offset += count;
             badBytes = 0;
@@ -172,7 +173,7 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
         slow.duration = std::chrono::duration_cast<std::chrono::milliseconds>(m_slowest);
         found.push_back(std::move(slow));
     }
-    result.readWhole = atEnd && !result.failed;
+    result.readWhole = atEnd && !result.failed && firstReadError == 0;
     return result;
 }
 

@@ -36,7 +36,8 @@ struct FileCheckSettings
 
 struct FileCheckResult
 {
-    // Every byte was read to the end of the file, without an error and without a stop.
+    // Every byte was read to the end of the file, without an error (not even one that a second
+    // try got past) and without a stop.
     bool readWhole = false;
     // A failure was found (reading failed or the file changed).
     bool failed = false;
@@ -51,7 +52,7 @@ public:
     }
 
     // Reads the file open in the reader to its end and appends to found what went wrong, failures
-    // first. content, when given, sees every byte in order up to the first that fails.
+    // first. content, when given, sees every byte in order up to the first error.
     FileCheckResult read(const std::filesystem::path& file, ContentReader* content,
                          std::vector<ScanFinding>& found);
 

@@ -161,6 +161,9 @@ std::optional<FileIdentity> FileReader::identity() const
     return FileIdentity{size.QuadPart, (ticks - 116'444'736'000'000'000) * 100};
 }
 
+// Not in every SDK's headers (mingw-w64's lack it).
+constexpr DWORD DeviceHardwareError = 483; // ERROR_DEVICE_HARDWARE_ERROR
+
 FindingReason reasonForError(int error)
 {
     switch (static_cast<DWORD>(error)) {
@@ -175,6 +178,7 @@ FindingReason reasonForError(int error)
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_READ_FAULT:
     case ERROR_IO_DEVICE:
+    case DeviceHardwareError:
         return FindingReason::IoError;
     case ERROR_FILENAME_EXCED_RANGE:
         return FindingReason::NameTooLong;

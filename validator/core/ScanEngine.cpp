@@ -6,6 +6,7 @@
 #include "FileReader.h"
 #include "FolderHandle.h"
 #include "HRTimer.h"
+#include "ListedFiles.h"
 #include "ScanPath.h"
 #include "ScanWalker.h"
 #include "WorkerThreads.h"
@@ -39,9 +40,10 @@ struct FileJob
 {
     std::uint64_t order = 0;
     std::filesystem::path path;
-    // Set for a folder that could not be listed, or not to its end: its place in the order of
-    // the listing is reported like a file's, and nothing is read.
-    std::optional<ScanFinding> folderFailure{};
+    // Set for a failure known without reading (a folder that could not be listed, or not to its
+    // end; a file gone since it was counted): it takes its place in the order of the listing like
+    // a file, and nothing is read.
+    std::optional<ScanFinding> knownFailure{};
     // The file's folder, held open, and its name there; no folder: the file is opened by its path.
     std::shared_ptr<const FolderHandle> folder{};
     std::filesystem::path::string_type name{};
@@ -80,6 +82,7 @@ struct ScanEngine::Run
     std::atomic<bool> controllerDone{false};
     // Written by the counting thread only; read by others once counting has ended.
     FolderTree folders;
+    ListedFiles files; // the files counted in each folder
 
     // --- Under mutex ---
     std::mutex mutex;
@@ -235,7 +238,7 @@ struct ScanEngine::Run
         jobs.pop_front();
         if (jobs.size() == RefillBelow)
             roomForJob.notify_one();
-        if (!job->folderFailure)
+        if (!job->knownFailure)
             currentFile = job->path;
         return job;
     }
@@ -338,9 +341,10 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
     std::vector<ScanFinding> found;
     while (std::optional<FileJob> job = run->takeJob()) {
         found.clear();
-        if (job->folderFailure) {
-            // A folder that could not be listed holds its place among the files.
-            found.push_back(std::move(*job->folderFailure));
+        if (job->knownFailure) {
+            // Known without reading (a folder that could not be listed, a file gone since it was
+            // counted): it holds its place among the files.
+            found.push_back(std::move(*job->knownFailure));
         } else if (!(job->folder ? reader.open(*job->folder, job->name) : reader.open(job->path))) {
             // A failure, but not processed.
             found.push_back(openFailure(*job, reader.lastError()));
@@ -387,6 +391,7 @@ struct ListedFolder
     std::vector<std::filesystem::path::string_type> subfolders;
     std::int32_t files = 0;
     std::int64_t bytes = 0;
+    std::filesystem::path::string_type fileNames; // each followed by a NUL
     bool passedOver = false;
 };
 
@@ -434,6 +439,8 @@ void listFolders(std::shared_ptr<ScanEngine::Run> run, std::shared_ptr<CountingC
                 listed.subfolders.push_back(entry.name);
             } else if (entry.kind == EntryKind::File) {
                 ++listed.files;
+                listed.fileNames.append(entry.name);
+                listed.fileNames.push_back({});
                 listed.bytes += entry.size;
             }
         }
@@ -449,6 +456,7 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
 {
     FolderTree& tree = run->folders;
     tree.reset(run->root);
+    run->files.clear();
     state.FilesTotal = 0;
     state.BytesTotal = 0;
     state.SkippedFolders = 0;
@@ -487,6 +495,7 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
                     tree.add(index, name);
                     observer.folderQueued(ReturnPath(folder, name));
                 }
+                run->files.addTerminated(index, listed.fileNames);
                 state.FilesTotal += listed.files;
                 state.BytesTotal += listed.bytes;
                 if (listed.passedOver)
@@ -520,7 +529,7 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
     ScanState counting;
     CountingObserver observer(*run, counting);
     if (readers == 1)
-        ScanWalker(counting, observer).FoldersToSL(run->root, run->folders);
+        ScanWalker(counting, observer).FoldersToSL(run->root, run->folders, &run->files);
     else
         countInParallel(run, readers, counting, observer);
     observer.pumpEvents();
@@ -569,14 +578,38 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         // Files are opened from their folder by name, so that long paths never matter; where the
         // process cannot hold that many folders open, only those whose paths are too long.
         const bool hold = holdFolders || folder.native().size() >= LongPath;
+        VanishedFiles counted(run->files.names(i));
         bool listed = true;
         while (listed && listing.next(entry)) {
-            if (entry.kind == EntryKind::File)
-                listed = run->addJob({order++, ReturnPath(folder, entry.name), std::nullopt,
-                                      hold ? handle : nullptr, hold ? entry.name : decltype(entry.name){}});
+            if (entry.kind != EntryKind::File) {
+                if (entry.kind != EntryKind::Dots)
+                    counted.seenOther(entry.name);
+                continue;
+            }
+            counted.seen(entry.name);
+            listed = run->addJob({order++, ReturnPath(folder, entry.name), std::nullopt,
+                                  hold ? handle : nullptr, hold ? entry.name : decltype(entry.name){}});
         }
-        if (listed && listing.error() != 0)
+        if (!listed)
+            continue;
+        if (listing.error() != 0) {
             run->addJob({order++, folder, folderFailure(folder, listing.error(), listing.entriesListed())});
+            continue;
+        }
+        // Files counted that are gone now, or something else, would otherwise only show as a total
+        // never reached.
+        for (const ListedFiles::Name name : counted.noFilesAnyMore()) {
+            ScanFinding other{ReturnPath(folder, name), FindingReason::NotRegularFile};
+            std::filesystem::path path = other.path;
+            if (!run->addJob({order++, std::move(path), std::move(other)}))
+                break;
+        }
+        for (const ListedFiles::Name name : counted.vanished()) {
+            ScanFinding gone{ReturnPath(folder, name), FindingReason::Missing};
+            std::filesystem::path path = gone.path;
+            if (!run->addJob({order++, std::move(path), std::move(gone)}))
+                break;
+        }
     }
     run->closeJobs();
     for (std::size_t joined = 0; joined < pool.size();) {

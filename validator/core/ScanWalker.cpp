@@ -9,8 +9,10 @@
 
 namespace qvx {
 
-void ScanWalker::FoldersToSL(const std::filesystem::path& root, FolderTree& list)
+void ScanWalker::FoldersToSL(const std::filesystem::path& root, FolderTree& list, ListedFiles* files)
 {
+    if (files)
+        files->clear();
     m_state.BytesTotal = 0;
     m_state.SkippedFolders = 0;
     m_state.FilesTotal = 0;
@@ -36,6 +38,8 @@ void ScanWalker::FoldersToSL(const std::filesystem::path& root, FolderTree& list
             case EntryKind::File:
                 m_state.BytesTotal += entry.size;
                 ++m_state.FilesTotal;
+                if (files)
+                    files->add(next, entry.name);
                 break;
             case EntryKind::Dots:
             case EntryKind::FolderLink:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FolderTree.h"
+#include "ListedFiles.h"
 #include "ScanObserver.h"
 #include "ScanState.h"
 
@@ -17,8 +18,8 @@ public:
 
     // Fills list with root and every subfolder (breadth-first, listing order) and sets FilesTotal
     // and BytesTotal. Folders that cannot be listed stay in the list and add nothing. Ends at once
-    // when StopRequested is set after an entry.
-    void FoldersToSL(const std::filesystem::path& root, FolderTree& list);
+    // when StopRequested is set after an entry. files, when given, gets the names of the files.
+    void FoldersToSL(const std::filesystem::path& root, FolderTree& list, ListedFiles* files = nullptr);
 
 private:
     ScanState& m_state;

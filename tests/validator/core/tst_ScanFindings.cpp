@@ -7,9 +7,13 @@
 #include "ScratchFolder.h"
 #include "TestFileSystem.h"
 
+#include <atomic>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
 #include <set>
+#include <span>
 
 using namespace scan_test;
 using qvx::FindingReason;
@@ -129,6 +133,118 @@ TEST_F(ScanFindings, everyFailureAndWarningHasItsReasonRangesAndPlace)
     }
 }
 
+// A file gone between the counting and the reading is a failure by its path, in its folder's place,
+// not merely a total never reached.
+TEST_F(ScanFindings, filesGoneSinceTheyWereCountedAreFailures)
+{
+    for (const int readers : {1, 4}) {
+        SCOPED_TRACE("readers " + std::to_string(readers));
+        TestFileSystem tree(m_dir.path() / ("gone" + std::to_string(readers)),
+                            {"a.bin:10", "gone.bin:20:vanish", "b.bin:30", "sub/c.bin:5",
+                             "sub/gone2.bin:7:vanish", "sub/d.bin:1:noopen"});
+        ASSERT_TRUE(tree.mounted());
+        const ScanResult result = runScan(tree.root(), {.readers = readers});
+        ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+        EXPECT_EQ(listed(result, tree.root()), (std::vector<std::pair<std::string, FindingReason>>{
+                                                   {"gone.bin", FindingReason::Missing},
+                                                   {"sub/d.bin", FindingReason::IoError},
+                                                   {"sub/gone2.bin", FindingReason::Missing}}))
+            << described(result);
+        if (!result.findings.empty()) {
+            EXPECT_EQ(qvx::findingText(result.findings[0]),
+                      "cannot open (missing: removed or renamed during the scan)");
+        }
+        EXPECT_EQ(result.figures.FilesTotal, 6);
+        EXPECT_EQ(result.figures.FilesProcessed, 3);
+        EXPECT_EQ(result.figures.FailureCount, 3);
+        EXPECT_EQ(result.figures.BytesProcessed, 10 + 30 + 5);
+    }
+}
+
+// What a content check beside the scan is shown of each file: how many bytes, and whether whole.
+class RecordingContent : public qvx::ContentCheck
+{
+public:
+    struct Seen
+    {
+        std::int64_t bytes = 0;
+        std::optional<bool> readWhole;
+        bool notOpened = false;
+    };
+
+    std::unique_ptr<qvx::ContentReader> newReader() override { return std::make_unique<Reader>(*this); }
+    void scanEnded(bool completed) override { m_completed = completed; }
+
+    std::map<std::string, Seen> seen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+    std::optional<bool> completed() const { return m_completed; }
+
+private:
+    class Reader : public qvx::ContentReader
+    {
+    public:
+        explicit Reader(RecordingContent& owner) : m_owner(owner) {}
+        void begin(const fs::path& file, const qvx::FileIdentity&) override
+        {
+            m_file = file.filename().string();
+            m_bytes = 0;
+        }
+        void add(std::span<const std::byte> bytes) override
+        {
+            m_bytes += static_cast<std::int64_t>(bytes.size());
+        }
+        std::optional<qvx::ScanFinding> end(bool readWhole) override
+        {
+            std::lock_guard lock(m_owner.m_mutex);
+            m_owner.m_seen[m_file] = {m_bytes, readWhole, false};
+            return std::nullopt;
+        }
+        void notOpened(const fs::path& file) override
+        {
+            std::lock_guard lock(m_owner.m_mutex);
+            m_owner.m_seen[file.filename().string()].notOpened = true;
+        }
+
+    private:
+        RecordingContent& m_owner;
+        std::string m_file;
+        std::int64_t m_bytes = 0;
+    };
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, Seen> m_seen;
+    std::atomic<std::optional<bool>> m_completed{};
+};
+
+// A check of the content sees each file's bytes in order up to its first read error, never past a
+// gap, and is told that such a file was not read whole.
+TEST_F(ScanFindings, contentCheckSeesBytesUpToTheFirstErrorOnly)
+{
+    TestFileSystem tree(m_dir.path() / "content", {"good.bin:100000", "middle.bin:1048576:eio:40960-49152",
+                                                   "noopen.bin:10:noopen", "short.bin:50000:short:20000"});
+    ASSERT_TRUE(tree.mounted());
+    for (const int readers : {1, 3}) {
+        SCOPED_TRACE("readers " + std::to_string(readers));
+        auto content = std::make_shared<RecordingContent>();
+        const ScanResult result =
+            runScan(tree.root(), {.deviceReads = false, .readers = readers, .contentCheck = content});
+        ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+        const auto seen = content->seen();
+        ASSERT_EQ(seen.size(), 4U);
+        EXPECT_EQ(seen.at("good.bin").bytes, 100000);
+        EXPECT_EQ(seen.at("good.bin").readWhole, true);
+        EXPECT_EQ(seen.at("middle.bin").bytes, 32768); // the blocks before the failing one
+        EXPECT_EQ(seen.at("middle.bin").readWhole, false);
+        EXPECT_TRUE(seen.at("noopen.bin").notOpened);
+        EXPECT_EQ(seen.at("short.bin").bytes, 20000);
+        EXPECT_EQ(seen.at("short.bin").readWhole, true); // read to its end without an error
+        EXPECT_EQ(content->completed(), true);
+    }
+}
+
 // A slow block marks its file once, however many of its blocks are slow, and is no failure.
 TEST_F(ScanFindings, slowBlocksGiveOneWarningPerFile)
 {
@@ -166,6 +282,31 @@ TEST_F(ScanFindings, aFileThatKeepsFailingIsGivenUp)
     EXPECT_EQ(dead.unreadable, (std::vector<qvx::ByteRange>{{0, qvx::GiveUpAfterBadBytes}}));
     EXPECT_EQ(result.figures.BytesProcessed, 10);
     EXPECT_EQ(result.figures.FilesProcessed, 2);
+}
+
+// A stop ends the scan also while a file's bad blocks are being gone over, and the file is
+// reported once, with what was found up to then.
+TEST_F(ScanFindings, stopWhileGoingOverBadBlocks)
+{
+    const std::int64_t size = qvx::GiveUpAfterBadBytes + 4 * 1024 * KiB;
+    TestFileSystem tree(m_dir.path() / "stopping", {"dead.bin:" + std::to_string(size) + ":eio:0"});
+    ASSERT_TRUE(tree.mounted());
+    bool stopped = false;
+    const ScanResult result = runScan(tree.root(), {.deviceReads = false, .readers = 2},
+                                      [&stopped](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+                                          if (!stopped && update.figures.FilesProcessed == 1) {
+                                              engine.requestStop();
+                                              stopped = true;
+                                          }
+                                      });
+    ASSERT_TRUE(stopped);
+    ASSERT_EQ(result.end, qvx::ScanEnd::Stopped);
+    ASSERT_LE(result.findings.size(), 1U);
+    if (!result.findings.empty()) {
+        EXPECT_EQ(result.findings[0].reason, FindingReason::IoError);
+        EXPECT_LT(result.findings[0].unreadableBytes(), qvx::GiveUpAfterBadBytes);
+    }
+    EXPECT_EQ(result.figures.FailureCount, static_cast<std::int32_t>(result.findings.size()));
 }
 
 // The kernel's live state is not stored data: /proc is passed over at once, not even its root

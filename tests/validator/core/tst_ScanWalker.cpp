@@ -3,6 +3,7 @@
 // platform files beside this one.
 #include "DirectoryListing.h"
 #include "FileReader.h"
+#include "ListedFiles.h"
 #include "ScanTestTree.h"
 #include "ScanWalker.h"
 #include "ScratchFolder.h"
@@ -266,6 +267,64 @@ TEST(FolderTree, memoryGrowsWithTheNamesOnly)
     EXPECT_LT(tree.bytesHeld() / depth, 100U);
     EXPECT_EQ(tree.path(depth).native().size(),
               std::string("root").size() + depth * std::string("/folder").size());
+}
+
+// The files counted per folder, and those of one folder that a second listing no longer shows,
+// whether it lists them in the same order or not.
+TEST(ListedFiles, vanishedFilesAreThoseCountedAndNotSeenAgain)
+{
+    const auto name = [](const char* text) { return fs::path(text).native(); };
+    qvx::ListedFiles files;
+    files.add(0, name("a"));
+    files.add(0, name("b"));
+    files.add(2, name("c")); // folder 1 has none
+    files.add(2, name("d"));
+    files.add(2, name("e"));
+    EXPECT_EQ(files.names(1).size(), 0U);
+    EXPECT_EQ(files.names(7).size(), 0U);
+    ASSERT_EQ(files.names(2).size(), 3U);
+    EXPECT_EQ(fs::path::string_type(files.names(2)[1]), name("d"));
+
+    // Listed again: names of files, and "/name" for an entry that is no file (a folder, say).
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> seen;
+        std::vector<const char*> vanished;
+        std::vector<const char*> noFiles;
+    };
+    const std::vector<Case> cases{
+        {"all again, in order", {"c", "d", "e"}, {}, {}},
+        {"all again, another order", {"e", "c", "d"}, {}, {}},
+        {"the last gone", {"c", "d"}, {"e"}, {}},
+        {"the middle gone", {"c", "e"}, {"d"}, {}},
+        {"one new, two gone", {"x", "d"}, {"c", "e"}, {}},
+        {"none", {}, {"c", "d", "e"}, {}},
+        {"folders between, in step", {"/sub", "c", "/other", "d", "e"}, {}, {}},
+        {"one a folder now, in step", {"c", "/d", "e"}, {}, {"d"}},
+        {"one a folder now, out of step", {"e", "/c", "d"}, {}, {"c"}},
+    };
+    const auto texts = [](const std::vector<qvx::ListedFiles::Name>& names) {
+        return std::vector<fs::path::string_type>(names.begin(), names.end());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvx::VanishedFiles folder(files.names(2));
+        for (const char* seen : c.seen) {
+            if (seen[0] == '/')
+                folder.seenOther(name(seen + 1));
+            else
+                folder.seen(name(seen));
+        }
+        std::vector<fs::path::string_type> expected;
+        for (const char* gone : c.vanished)
+            expected.push_back(name(gone));
+        EXPECT_EQ(texts(folder.vanished()), expected);
+        expected.clear();
+        for (const char* other : c.noFiles)
+            expected.push_back(name(other));
+        EXPECT_EQ(texts(folder.noFilesAnyMore()), expected);
+    }
 }
 
 } // namespace

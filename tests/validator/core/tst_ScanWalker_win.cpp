@@ -284,6 +284,29 @@ TEST_F(ScanWalkerWindows, fileHeldByAnotherProcess)
     }
 }
 
+// The reason comes from the system's own code: a file another program holds without sharing is
+// access denied (a sharing violation), not an I/O error; a folder that is not there is missing.
+TEST_F(ScanWalkerWindows, reasonsComeFromTheSystemsErrorCodes)
+{
+    const fs::path file = m_root / "blockplus.bin";
+    {
+        const FileHolder holder(file, FileHolder::Sharing::None);
+        ASSERT_TRUE(holder.holding());
+        const ScanResult result = runScan(m_root, {.readers = 2});
+        ASSERT_EQ(result.findings.size(), 1U);
+        EXPECT_EQ(result.findings[0].path, file);
+        EXPECT_EQ(result.findings[0].reason, qvx::FindingReason::AccessDenied);
+        EXPECT_EQ(result.findings[0].systemError, ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(qvx::findingText(result.findings[0]), "cannot open (access denied)");
+    }
+    const fs::path gone = m_root / "no such folder";
+    const ScanResult missing = runScan(gone, {.readers = 2});
+    ASSERT_EQ(missing.findings.size(), 1U);
+    EXPECT_TRUE(missing.findings[0].folder);
+    EXPECT_EQ(missing.findings[0].reason, qvx::FindingReason::Missing);
+    EXPECT_FALSE(missing.findings[0].systemText.empty());
+}
+
 TEST_F(ScanWalkerWindows, junctionToAFolderIsNotFollowed)
 {
     // sub/loop leads back to the root: followed, the scan would never end.
