@@ -1,7 +1,7 @@
 // qvx-block-times FOLDER [READERS]: scans FOLDER from the device as the validator does and prints,
 // for the slowest block of each file, how the times spread: the figures behind the default
 // threshold of the slow-read warning. A program of the benchmark only, never shipped.
-#include "ScanEngine.h"
+#include "validator/core/ScanEngine.h"
 
 #include <algorithm>
 #include <chrono>

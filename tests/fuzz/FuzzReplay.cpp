@@ -1,7 +1,7 @@
 // Runs a fuzz harness once on every file given and every file of the folders given, without libFuzzer: the
 // committed corpus and the inputs that once broke the reader, replayed by the normal test run with any
 // compiler.
-#include "FuzzSupport.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The options file named by -OPTIONS:, any bytes, read as the updater reads it. Its -FILE: lines read the
 // version from files on this machine as the updater would; -STORE: lines would create folders anywhere,
 // so inputs holding one are left out.
-#include "FuzzSupport.h"
-#include "PeVersionReader.h"
-#include "UpdateParameterReader.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "updater/core/PeVersionReader.h"
+#include "updater/params/UpdateParameterReader.h"
 
 #include <QDir>
 

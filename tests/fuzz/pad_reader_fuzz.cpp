@@ -1,7 +1,7 @@
 // The PAD reader on whatever bytes a server sends, as the updater reads its downloaded PAD file.
-#include "FileNameCheck.h"
-#include "FuzzSupport.h"
-#include "PadReader.h"
+#include "updater/core/FileNameCheck.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "updater/params/PadReader.h"
 
 #include <filesystem>
 

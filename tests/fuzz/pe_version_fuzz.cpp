@@ -1,7 +1,7 @@
 // The PE version reader on any file the updater is pointed at with -FILE:, read from disk as the updater
 // reads it, and from memory.
-#include "FuzzSupport.h"
-#include "PeVersionReader.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "updater/core/PeVersionReader.h"
 
 #include <QStringDecoder>
 #include <span>

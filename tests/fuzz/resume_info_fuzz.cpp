@@ -1,7 +1,7 @@
 // The resume data kept beside a partial download (name.wl!.resume): a file in the store folder, where
 // others may write, read as the next run reads it.
-#include "FuzzSupport.h"
-#include "ResumeInfo.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "updater/net/ResumeInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

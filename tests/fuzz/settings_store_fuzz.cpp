@@ -1,7 +1,7 @@
 // The validator's settings file, any bytes, loaded as the program loads it at start. A file it takes
 // must survive being saved and loaded again; a file it refuses is kept aside, byte for byte.
-#include "FuzzSupport.h"
-#include "SettingsStore.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "validator/settings/SettingsStore.h"
 
 #include <QFile>
 

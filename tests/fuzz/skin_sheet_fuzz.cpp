@@ -1,7 +1,7 @@
 // The style-sheet filter of folder skins, on any skin.qss (decoded as the skin manager decodes it), in a
 // skin folder with images inside, an image beside it and a link that leads out of it.
-#include "FuzzSupport.h"
-#include "SkinSheet.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "validator/settings/SkinSheet.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The version file named by -FILE: (a .txt file): any bytes, read as the updater reads them.
-#include "FuzzSupport.h"
-#include "UpdateParameterReader.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "updater/params/UpdateParameterReader.h"
 
 using namespace wrenlift; // the updater's parameters and PAD reading
 

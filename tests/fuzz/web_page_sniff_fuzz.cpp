@@ -1,6 +1,6 @@
 // The web-page sniffer on the first bytes of any download, as many as the updater reads (4 KiB).
-#include "FuzzSupport.h"
-#include "WebPageSniff.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "updater/core/WebPageSniff.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 // The XML text repair on any bytes: the decoding of a PAD file's encoding and the escaping of stray '&'.
-#include "FuzzSupport.h"
-#include "XmlTextRepair.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "updater/params/XmlTextRepair.h"
 
 using namespace wrenlift; // the updater's parameters and PAD reading
 

@@ -1,8 +1,8 @@
 // The update demonstration of examples/ as scripts/demo-update.sh runs it: the example server, the
 // example options file, and the updater's window going from the check to the downloaded "installer".
-#include "DefaultUpdateEnvironment.h"
-#include "FMain.h"
-#include "WizardControl.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
+#include "updater/ui/FMain.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "FileHolder_win.h"
+#include "tests/support/FileHolder_win.h"
 
-#include "WindowsTestSupport.h"
+#include "tests/support/WindowsTestSupport.h"
 
 #include <string>
 #include <windows.h>

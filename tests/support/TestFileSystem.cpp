@@ -1,5 +1,5 @@
 // Mounting and taking away the tests' FUSE file system.
-#include "TestFileSystem.h"
+#include "tests/support/TestFileSystem.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
 // A child program for the command-line tests: writes the arguments that the updater's platform layer reads
 // from its raw command line to standard output, each in UTF-8 and followed by a NUL.
-#include "UpdaterPlatform.h"
+#include "updater/ui/UpdaterPlatform.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // it (a catalogue of content hashes, say), without the scan knowing what it does with it.
 #pragma once
 
-#include "ScanFinding.h"
+#include "validator/core/ScanFinding.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // POSIX listing: readdir order, classified by d_type and fstatat on the open folder.
-#include "DirectoryListing.h"
-#include "FolderHandle.h"
+#include "validator/core/DirectoryListing.h"
+#include "validator/core/FolderHandle.h"
 
 #include <cerrno>
 #include <cstring>

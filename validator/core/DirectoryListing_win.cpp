@@ -1,8 +1,8 @@
 // Win32 listing: FindFirstFileExW/FindNextFileW with attributes and 64-bit sizes.
-#include "DirectoryListing.h"
-#include "FolderHandle.h"
-#include "ScanPath.h"
-#include "Win32Path.h"
+#include "validator/core/DirectoryListing.h"
+#include "validator/core/FolderHandle.h"
+#include "validator/core/ScanPath.h"
+#include "validator/core/Win32Path.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Reading one file past its bad blocks.
-#include "FileCheck.h"
+#include "validator/core/FileCheck.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // with the time each block takes, and says what it found wrong.
 #pragma once
 
-#include "ContentCheck.h"
-#include "FileReader.h"
-#include "ScanFinding.h"
+#include "validator/core/ContentCheck.h"
+#include "validator/core/FileReader.h"
+#include "validator/core/ScanFinding.h"
 
 #include <atomic>
 #include <chrono>

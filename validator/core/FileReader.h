@@ -2,8 +2,8 @@
 // itself where the file system allows it, or through the system's cache.
 #pragma once
 
-#include "ContentCheck.h"
-#include "ScanFinding.h"
+#include "validator/core/ContentCheck.h"
+#include "validator/core/ScanFinding.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // POSIX file reading: open(2) read-only and read(2) straight into the caller's block; device reads
 // with O_DIRECT.
-#include "FileReader.h"
-#include "FolderHandle.h"
+#include "validator/core/FileReader.h"
+#include "validator/core/FolderHandle.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // Win32 file reading: CreateFileW read-only, sharing read and write, and ReadFile; device reads
 // with FILE_FLAG_NO_BUFFERING.
-#include "FileReader.h"
-#include "FolderHandle.h"
-#include "ScanPath.h"
-#include "Win32Path.h"
+#include "validator/core/FileReader.h"
+#include "validator/core/FolderHandle.h"
+#include "validator/core/ScanPath.h"
+#include "validator/core/Win32Path.h"
 
 #include <windows.h>
 

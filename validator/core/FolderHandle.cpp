@@ -1,5 +1,5 @@
 // Opening a tree's folders from their parents, with a few kept open.
-#include "FolderHandle.h"
+#include "validator/core/FolderHandle.h"
 
 #include <algorithm>
 

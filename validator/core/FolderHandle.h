@@ -3,7 +3,7 @@
 // is ever handed to the system (POSIX). Windows opens by the long-path form of the full path.
 #pragma once
 
-#include "FolderTree.h"
+#include "validator/core/FolderTree.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // POSIX folder handles: descriptors opened with openat from the parent's.
-#include "FolderHandle.h"
+#include "validator/core/FolderHandle.h"
 
 #include <algorithm>
 #include <cerrno>

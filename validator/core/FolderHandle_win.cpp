@@ -1,7 +1,7 @@
 // Windows folder handles: the full path only; entries are opened by its long-path form.
-#include "FolderHandle.h"
-#include "ScanPath.h"
-#include "Win32Path.h"
+#include "validator/core/FolderHandle.h"
+#include "validator/core/ScanPath.h"
+#include "validator/core/Win32Path.h"
 
 #include <windows.h>
 

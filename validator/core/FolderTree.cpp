@@ -1,7 +1,7 @@
 // Folders as parent index and name.
-#include "FolderTree.h"
+#include "validator/core/FolderTree.h"
 
-#include "ScanPath.h"
+#include "validator/core/ScanPath.h"
 
 #include <limits>
 #include <stdexcept>

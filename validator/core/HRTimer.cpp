@@ -1,5 +1,5 @@
 // THighResTimer on std::chrono::steady_clock.
-#include "HRTimer.h"
+#include "validator/core/HRTimer.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Compact lists of file names per folder.
-#include "ListedFiles.h"
+#include "validator/core/ListedFiles.h"
 
 namespace qvx {
 

@@ -1,5 +1,5 @@
 // Block buffers aligned for device reads.
-#include "FileReader.h"
+#include "validator/core/FileReader.h"
 
 #include <new>
 

@@ -1,15 +1,15 @@
 // The scan object: a counting thread, then a listing thread that feeds reader threads.
-#include "ScanEngine.h"
+#include "validator/core/ScanEngine.h"
 
-#include "DirectoryListing.h"
-#include "FileCheck.h"
-#include "FileReader.h"
-#include "FolderHandle.h"
-#include "HRTimer.h"
-#include "ListedFiles.h"
-#include "ScanPath.h"
-#include "ScanWalker.h"
-#include "WorkerThreads.h"
+#include "validator/core/DirectoryListing.h"
+#include "validator/core/FileCheck.h"
+#include "validator/core/FileReader.h"
+#include "validator/core/FolderHandle.h"
+#include "validator/core/HRTimer.h"
+#include "validator/core/ListedFiles.h"
+#include "validator/core/ScanPath.h"
+#include "validator/core/ScanWalker.h"
+#include "validator/core/WorkerThreads.h"
 
 #include <algorithm>
 #include <atomic>

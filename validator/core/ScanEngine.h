@@ -4,10 +4,10 @@
 // fraction of a second even when a reader is held inside the system by a stalled device.
 #pragma once
 
-#include "ContentCheck.h"
-#include "FolderTree.h"
-#include "ScanFinding.h"
-#include "ScanState.h"
+#include "validator/core/ContentCheck.h"
+#include "validator/core/FolderTree.h"
+#include "validator/core/ScanFinding.h"
+#include "validator/core/ScanState.h"
 
 #include <chrono>
 #include <cstdint>

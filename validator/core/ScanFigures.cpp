@@ -1,5 +1,5 @@
 // The scan's figures as text.
-#include "ScanFigures.h"
+#include "validator/core/ScanFigures.h"
 
 #include "common/base/TimeText.h"
 

@@ -1,4 +1,4 @@
-#include "ScanFinding.h"
+#include "validator/core/ScanFinding.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
 // Joining the scan's paths exactly as typed.
-#include "ScanPath.h"
+#include "validator/core/ScanPath.h"
 
 namespace qvx {
 

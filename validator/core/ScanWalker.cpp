@@ -1,9 +1,9 @@
 // The counting pass.
-#include "ScanWalker.h"
+#include "validator/core/ScanWalker.h"
 
-#include "DirectoryListing.h"
-#include "FolderHandle.h"
-#include "ScanPath.h"
+#include "validator/core/DirectoryListing.h"
+#include "validator/core/FolderHandle.h"
+#include "validator/core/ScanPath.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
 // The counting pass of a scan: lists the tree breadth-first, counting files and their sizes.
 #pragma once
 
-#include "FolderTree.h"
-#include "ListedFiles.h"
-#include "ScanObserver.h"
-#include "ScanState.h"
+#include "validator/core/FolderTree.h"
+#include "validator/core/ListedFiles.h"
+#include "validator/core/ScanObserver.h"
+#include "validator/core/ScanState.h"
 
 #include <filesystem>
 

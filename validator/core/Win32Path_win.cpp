@@ -1,5 +1,5 @@
 // Windows only: long-path form for the wide Win32 file calls.
-#include "Win32Path.h"
+#include "validator/core/Win32Path.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // POSIX: signals blocked with pthread_sigmask; the device's kind from /sys/dev/block.
-#include "WorkerThreads.h"
+#include "validator/core/WorkerThreads.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Windows: console control events come on a thread of their own, so nothing is masked; the seek
 // penalty of the volume's disk from IOCTL_STORAGE_QUERY_PROPERTY.
-#include "Win32Path.h"
-#include "WorkerThreads.h"
+#include "validator/core/Win32Path.h"
+#include "validator/core/WorkerThreads.h"
 
 #include <windows.h>
 #include <winioctl.h>

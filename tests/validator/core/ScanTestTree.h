@@ -2,11 +2,11 @@
 // that records what the counting pass reports, and whole scans run to their end.
 #pragma once
 
-#include "FileReader.h"
-#include "FolderTree.h"
-#include "ScanEngine.h"
-#include "ScanObserver.h"
-#include "ScanWalker.h"
+#include "validator/core/FileReader.h"
+#include "validator/core/FolderTree.h"
+#include "validator/core/ScanEngine.h"
+#include "validator/core/ScanObserver.h"
+#include "validator/core/ScanWalker.h"
 
 #include <chrono>
 #include <filesystem>

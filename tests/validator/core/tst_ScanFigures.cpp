@@ -1,7 +1,7 @@
 // The scan's pure functions: figure texts, gauge percent, stopwatch rounding, path joining.
-#include "HRTimer.h"
-#include "ScanFigures.h"
-#include "ScanPath.h"
+#include "validator/core/HRTimer.h"
+#include "validator/core/ScanFigures.h"
+#include "validator/core/ScanPath.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // Windows only: a drive root, hidden and system entries, files other programs hold open, a junction,
 // and paths beyond MAX_PATH.
-#include "DirectoryListing.h"
-#include "FileHolder_win.h"
-#include "ScanPath.h"
-#include "ScanTestTree.h"
-#include "ScanWalker.h"
-#include "ScratchFolder.h"
-#include "Win32Path.h"
+#include "validator/core/DirectoryListing.h"
+#include "tests/support/FileHolder_win.h"
+#include "validator/core/ScanPath.h"
+#include "tests/validator/core/ScanTestTree.h"
+#include "validator/core/ScanWalker.h"
+#include "tests/support/ScratchFolder.h"
+#include "validator/core/Win32Path.h"
 
 #include <chrono>
 #include <cstring>
