@@ -50,7 +50,12 @@ std::optional<ResumeInfo> readResumeInfo(const QString& path)
     const QByteArray validator = lines[2].mid(validatorKey.size());
     if (url.isEmpty() || url.size() > maxUrlBytes || !isPrintableAscii(url) || !isUsableValidator(validator))
         return std::nullopt;
-    return ResumeInfo{QString::fromLatin1(url), validator};
+    // Kept only when it can be written again: its kept form escapes blanks and quotes, which can make
+    // an address near the limit too long.
+    const QString text = QString::fromLatin1(url);
+    if (resumeUrlKey(text).size() > maxUrlBytes)
+        return std::nullopt;
+    return ResumeInfo{text, validator};
 }
 
 QString resumeUrlKey(const QString& url)
