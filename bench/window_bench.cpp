@@ -4,9 +4,9 @@
 // platform. It also prints how long the scan itself took, from the press of Start to the return to idle,
 // without the start-up of Qt and of the window, and appends that time to the file TIMES when one is named.
 // --cached and --jobs set the window's options as qvx-cli's flags of the same names do.
-#include "validator/ui/MainForm.h"
 #include "validator/settings/SettingsKeys.h"
 #include "validator/settings/SettingsStore.h"
+#include "validator/ui/MainForm.h"
 
 #include <QAction>
 #include <QApplication>

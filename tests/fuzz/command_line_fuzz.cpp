@@ -1,6 +1,6 @@
 // The splitting of a raw Windows command line (its UTF-8 form) into the updater's arguments.
-#include "updater/core/CommandLineSplit.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "updater/core/CommandLineSplit.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The file-name check on any bytes: a name it accepts stays a plain name inside the folder it joins.
-#include "updater/core/FileNameCheck.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "updater/core/FileNameCheck.h"
 
 #include <filesystem>
 #include <string_view>

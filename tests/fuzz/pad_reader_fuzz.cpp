@@ -1,6 +1,6 @@
 // The PAD reader on whatever bytes a server sends, as the updater reads its downloaded PAD file.
-#include "updater/core/FileNameCheck.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "updater/core/FileNameCheck.h"
 #include "updater/params/PadReader.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Windows only: what the validator's desktop platform starts, checked without starting it. The quoting of
 // an argument is checked both as text and against Windows' own splitting (CommandLineToArgvW).
-#include "validator/ui/DesktopPlatform_win.h"
 #include "tests/support/WindowsTestSupport.h"
+#include "validator/ui/DesktopPlatform_win.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 // Windows only: the resources each program is built with (version, icon, manifest), read back from a
 // probe program linked with that program's own resource script. The version is read twice, by the
 // updater's PE reader and by Windows itself, and both must agree.
-#include "updater/core/PeVersionReader.h"
 #include "tests/support/WindowsTestSupport.h"
+#include "updater/core/PeVersionReader.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

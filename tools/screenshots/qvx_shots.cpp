@@ -2,15 +2,15 @@
 // scan with its failure log in the detailed view. Usage: qvx-shots OUTPUT-FOLDER [--review];
 // --review pictures the main window and every dialog in every internal skin instead, and lists
 // texts that do not fit and each dialog's Tab order.
-#include "validator/report/CsvReport.h"
-#include "validator/dialogs/EULAForm.h"
 #include "common/ErrorReporter.h"
-#include "validator/ui/MainForm.h"
 #include "common/base/PathText.h"
+#include "tools/screenshots/ShotTools.h"
+#include "validator/dialogs/EULAForm.h"
+#include "validator/report/CsvReport.h"
 #include "validator/settings/SettingsKeys.h"
 #include "validator/settings/SettingsStore.h"
-#include "tools/screenshots/ShotTools.h"
 #include "validator/settings/SkinManager.h"
+#include "validator/ui/MainForm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,10 +2,10 @@
 // 127.0.0.1: the welcome page, the check that found an update, a download in progress and the
 // error page. Usage: wrenlift-shots OUTPUT-FOLDER [--review]; --review adds the self-check welcome
 // page and lists texts that do not fit.
-#include "updater/params/DefaultUpdateEnvironment.h"
-#include "updater/ui/FMain.h"
 #include "tools/screenshots/ShotServer.h"
 #include "tools/screenshots/ShotTools.h"
+#include "updater/params/DefaultUpdateEnvironment.h"
+#include "updater/ui/FMain.h"
 #include "updater/ui/WizardControl.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The catalogue on the command line.
 #include "validator/cli/CatalogueCli.h"
 
-#include "validator/cli/Console.h"
 #include "validator/catalogue/HashExport.h"
+#include "validator/cli/Console.h"
 
 #include <cstdio>
 #include <string>

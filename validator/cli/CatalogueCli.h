@@ -2,8 +2,8 @@
 // for it, and afterwards (or instead of a scan) its summary, the gone files and the checksum list.
 #pragma once
 
-#include "validator/cli/CliOptions.h"
 #include "validator/catalogue/ContentCatalogue.h"
+#include "validator/cli/CliOptions.h"
 
 #include <memory>
 

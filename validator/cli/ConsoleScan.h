@@ -3,9 +3,9 @@
 #pragma once
 
 #include "validator/cli/ConsoleFigures.h"
-#include "validator/report/CsvReport.h"
 #include "validator/core/ScanEngine.h"
 #include "validator/core/ScanState.h"
+#include "validator/report/CsvReport.h"
 #include "validator/report/ScanSummary.h"
 
 #include <chrono>

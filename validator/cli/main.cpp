@@ -1,13 +1,13 @@
 // qvx-cli: the validator on the command line, on the window's scan core.
+#include "QvxVersion.h"
 #include "validator/cli/CatalogueCli.h"
 #include "validator/cli/CliLogExport.h"
 #include "validator/cli/CliOptions.h"
 #include "validator/cli/Console.h"
 #include "validator/cli/ConsoleScan.h"
-#include "validator/report/FindingJson.h"
 #include "validator/cli/MetricsFile.h"
-#include "QvxVersion.h"
 #include "validator/core/ScanPath.h"
+#include "validator/report/FindingJson.h"
 
 #include <cstdio>
 #include <cstdlib>

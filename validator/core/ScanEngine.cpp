@@ -524,8 +524,8 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
 
 void ScanEngine::runScan(std::shared_ptr<Run> run)
 {
-    const int readers = run->chosenReaders > 0 ? std::min(run->chosenReaders, MostReaders)
-                                               : AutomaticReaderCount(run->root);
+    const int readers =
+        run->chosenReaders > 0 ? std::min(run->chosenReaders, MostReaders) : AutomaticReaderCount(run->root);
     ScanState counting;
     CountingObserver observer(*run, counting);
     if (readers == 1)

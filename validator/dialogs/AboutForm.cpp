@@ -1,7 +1,7 @@
 #include "validator/dialogs/AboutForm.h"
 
-#include "validator/dialogs/DialogLayout.h"
 #include "QvxVersion.h"
+#include "validator/dialogs/DialogLayout.h"
 #include "validator/dialogs/WebLabel.h"
 
 #include <QAction>

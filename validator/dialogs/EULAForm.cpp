@@ -1,7 +1,7 @@
 #include "validator/dialogs/EULAForm.h"
 
-#include "validator/dialogs/DialogLayout.h"
 #include "common/ErrorReporter.h"
+#include "validator/dialogs/DialogLayout.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Desktop services on Linux and other freedesktop systems: D-Bus FileManager1 and the default viewer.
-#include "validator/ui/DesktopPlatform.h"
 #include "common/base/PathText.h"
+#include "validator/ui/DesktopPlatform.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,8 +1,8 @@
 // The entries of the window's failure list.
 #include "validator/ui/FindingList.h"
 
-#include "validator/settings/FailureLogExport.h"
 #include "common/base/PathText.h"
+#include "validator/settings/FailureLogExport.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,27 +1,27 @@
 // TfrmMain: the validator's main window.
 #include "validator/ui/MainForm.h"
 
-#include "validator/dialogs/AboutForm.h"
-#include "validator/catalogue/ContentCatalogue.h"
-#include "validator/ui/DesktopNotifier.h"
-#include "validator/dialogs/EULAForm.h"
+#include "QvxVersion.h"
 #include "common/ErrorReporter.h"
+#include "common/ScreenFit.h"
+#include "common/base/PathText.h"
+#include "validator/catalogue/ContentCatalogue.h"
+#include "validator/core/ScanFigures.h"
+#include "validator/core/ScanPath.h"
+#include "validator/dialogs/AboutForm.h"
+#include "validator/dialogs/EULAForm.h"
+#include "validator/dialogs/OptionsForm.h"
 #include "validator/settings/FailureLogExport.h"
+#include "validator/settings/SettingsKeys.h"
+#include "validator/settings/SettingsStore.h"
+#include "validator/settings/SkinManager.h"
+#include "validator/ui/DesktopNotifier.h"
 #include "validator/ui/FindingList.h"
 #include "validator/ui/FolderDropTarget.h"
 #include "validator/ui/FolderPicker.h"
 #include "validator/ui/InformationForm.h"
-#include "validator/dialogs/OptionsForm.h"
-#include "common/base/PathText.h"
 #include "validator/ui/ProgramFiles.h"
-#include "QvxVersion.h"
-#include "validator/core/ScanFigures.h"
-#include "validator/core/ScanPath.h"
 #include "validator/ui/ScanProgressPresenter.h"
-#include "common/ScreenFit.h"
-#include "validator/settings/SettingsKeys.h"
-#include "validator/settings/SettingsStore.h"
-#include "validator/settings/SkinManager.h"
 #include "validator/ui/UpdateCheck.h"
 
 #include <QAction>
@@ -654,9 +654,9 @@ std::shared_ptr<qvx::ContentCheck> TfrmMain::openCatalogue()
         return {};
     std::vector<std::string> notes;
     try {
-        m_catalogue =
-            qvx::OpenContentCatalogue(qvx::pathFromText(edDir->text()),
-                                      qvx::pathFromText(rsApplication.readText(kCatalogueFile)), false, notes);
+        m_catalogue = qvx::OpenContentCatalogue(qvx::pathFromText(edDir->text()),
+                                                qvx::pathFromText(rsApplication.readText(kCatalogueFile)),
+                                                false, notes);
     } catch (const std::exception& error) {
         notes.push_back(error.what());
         notes.push_back("This scan does not use the catalogue.");

@@ -4,11 +4,11 @@
 // folder, skin, how to read, licence agreement and its own position.
 #pragma once
 
-#include "validator/report/CsvReport.h"
-#include "validator/ui/DesktopPlatform.h"
-#include "validator/settings/PropertySaver.h"
 #include "validator/core/ScanEngine.h"
 #include "validator/core/ScanState.h"
+#include "validator/report/CsvReport.h"
+#include "validator/settings/PropertySaver.h"
+#include "validator/ui/DesktopPlatform.h"
 
 #include <QMainWindow>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "validator/ui/ValidatorStart.h"
 
-#include "validator/ui/MainForm.h"
 #include "validator/settings/SettingsStore.h"
+#include "validator/ui/MainForm.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The validator's entry point: the application titled "Quorvex", its settings and its main window.
 // "qvx FOLDER" opens the window with FOLDER in the folder field, so that file managers can offer
 // the validator on a folder. --help and --version are answered before any window system is touched.
+#include "QvxVersion.h"
 #include "common/CommandLineGate.h"
 #include "common/CrashNotice.h"
 #include "common/ErrorReporter.h"
-#include "QvxVersion.h"
 #include "validator/settings/SettingsStore.h"
 #include "validator/ui/ValidatorStart.h"
 

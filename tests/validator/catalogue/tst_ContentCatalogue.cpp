@@ -1,10 +1,10 @@
 // The catalogue of file contents, on real trees: what a scan with it reports and records, and how its
 // database stands up to a second scan, damage, a kill -9 and non-UTF-8 names; its checksum list is
 // checked by Debian's xxhsum.
+#include "tests/support/ScratchFolder.h"
+#include "tests/validator/core/ScanTestTree.h"
 #include "validator/catalogue/ContentCatalogue.h"
 #include "validator/catalogue/HashExport.h"
-#include "tests/validator/core/ScanTestTree.h"
-#include "tests/support/ScratchFolder.h"
 
 #include <algorithm>
 #include <csignal>

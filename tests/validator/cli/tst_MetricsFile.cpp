@@ -1,6 +1,6 @@
 // The monitoring file of qvx-cli: what node_exporter's textfile collector and Prometheus read.
-#include "validator/cli/MetricsFile.h"
 #include "tests/support/ScratchFolder.h"
+#include "validator/cli/MetricsFile.h"
 
 #include <cstdlib>
 #include <fstream>

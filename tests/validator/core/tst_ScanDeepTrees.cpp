@@ -1,8 +1,8 @@
 // Linux only: trees deeper than the system's path limit, and names that make paths far longer
 // than it, scanned whole. Slow under the sanitizers (every one of ten thousand folders has a path
 // of twenty thousand characters to show), so a test program of its own with a longer timeout.
-#include "tests/validator/core/ScanTestTree.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/validator/core/ScanTestTree.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // the tests' own that fails to open, fails reads in given ranges, delivers less than it lists, is
 // slow on one block, or cannot list a folder to its end; and the pseudo file systems, which a scan
 // passes over.
-#include "validator/core/FileCheck.h"
-#include "tests/validator/core/ScanTestTree.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFileSystem.h"
+#include "tests/validator/core/ScanTestTree.h"
+#include "validator/core/FileCheck.h"
 
 #include <atomic>
 #include <cerrno>

@@ -2,9 +2,9 @@
 // refuses to open, and of a ramfs, which refuses device reads. A stop must end the scan while a
 // reader is still held by the system, report nothing twice and leave no thread behind once the
 // system lets go.
-#include "tests/validator/core/ScanTestTree.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFileSystem.h"
+#include "tests/validator/core/ScanTestTree.h"
 
 #include <cerrno>
 #include <cstring>

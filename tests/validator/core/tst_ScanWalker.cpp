@@ -1,12 +1,12 @@
 // The scan's two passes on real trees: what is counted, what is read, what fails, and Stop.
 // The same expectations on every platform; links, FIFOs, junctions and the like are in the
 // platform files beside this one.
+#include "tests/support/ScratchFolder.h"
+#include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/DirectoryListing.h"
 #include "validator/core/FileReader.h"
 #include "validator/core/ListedFiles.h"
-#include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/ScanWalker.h"
-#include "tests/support/ScratchFolder.h"
 
 #include <array>
 #include <gtest/gtest.h>

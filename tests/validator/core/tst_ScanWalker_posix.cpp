@@ -1,10 +1,10 @@
 // POSIX only: symbolic links (to a file, dangling, to a folder, to /proc/self/mem) and a FIFO in
 // the tree, with the exact counts, failures and kinds they give.
+#include "tests/support/ScratchFolder.h"
+#include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/DirectoryListing.h"
 #include "validator/core/FileReader.h"
-#include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/ScanWalker.h"
-#include "tests/support/ScratchFolder.h"
 
 #include <array>
 #include <gtest/gtest.h>

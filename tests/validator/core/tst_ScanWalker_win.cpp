@@ -1,11 +1,11 @@
 // Windows only: a drive root, hidden and system entries, files other programs hold open, a junction,
 // and paths beyond MAX_PATH.
-#include "validator/core/DirectoryListing.h"
 #include "tests/support/FileHolder_win.h"
-#include "validator/core/ScanPath.h"
-#include "tests/validator/core/ScanTestTree.h"
-#include "validator/core/ScanWalker.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/validator/core/ScanTestTree.h"
+#include "validator/core/DirectoryListing.h"
+#include "validator/core/ScanPath.h"
+#include "validator/core/ScanWalker.h"
 #include "validator/core/Win32Path.h"
 
 #include <chrono>

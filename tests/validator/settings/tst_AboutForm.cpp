@@ -1,7 +1,7 @@
 // The about dialog: version text, maker, and links that open their addresses.
-#include "validator/dialogs/AboutForm.h"
-#include "tests/validator/settings/LayoutChecks.h"
 #include "QvxVersion.h"
+#include "tests/validator/settings/LayoutChecks.h"
+#include "validator/dialogs/AboutForm.h"
 #include "validator/dialogs/WebLabel.h"
 
 #include <QAction>

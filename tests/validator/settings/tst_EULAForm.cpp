@@ -1,8 +1,8 @@
 // The licence dialog: agree, disagree, and a licence.txt that cannot be read.
-#include "validator/dialogs/EULAForm.h"
 #include "common/ErrorReporter.h"
 #include "tests/validator/settings/LayoutChecks.h"
 #include "tests/validator/settings/ModalAnswer.h"
+#include "validator/dialogs/EULAForm.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The failure log file: its name, header, encoding, line ends and failures, on real files.
-#include "validator/settings/FailureLogExport.h"
 #include "tests/validator/settings/FileSizeLimit.h"
+#include "validator/settings/FailureLogExport.h"
 
 #include <QDir>
 #include <QFile>

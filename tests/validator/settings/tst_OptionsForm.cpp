@@ -1,7 +1,7 @@
 // The options dialog with a real skin manager, store and skin folders: change, confirm, cancel.
-#include "validator/dialogs/FolderEdit.h"
 #include "tests/validator/settings/LayoutChecks.h"
 #include "tests/validator/settings/ModalAnswer.h"
+#include "validator/dialogs/FolderEdit.h"
 #include "validator/dialogs/OptionsForm.h"
 #include "validator/settings/SettingsStore.h"
 #include "validator/settings/SkinManager.h"

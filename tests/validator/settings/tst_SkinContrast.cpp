@@ -2,8 +2,8 @@
 // shows is rendered offscreen in the skin and its pixels are measured. Text needs a contrast of at
 // least 4.5:1 against what lies behind it, disabled text at least 3:1, and the gauge's percentage
 // must hold 4.5:1 at every fill level, over the filled part as over the empty one.
-#include "validator/settings/SkinManager.h"
 #include "validator/dialogs/WebLabel.h"
+#include "validator/settings/SkinManager.h"
 
 #include <QApplication>
 #include <QComboBox>

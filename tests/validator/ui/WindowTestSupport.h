@@ -2,9 +2,9 @@
 // folder, and modal windows answered from inside their own event loop.
 #pragma once
 
-#include "validator/ui/InformationForm.h"
 #include "validator/settings/SettingsKeys.h"
 #include "validator/settings/SettingsStore.h"
+#include "validator/ui/InformationForm.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,16 +1,16 @@
 // The validator's main window end to end: scans of real trees, Stop, close and Escape from inside
 // a running scan, the two views and their size rules, messages, readme and locate, the options and
 // about dialogs, and the failure log export.
-#include "validator/dialogs/AboutForm.h"
-#include "validator/ui/FindingList.h"
-#include "validator/dialogs/FolderEdit.h"
-#include "validator/ui/InformationForm.h"
-#include "validator/ui/MainForm.h"
-#include "validator/dialogs/OptionsForm.h"
 #include "common/base/PathText.h"
-#include "validator/settings/SkinManager.h"
 #include "tests/support/TestFileSystem.h"
 #include "tests/validator/ui/WindowTestSupport.h"
+#include "validator/dialogs/AboutForm.h"
+#include "validator/dialogs/FolderEdit.h"
+#include "validator/dialogs/OptionsForm.h"
+#include "validator/settings/SkinManager.h"
+#include "validator/ui/FindingList.h"
+#include "validator/ui/InformationForm.h"
+#include "validator/ui/MainForm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,12 +3,12 @@
 // dropped on the window; Enter in the folder field; Ctrl+Q and F1; "Check for updates" starting the
 // updater beside the program; and size limits that fit a small screen. Runs on an offscreen screen of
 // 1280x800 at a scale of 1.5 (853x533 logical pixels), set up before the application starts.
-#include "validator/ui/DesktopNotifier.h"
 #include "common/ErrorReporter.h"
-#include "validator/ui/MainForm.h"
 #include "tests/validator/settings/ModalAnswer.h"
-#include "validator/ui/ScanProgressPresenter.h"
 #include "tests/validator/ui/WindowTestSupport.h"
+#include "validator/ui/DesktopNotifier.h"
+#include "validator/ui/MainForm.h"
+#include "validator/ui/ScanProgressPresenter.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,13 +1,13 @@
 // The validator's start and end as a user meets them: the licence on a first start, the settings of
 // the last run on the next one, and the defaults for empty stored values.
-#include "validator/dialogs/EULAForm.h"
 #include "common/ErrorReporter.h"
+#include "tests/validator/ui/WindowTestSupport.h"
+#include "validator/dialogs/EULAForm.h"
 #include "validator/dialogs/FolderEdit.h"
-#include "validator/ui/MainForm.h"
 #include "validator/dialogs/OptionsForm.h"
 #include "validator/settings/SkinManager.h"
+#include "validator/ui/MainForm.h"
 #include "validator/ui/ValidatorStart.h"
-#include "tests/validator/ui/WindowTestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
