@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config googletest
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   openssl fonts-dejavu-core desktop-file-utils python3 dbus-daemon
-  libfuse3-dev fuse3 libsodium-dev minisign libsqlite3-dev libxxhash-dev
+  libfuse3-dev fuse3 mount e2fsprogs libsodium-dev minisign libsqlite3-dev libxxhash-dev
 )
 # Extra groups, asked for by name: "bench", "windows", "windows-qt", "desktop", "checks", "fuzz".
 for group in "$@"; do

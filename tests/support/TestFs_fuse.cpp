@@ -3,6 +3,9 @@
 //   PATH/              a folder (folders on the way to a file are made by themselves)
 //   PATH/:stall        a folder whose listing never ends until the file system goes away
 //   PATH:SIZE          a file of SIZE bytes, each the letter 'q'
+//   PATH:from=FILE     a file with the content (and size) of FILE, a real file of this machine given
+//                      by its absolute path: a disk image that a loop device reads through this file
+//                      system; the stall, eio and slow forms take from=FILE in place of SIZE too
 //   PATH:SIZE:stall:N  a file whose reads at or past byte N never end (a hard mount, a dying disk)
 //   PATH:SIZE:eio:N    a file whose reads at or past byte N fail with EIO (a damaged sector)
 //   PATH:SIZE:eio:A-B,C-D...  a file whose reads that touch bytes [A, B) or [C, D)... fail with EIO
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fuse.h>
 #include <map>
 #include <mutex>
@@ -28,6 +32,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,6 +58,7 @@ struct Node
     long long listedEntries = -1; // folders: entries listed before the listing fails; -1: never fails
     std::vector<std::pair<long long, long long>> failing; // [begin, end) ranges that fail with EIO
     std::vector<std::string> children;
+    int source = -1; // files served from a real file: its descriptor, open for the whole run
 };
 
 // The layout, made once before the file system starts and only read afterwards.
@@ -112,7 +118,18 @@ bool addEntry(const std::string& entry)
     if (parts.size() < 2)
         return false;
     Node file;
-    file.size = std::stoll(parts[1]);
+    const std::string from = "from=";
+    if (parts[1].compare(0, from.size(), from) == 0) {
+        file.source = ::open(parts[1].c_str() + from.size(), O_RDONLY | O_CLOEXEC);
+        struct stat info
+        {
+        };
+        if (file.source < 0 || fstat(file.source, &info) != 0)
+            return false;
+        file.size = info.st_size;
+    } else {
+        file.size = std::stoll(parts[1]);
+    }
     if (parts.size() > 2) {
         if (parts[2] == "stall")
             file.behaviour = Behaviour::Stall;
@@ -281,6 +298,10 @@ int readFile(const char* path, char* buffer, size_t size, off_t offset, fuse_fil
         const long long delivered = std::min<long long>(end, node->at);
         std::memset(buffer, 'q', static_cast<std::size_t>(delivered - offset));
         return static_cast<int>(delivered - offset);
+    }
+    if (node->source >= 0) {
+        const ssize_t count = pread(node->source, buffer, static_cast<std::size_t>(end - offset), offset);
+        return count < 0 ? -errno : static_cast<int>(count);
     }
     std::memset(buffer, 'q', static_cast<std::size_t>(end - offset));
     return static_cast<int>(end - offset);

@@ -1,0 +1,307 @@
+// Linux only, as root: real read errors from a block device, for reads past the cache as well as
+// through it. An ext4 image is served by the tests' FUSE file system, which fails the reads of a
+// chosen part of one file's data; a read-only loop device over that image is mounted and scanned.
+// The FUSE file system's own files are always read through the cache, so only a device under a
+// real file system shows what reading past the cache does with a failing block.
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestFileSystem.h"
+#include "tests/validator/core/ScanTestTree.h"
+#include "validator/core/FileCheck.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace scan_test;
+using qvx::FindingReason;
+using qvx::test::TestFileSystem;
+
+namespace {
+
+constexpr std::int64_t KiB = 1024;
+constexpr std::int64_t MiB = 1024 * KiB;
+
+std::string quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+// Runs a command by the shell, quietly; true when it succeeded.
+bool run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The first line a command writes, or nothing when it fails.
+std::string firstLine(const std::string& command)
+{
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return {};
+    std::string line;
+    for (int c; (c = std::fgetc(pipe)) != EOF && c != '\n';)
+        line += static_cast<char>(c);
+    return pclose(pipe) == 0 ? line : std::string{};
+}
+
+// A loop device over an image for the length of a scope.
+class LoopDevice
+{
+public:
+    LoopDevice(const fs::path& image, bool readOnly)
+        : m_device(firstLine("losetup --find --show " + std::string(readOnly ? "--read-only " : "") +
+                             quoted(image)))
+    {
+    }
+    ~LoopDevice()
+    {
+        if (!m_device.empty())
+            run("losetup -d " + m_device);
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+
+    const std::string& device() const { return m_device; }
+
+private:
+    std::string m_device;
+};
+
+// An ext4 file system mounted for the length of a scope.
+class Ext4Mount
+{
+public:
+    Ext4Mount(const std::string& device, const fs::path& point, unsigned long flags, const char* options)
+        : m_point(point)
+    {
+        fs::create_directories(point);
+        m_mounted = mount(device.c_str(), point.c_str(), "ext4", flags, options) == 0;
+        m_error = errno;
+    }
+    ~Ext4Mount()
+    {
+        // A plain unmount lets the loop device go at once; a lazy one is the last resort.
+        if (m_mounted && umount(m_point.c_str()) != 0)
+            umount2(m_point.c_str(), MNT_DETACH);
+    }
+    Ext4Mount(const Ext4Mount&) = delete;
+    Ext4Mount& operator=(const Ext4Mount&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    int error() const { return m_error; }
+
+private:
+    fs::path m_point;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+// A file's data as it lies in its file system's device: [logical, logical + length) of the file
+// at byte physical of the device.
+struct Extent
+{
+    std::int64_t logical = 0;
+    std::int64_t physical = 0;
+    std::int64_t length = 0;
+};
+
+std::vector<Extent> extentsOf(const fs::path& file)
+{
+    constexpr std::uint32_t MaxExtents = 64;
+    // Storage of 8-byte words, aligned for the request and its extents that follow it.
+    std::vector<std::uint64_t> storage((sizeof(fiemap) + MaxExtents * sizeof(fiemap_extent)) / 8 + 1);
+    auto* map = reinterpret_cast<fiemap*>(storage.data());
+    map->fm_start = 0;
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = MaxExtents;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const bool mapped = ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+    close(fd);
+    std::vector<Extent> extents;
+    for (std::uint32_t i = 0; mapped && i < map->fm_mapped_extents; ++i) {
+        const fiemap_extent& extent = map->fm_extents[i];
+        if (extent.fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_ENCODED | FIEMAP_EXTENT_NOT_ALIGNED))
+            return {};
+        extents.push_back({static_cast<std::int64_t>(extent.fe_logical),
+                           static_cast<std::int64_t>(extent.fe_physical),
+                           static_cast<std::int64_t>(extent.fe_length)});
+    }
+    return extents;
+}
+
+// The device's byte ranges that hold [begin, end) of the file, as the test file system's list of
+// failing ranges ("A-B,C-D"); empty when part of it lies nowhere on the device.
+std::string deviceRanges(const std::vector<Extent>& extents, std::int64_t begin, std::int64_t end)
+{
+    std::string ranges;
+    std::int64_t covered = 0;
+    for (const Extent& extent : extents) {
+        const std::int64_t from = std::max(begin, extent.logical);
+        const std::int64_t to = std::min(end, extent.logical + extent.length);
+        if (from >= to)
+            continue;
+        const std::int64_t at = extent.physical + (from - extent.logical);
+        ranges += (ranges.empty() ? "" : ",") + std::to_string(at) + "-" + std::to_string(at + to - from);
+        covered += to - from;
+    }
+    return covered == end - begin ? ranges : std::string{};
+}
+
+void writePattern(const fs::path& file, std::int64_t size)
+{
+    std::string data(static_cast<std::size_t>(size), '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i % 251);
+    std::ofstream out(file, std::ios::binary);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+class ScanDeviceErrors : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string reason = TestFileSystem::unavailableReason();
+        if (!reason.empty())
+            GTEST_SKIP() << "no test file system: " << reason;
+        if (access("/dev/loop-control", R_OK | W_OK) != 0)
+            GTEST_SKIP() << "no loop devices here (/dev/loop-control)";
+        for (const char* tool : {"losetup", "mkfs.ext4"}) {
+            if (!run(std::string("command -v ") + tool))
+                GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+
+    qvx::test::ScratchFolder m_dir;
+};
+
+constexpr std::int64_t SmallSize = 10000;
+
+// A file whose data the device cannot deliver in part, with what each way of reading loses.
+struct BadFile
+{
+    std::string path; // below the root
+    std::int64_t size;
+    std::int64_t badBegin; // the bytes of the file that fail, [badBegin, badEnd)
+    std::int64_t badEnd;
+    qvx::ByteRange direct; // lost by reads past the cache
+};
+
+const std::vector<BadFile> badFiles{
+    // Inside the second block: past the cache, one request per aligned block, so the whole block is
+    // lost.
+    {"failing.bin", 4 * MiB, MiB + 256 * KiB, MiB + 320 * KiB, {MiB, MiB}},
+    // One page in the last block, which the file fills only in half: the loss ends with the file.
+    {"sub/tail.bin", 3 * MiB / 2, MiB + 384 * KiB, MiB + 388 * KiB, {MiB, MiB / 2}},
+};
+
+// Through the cache the failed block is read again in pages, and only those that fail are lost.
+// The cache fails no less than a whole folio, which may hold many pages (ext4 uses large folios),
+// so the loss is the bad bytes widened to whole pages, or more, but always less than the block.
+void expectNarrowedLoss(const BadFile& bad, const std::vector<qvx::ByteRange>& unreadable)
+{
+    ASSERT_EQ(unreadable.size(), 1u);
+    const qvx::ByteRange& lost = unreadable.front();
+    const auto piece = static_cast<std::int64_t>(qvx::NarrowingPiece);
+    EXPECT_EQ(lost.offset % piece, 0);
+    EXPECT_TRUE(lost.length % piece == 0 || lost.offset + lost.length == bad.size);
+    EXPECT_LE(lost.offset, bad.badBegin);
+    EXPECT_GE(lost.offset + lost.length, bad.badEnd);
+    EXPECT_GE(lost.offset, bad.direct.offset);
+    EXPECT_LE(lost.offset + lost.length, bad.direct.offset + bad.direct.length);
+    EXPECT_LT(lost.length, bad.direct.length);
+}
+
+TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedReads)
+{
+    const fs::path image = m_dir.path() / "disk.img";
+    {
+        std::ofstream(image, std::ios::binary).close();
+        fs::resize_file(image, 32 * MiB);
+    }
+    // 4 KiB blocks: the pages that fail then hold nothing of the files' good bytes.
+    ASSERT_TRUE(run("mkfs.ext4 -q -F -b 4096 " + quoted(image)));
+
+    std::string failing;
+    {
+        LoopDevice writable(image, false);
+        if (writable.device().empty())
+            GTEST_SKIP() << "no loop device could be set up";
+        const fs::path point = m_dir.path() / "write";
+        Ext4Mount mounted(writable.device(), point, 0, nullptr);
+        if (!mounted.mounted())
+            GTEST_SKIP() << "ext4 cannot be mounted here: " << std::strerror(mounted.error());
+        fs::create_directories(point / "sub");
+        writePattern(point / "small.txt", SmallSize);
+        for (const BadFile& bad : badFiles)
+            writePattern(point / bad.path, bad.size);
+        sync();
+        for (const BadFile& bad : badFiles) {
+            const std::string ranges = deviceRanges(extentsOf(point / bad.path), bad.badBegin, bad.badEnd);
+            ASSERT_FALSE(ranges.empty()) << "the extents of " << bad.path << " could not be mapped";
+            failing += (failing.empty() ? "" : ",") + ranges;
+        }
+    }
+
+    // Destroyed in reverse: the mount first, then the loop device, then the FUSE file system.
+    TestFileSystem served(m_dir.path() / "fs", {"disk.img:from=" + image.string() + ":eio:" + failing});
+    ASSERT_TRUE(served.mounted());
+    LoopDevice device(served.root() / "disk.img", true);
+    ASSERT_FALSE(device.device().empty()) << "no loop device over the served image";
+    const fs::path root = m_dir.path() / "read";
+    // noload: a read-only device has no journal to replay, and none is wanted.
+    Ext4Mount mounted(device.device(), root, MS_RDONLY, "noload");
+    ASSERT_TRUE(mounted.mounted()) << std::strerror(mounted.error());
+
+    std::int64_t total = SmallSize;
+    for (const BadFile& bad : badFiles)
+        total += bad.size;
+    for (const bool direct : {true, false}) {
+        for (const int readers : {1, 4}) {
+            SCOPED_TRACE(std::string(direct ? "device" : "cached") + " reads, readers " +
+                         std::to_string(readers));
+            const ScanResult result = runScan(root, {.deviceReads = direct, .readers = readers});
+            ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+            // In the order of the scan: the root's files, then sub/'s.
+            ASSERT_EQ(result.findings.size(), badFiles.size());
+            std::int64_t lost = 0;
+            for (std::size_t i = 0; i < badFiles.size(); ++i) {
+                const BadFile& bad = badFiles[i];
+                const qvx::ScanFinding& finding = result.findings[i];
+                SCOPED_TRACE(bad.path);
+                EXPECT_EQ(finding.path, root / bad.path);
+                EXPECT_EQ(finding.reason, FindingReason::IoError);
+                EXPECT_EQ(finding.systemError, EIO);
+                if (direct)
+                    EXPECT_EQ(finding.unreadable, std::vector<qvx::ByteRange>{bad.direct});
+                else
+                    expectNarrowedLoss(bad, finding.unreadable);
+                ASSERT_FALSE(finding.unreadable.empty());
+                EXPECT_EQ(finding.offset, finding.unreadable.front().offset);
+                EXPECT_FALSE(finding.abandoned);
+                lost += finding.unreadableBytes();
+            }
+            EXPECT_EQ(result.figures.FilesTotal, 3);
+            EXPECT_EQ(result.figures.FilesProcessed, 3);
+            EXPECT_EQ(result.figures.BytesTotal, total);
+            // The good files and the good parts of the failing ones are read whole.
+            EXPECT_EQ(result.figures.BytesProcessed, total - lost);
+            EXPECT_EQ(result.figures.FailureCount, 2);
+            EXPECT_EQ(result.figures.WarningCount, 0);
+            // Device reads really went past the cache: ext4 takes them.
+            EXPECT_EQ(result.figures.CachedFiles, 0);
+        }
+    }
+}
+
+} // namespace
