@@ -1,6 +1,7 @@
 #include "updater/core/PeVersionReader.h"
 
 #include "common/base/AsciiText.h"
+#include "common/base/Utf8Text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -287,25 +288,6 @@ std::vector<VersionBlock> childrenOf(const Bytes& data, const VersionBlock& pare
     return children;
 }
 
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // UTF-16LE up to the first NUL or the end; unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(const Bytes& data, std::size_t start, std::size_t end)
 {
@@ -321,12 +303,13 @@ std::string utf16ToUtf8(const Bytes& data, std::size_t start, std::size_t end)
         const char16_t unit = units[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
+            qvx::appendUtf8(out,
+                            0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            appendUtf8(out, 0xFFFD);
+            qvx::appendUtf8(out, 0xFFFD);
         } else {
-            appendUtf8(out, unit);
+            qvx::appendUtf8(out, unit);
         }
     }
     return out;

@@ -1,6 +1,8 @@
 // Paths as bytes for UTF-8 text formats.
 #include "validator/report/PathBytes.h"
 
+#include "common/base/Utf8Text.h"
+
 #include <algorithm>
 
 namespace qvx::report {
@@ -38,25 +40,6 @@ std::size_t sequenceLength(std::string_view text, std::size_t i)
     return length;
 }
 
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The overload that matches the platform's native path string is the one used.
 [[maybe_unused]] std::string nativeBytes(const std::string& native)
 {
@@ -76,7 +59,7 @@ void appendUtf8(std::string& out, char32_t code)
                 ++i;
             }
         }
-        appendUtf8(out, code);
+        qvx::appendUtf8(out, code);
     }
     return out;
 }
