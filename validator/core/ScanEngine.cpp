@@ -524,8 +524,10 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
 
 void ScanEngine::runScan(std::shared_ptr<Run> run)
 {
-    const int readers =
-        run->chosenReaders > 0 ? std::min(run->chosenReaders, MostReaders) : AutomaticReaderCount(run->root);
+    const int readers = run->chosenReaders > 0 ? std::min(run->chosenReaders, MostReaders)
+                        : run->mode == ReadMode::Cached
+                            ? std::min(AutomaticReaderCount(run->root), CachedReaderCount())
+                            : AutomaticReaderCount(run->root);
     ScanState counting;
     CountingObserver observer(*run, counting);
     if (readers == 1)
@@ -627,6 +629,12 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         run->contentCheck->scanEnded(!run->stop.load());
     run->finalize(!run->stop.load());
     run->controllerDone.store(true);
+}
+
+int CachedReaderCount()
+{
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(2 * processors, 4, ManyReaders);
 }
 
 ScanEngine::ScanEngine(ScanListener* listener) : m_listener(listener) {}

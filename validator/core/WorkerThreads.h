@@ -22,10 +22,14 @@ private:
 };
 
 // Readers for a scan of folder when the user has not chosen: many where the device serves many
-// requests at once, few where the system reliably says that it is a rotating disk. The same with
-// the cache allowed: what is not cached comes from the device all the same (cold, the mixed tree
-// took 10.7 s with two readers and 1.4 s with sixteen), and what is cached reads alike either way.
+// requests at once, few where the system reliably says that it is a rotating disk.
 int AutomaticReaderCount(const std::filesystem::path& folder);
+
+// At most this many readers when the cache is allowed. Measured on two processors: what is cached
+// reads fastest with four readers (sixteen spend half the time switching between threads: 0.62 s
+// against 0.32 s for 50 000 small files), while what is not cached still needs several requests in
+// flight (two readers took seven times as long as sixteen on a cold disk, four twice as long).
+int CachedReaderCount();
 
 inline constexpr int ManyReaders = 16;
 inline constexpr int RotatingDiskReaders = 2;
