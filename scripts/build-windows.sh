@@ -129,6 +129,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithD
   -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-qt.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(uname -m)-linux-gnu/cmake \
-  -DQVX_WERROR=ON "$@" >/dev/null
+  -DQVX_WERROR=ON -DQVX_CATALOGUE=OFF "$@" >/dev/null
 nice -n 10 cmake --build "$build" --parallel "$jobs"
 "$root/scripts/package-windows.sh" "$build" "$prefix"

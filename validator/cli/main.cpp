@@ -1,6 +1,8 @@
 // qvx-cli: the validator on the command line, on the window's scan core.
 #include "QvxVersion.h"
+#ifdef QVX_HAVE_CATALOGUE
 #include "validator/cli/CatalogueCli.h"
+#endif
 #include "validator/cli/CliLogExport.h"
 #include "validator/cli/CliOptions.h"
 #include "validator/cli/Console.h"
@@ -78,15 +80,25 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
 
+#ifdef QVX_HAVE_CATALOGUE
     std::shared_ptr<qvx::ContentCatalogue> catalogue;
     if (!OpenScanCatalogue(options, catalogue))
         return ExitUsage;
     if (!ScanWanted(options))
         return FinishCatalogue(options, nullptr, ExitAllRead, ExitUsage);
+#else
+    if (options.remember || options.verifyOnly || options.listGone || options.hashList ||
+        options.catalogueFile) {
+        printError("qvx-cli: this build has no catalogue of file contents");
+        return ExitUsage;
+    }
+#endif
 
     InstallStopHandler();
     qvx::ScanSettings scanSettings;
+#ifdef QVX_HAVE_CATALOGUE
     scanSettings.contentCheck = catalogue;
+#endif
     scanSettings.deviceReads = !options.cached;
     scanSettings.readers = options.jobs;
     if (options.slowRead)
@@ -118,8 +130,10 @@ int main(int argc, char** argv)
 
     int status =
         ScanExitStatus(completed, scan.state().FailureCount, scan.state().WarningCount, options.strict);
+#ifdef QVX_HAVE_CATALOGUE
     if (catalogue || options.listGone || options.hashList)
         status = FinishCatalogue(options, catalogue.get(), status, ExitUsage);
+#endif
     if (options.metricsFile) {
         saveMetrics(false, completed);
         if (!metricsError.empty()) {

@@ -5,7 +5,9 @@
 #include "common/ErrorReporter.h"
 #include "common/ScreenFit.h"
 #include "common/base/PathText.h"
+#ifdef QVX_HAVE_CATALOGUE
 #include "validator/catalogue/ContentCatalogue.h"
+#endif
 #include "validator/core/ScanFigures.h"
 #include "validator/core/ScanPath.h"
 #include "validator/dialogs/AboutForm.h"
@@ -648,6 +650,7 @@ void TfrmMain::actScanExecute()
 // catalogue that cannot be used is reported and the scan runs without it.
 std::shared_ptr<qvx::ContentCheck> TfrmMain::openCatalogue()
 {
+#ifdef QVX_HAVE_CATALOGUE
     using namespace SettingsKeys;
     m_catalogue.reset();
     if (!rsApplication.readBool(kRememberContents, false))
@@ -672,6 +675,9 @@ std::shared_ptr<qvx::ContentCheck> TfrmMain::openCatalogue()
         box->open();
     }
     return m_catalogue;
+#else
+    return nullptr; // this build has no catalogue
+#endif
 }
 
 void TfrmMain::scanEvent()
@@ -720,10 +726,12 @@ void TfrmMain::showScanUpdate()
     if (update.ended) {
         // What the catalogue found (unchanged, changed, modified, new, gone) stays beside the
         // failures; its lock goes now, not with a reader that the system may still hold.
+#ifdef QVX_HAVE_CATALOGUE
         if (m_catalogue) {
             m_catalogue->release();
             lFailures->setToolTip(QString::fromStdString(qvx::CatalogueSummary(*m_catalogue)));
         }
+#endif
         m_catalogue.reset();
         endScan(*update.ended);
     } else
