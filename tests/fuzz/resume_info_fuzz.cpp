@@ -20,8 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(isUsableValidator(read->validator));
 
     // Written again and read back, it keeps the validator and the address in its kept form.
+    // An address whose kept form (blanks and quotes escaped) passes the limit is not kept: the download
+    // then goes on without resume data.
     const QString again = qvx::fuzz::scratchFolder() + QStringLiteral("/again.wl!.resume");
-    FUZZ_CHECK(writeResumeInfo(again, *read));
+    if (!writeResumeInfo(again, *read)) {
+        FUZZ_CHECK(resumeUrlKey(read->url).toLatin1().size() > maxResumeUrlBytes);
+        return 0;
+    }
     const std::optional<ResumeInfo> back = readResumeInfo(again);
     FUZZ_CHECK(back && back->validator == read->validator && back->url == resumeUrlKey(read->url));
     return 0;

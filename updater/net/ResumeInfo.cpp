@@ -10,7 +10,6 @@ namespace {
 const QByteArray header = "wrenlift-resume 1";
 const QByteArray urlKey = "url=";
 const QByteArray validatorKey = "validator=";
-constexpr qsizetype maxUrlBytes = 2048;
 
 bool isPrintableAscii(const QByteArray& bytes)
 {
@@ -48,14 +47,10 @@ std::optional<ResumeInfo> readResumeInfo(const QString& path)
         return std::nullopt;
     const QByteArray url = lines[1].mid(urlKey.size());
     const QByteArray validator = lines[2].mid(validatorKey.size());
-    if (url.isEmpty() || url.size() > maxUrlBytes || !isPrintableAscii(url) || !isUsableValidator(validator))
+    if (url.isEmpty() || url.size() > maxResumeUrlBytes || !isPrintableAscii(url) ||
+        !isUsableValidator(validator))
         return std::nullopt;
-    // Kept only when it can be written again: its kept form escapes blanks and quotes, which can make
-    // an address near the limit too long.
-    const QString text = QString::fromLatin1(url);
-    if (resumeUrlKey(text).size() > maxUrlBytes)
-        return std::nullopt;
-    return ResumeInfo{text, validator};
+    return ResumeInfo{QString::fromLatin1(url), validator};
 }
 
 QString resumeUrlKey(const QString& url)
@@ -66,7 +61,7 @@ QString resumeUrlKey(const QString& url)
 bool writeResumeInfo(const QString& path, const ResumeInfo& info)
 {
     const QByteArray url = resumeUrlKey(info.url).toLatin1();
-    if (url.size() > maxUrlBytes || !isUsableValidator(info.validator))
+    if (url.size() > maxResumeUrlBytes || !isUsableValidator(info.validator))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -25,3 +25,5 @@ QString resumeUrlKey(const QString& url);
 bool isUsableValidator(const QByteArray& validator);
 
 inline constexpr qint64 maxResumeInfoBytes = 4096;
+// Longest address kept, in its kept form (blanks, quotes and other unsafe bytes escaped).
+inline constexpr qsizetype maxResumeUrlBytes = 2048;
