@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+using wrenlift::splitCommandLineArguments;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view line(reinterpret_cast<const char*>(data), size);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
+using wrenlift::isPlainFileName;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view name(reinterpret_cast<const char*>(data), size);

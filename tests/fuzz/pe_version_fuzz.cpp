@@ -7,6 +7,9 @@
 #include <span>
 #include <string>
 
+using wrenlift::readPeFileVersion;
+using wrenlift::readPeFileVersionFromBytes;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = qvx::fuzz::bytesOf(data, size);

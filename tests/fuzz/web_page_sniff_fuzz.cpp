@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+using wrenlift::startsLikeWebPage;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view head(reinterpret_cast<const char*>(data), size);

@@ -10,6 +10,8 @@
 #include <vector>
 #include <windows.h>
 
+using wrenlift::readPeFileVersion;
+
 namespace {
 
 using windows_test::besideThisProgram;

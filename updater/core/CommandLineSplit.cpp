@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+namespace wrenlift {
+
 namespace {
 
 bool isSeparator(char c)
@@ -56,3 +58,5 @@ std::vector<std::string> splitCommandLineArguments(std::string_view rawCommandLi
     }
     return arguments;
 }
+
+} // namespace wrenlift

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+namespace wrenlift {
+
 namespace {
 
 constexpr std::size_t maxNameBytes = 255;
@@ -98,3 +100,5 @@ bool isPlainFileName(std::string_view name)
         return false;
     return !isReservedDeviceName(name);
 }
+
+} // namespace wrenlift

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace wrenlift {
+
 // True only for a plain file name (UTF-8) that names a file in the folder it is appended to, on Windows
 // and elsewhere: not empty, at most 255 bytes, no '/' or '\', not "." or "..", none of the characters
 // Windows refuses in names (< > : " | ? *, so no drive or stream either), no control characters (C0 or
@@ -10,3 +12,5 @@
 // trailing dot or blank, and not a reserved device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9,
 // LPT0-9 and their superscript-digit forms) in any letter case, with or without an extension.
 bool isPlainFileName(std::string_view name);
+
+} // namespace wrenlift

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+namespace wrenlift {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -393,3 +395,5 @@ std::string readPeFileVersionFromBytes(std::span<const unsigned char> image)
     MemorySource source(image);
     return readFrom(source);
 }
+
+} // namespace wrenlift

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+namespace wrenlift {
+
 // The "FileVersion" string of the file's version resource, in UTF-8: from the string table of the first
 // language and code page listed in the resource's translation table, or from the first string table when
 // no translation is listed. "" when the file is missing, is no PE file, has no version resource, or is
@@ -14,3 +16,5 @@ std::string readPeFileVersion(const std::filesystem::path& file);
 
 // The same for a PE image already in memory.
 std::string readPeFileVersionFromBytes(std::span<const unsigned char> image);
+
+} // namespace wrenlift

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <system_error>
 
+namespace wrenlift {
+
 namespace {
 
 // The quotients written here are exact binary fractions of at most 30 fractional bits, so a fixed
@@ -113,3 +115,5 @@ std::string SecsToTimeStr(std::int32_t secs)
 {
     return qvx::hoursMinutesSeconds(secs);
 }
+
+} // namespace wrenlift

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace wrenlift {
+
 // Size with its unit and no blank between: above 1024^3 bytes in GB with two decimals, above 1024^2 in
 // MB with two decimals, above 1024 in KB with one decimal, else in B with none. Integer digits are
 // grouped by thousands with thousandsSep (none when empty); decimals are rounded to the nearest, an
@@ -15,3 +17,5 @@ std::string BytesToSizeStr(std::int64_t size, char thousandsSep, char decimalSep
 
 // "hh:mm:ss" with each part at least two digits; hours are not bounded. A negative count gives "00:00:00".
 std::string SecsToTimeStr(std::int32_t secs);
+
+} // namespace wrenlift

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace wrenlift {
+
 namespace {
 
 bool isDigit(char c)
@@ -110,3 +112,5 @@ bool isUpdateAvailable(std::string_view offered, std::string_view installed)
 {
     return compareVersions(offered, installed) > 0;
 }
+
+} // namespace wrenlift

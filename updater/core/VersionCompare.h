@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace wrenlift {
+
 // Blanks around either text, and a "v" or "V" right before its first digit, are ignored first. Then it
 // splits both texts into runs of ASCII digits and runs of other bytes and compares them pairwise:
 // two digit runs by numeric value (any length, leading zeros ignored), any other pair byte by byte
@@ -13,3 +15,5 @@ int compareVersions(std::string_view a, std::string_view b);
 
 // True when the offered version is strictly greater than the installed one.
 bool isUpdateAvailable(std::string_view offered, std::string_view installed);
+
+} // namespace wrenlift

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 
+namespace wrenlift {
+
 namespace {
 
 bool isBlank(char c)
@@ -55,3 +57,5 @@ bool startsLikeWebPage(std::string_view head)
     }
     return false;
 }
+
+} // namespace wrenlift

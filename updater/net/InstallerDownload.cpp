@@ -29,7 +29,8 @@ bool isWebPage(const QString& contentType, const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4096);
-    return startsLikeWebPage(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
+    return wrenlift::startsLikeWebPage(
+        std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
 }
 
 // Something, even a dangling link, stands at the name.

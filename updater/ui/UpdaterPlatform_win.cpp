@@ -78,7 +78,7 @@ std::filesystem::path tempFolder()
 std::vector<std::string> commandLineArguments()
 {
     // The raw line, split by the updater's own rules rather than the C runtime's.
-    return splitCommandLineArguments(toUtf8(GetCommandLineW()));
+    return wrenlift::splitCommandLineArguments(toUtf8(GetCommandLineW()));
 }
 
 bool openWithDefaultHandler(const std::filesystem::path& file, void* ownerWindow)

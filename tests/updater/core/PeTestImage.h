@@ -37,7 +37,7 @@ inline void writeFile(const std::filesystem::path& file, const Image& bytes)
 
 inline std::string versionOf(const Image& image)
 {
-    return readPeFileVersionFromBytes(
+    return wrenlift::readPeFileVersionFromBytes(
         std::span(reinterpret_cast<const unsigned char*>(image.data()), image.size()));
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using wrenlift::splitCommandLineArguments;
+
 namespace {
 
 using namespace std::string_view_literals;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using wrenlift::isPlainFileName;
+
 namespace {
 
 struct Case

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+using wrenlift::readPeFileVersion;
 using namespace pe_test;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using wrenlift::readPeFileVersion;
+
 namespace {
 
 TEST(PeVersionReaderPosix, linksThatCannotBeRead)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+using wrenlift::readPeFileVersion;
 using namespace pe_test;
 using qvx::test::FileHolder;
 

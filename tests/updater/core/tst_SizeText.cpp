@@ -6,6 +6,9 @@
 #include <limits>
 #include <string>
 
+using wrenlift::BytesToSizeStr;
+using wrenlift::SecsToTimeStr;
+
 namespace {
 
 struct SizeCase

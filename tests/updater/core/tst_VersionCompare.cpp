@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using wrenlift::compareVersions;
+using wrenlift::isUpdateAvailable;
+
 namespace {
 
 struct Case
