@@ -3,6 +3,8 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "updater/net/ResumeInfo.h"
 
+using namespace wrenlift; // the resume data of a download
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString file = qvx::fuzz::scratchFolder() + QStringLiteral("/setup.exe.wl!.resume");

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace wrenlift {
+
 namespace {
 
 // A weak ETag promises equal meaning, not equal bytes: it cannot join two parts of one file.
@@ -537,3 +539,5 @@ void HttpClient::endTransfer()
     m_finishPending = false;
     ++m_transferId;
 }
+
+} // namespace wrenlift

@@ -18,6 +18,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+namespace wrenlift {
+
 // How one transfer ended, with what the user needs to know about it. Every transfer ends in exactly one.
 struct TransferResult
 {
@@ -48,7 +50,6 @@ struct TransferResult
 
     bool ok() const { return status == Status::Done; }
 };
-Q_DECLARE_METATYPE(TransferResult)
 
 class HttpClient : public QObject
 {
@@ -117,7 +118,7 @@ public:
     // Every signal comes from the owner's event loop. Handlers do not process pending events; they may
     // abort() the transfer or start the next, and delete the client only with deleteLater().
 signals:
-    void progress(const HttpProgress& p);
+    void progress(const wrenlift::HttpProgress& p);
     void done(const QString& contentType, qint64 fileSize);
     void anyError();
     void hostUnreachable();
@@ -127,7 +128,7 @@ signals:
     void tooLarge();
     void aborted();
     // After the signals above, once per transfer: how it ended.
-    void finished(const TransferResult& result);
+    void finished(const wrenlift::TransferResult& result);
 
 private:
     using Failure = TransferResult::Status;
@@ -180,3 +181,7 @@ private:
     bool m_busy = false;
     bool m_finishPending = false; // the reply finished; outcome reported once its data is written
 };
+
+} // namespace wrenlift
+
+Q_DECLARE_METATYPE(wrenlift::TransferResult)

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace wrenlift {
+
 namespace {
 
 qint32 clampToInt32(double value)
@@ -62,3 +64,5 @@ HttpProgress computeHttpProgress(const QString& contentType, qint64 dataSize, qi
     p.transferRate = static_cast<float>(p.elapsedTime > 0 ? kilobytes / elapsed : kilobytes);
     return p;
 }
+
+} // namespace wrenlift

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace wrenlift {
+
 struct HttpProgress
 {
     QString contentType;
@@ -15,7 +17,6 @@ struct HttpProgress
     quint8 percentsDone = 0;      // 0..100; 0 when no length was announced
     float transferRate = 0.0F;    // KB (1024 bytes) per second, averaged since the start
 };
-Q_DECLARE_METATYPE(HttpProgress)
 
 // Rounds to the nearest integer, an exact half to the even neighbour.
 double roundHalfEven(double value);
@@ -25,3 +26,7 @@ double roundHalfEven(double value);
 // percentage, but not towards the rate or the time left.
 HttpProgress computeHttpProgress(const QString& contentType, qint64 dataSize, qint64 bytesRead,
                                  qint64 elapsedMilliseconds, qint64 startOffset = 0);
+
+} // namespace wrenlift
+
+Q_DECLARE_METATYPE(wrenlift::HttpProgress)

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace wrenlift {
+
 namespace {
 
 const QString partialSuffix = QStringLiteral(".wl!");
@@ -29,8 +31,7 @@ bool isWebPage(const QString& contentType, const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4096);
-    return wrenlift::startsLikeWebPage(
-        std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
+    return startsLikeWebPage(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
 }
 
 // Something, even a dangling link, stands at the name.
@@ -357,3 +358,5 @@ void InstallerDownload::finish(DownloadResult::Status status, const QString& det
     m_lock.reset();
     emit finished(result);
 }
+
+} // namespace wrenlift

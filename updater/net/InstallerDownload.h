@@ -16,6 +16,8 @@
 class QLockFile;
 class QNetworkAccessManager;
 
+namespace wrenlift {
+
 struct DownloadRequest
 {
     QStringList urls;    // the primary address first, then the mirrors; http, https or without a scheme
@@ -42,7 +44,6 @@ struct DownloadResult
     QString details;
     QList<TransferResult> attempts; // one per address tried, in order
 };
-Q_DECLARE_METATYPE(DownloadResult)
 
 class InstallerDownload : public QObject
 {
@@ -89,9 +90,9 @@ public:
 signals:
     // A new address is being tried: `index` 0 is the primary one.
     void attemptStarted(const QString& url, int index);
-    void progress(const HttpProgress& progress);
+    void progress(const wrenlift::HttpProgress& progress);
     // Once per start(), after which the download is idle again.
-    void finished(const DownloadResult& result);
+    void finished(const wrenlift::DownloadResult& result);
 
 private:
     void nextAttempt();
@@ -118,3 +119,7 @@ private:
     bool m_busy = false;
     bool m_verifying = false;
 };
+
+} // namespace wrenlift
+
+Q_DECLARE_METATYPE(wrenlift::DownloadResult)

@@ -10,13 +10,14 @@
 #include <QStringList>
 #include <memory>
 
-class HttpClient;
 class QNetworkAccessManager;
-struct TransferResult;
 class QTemporaryFile;
 class QThread;
 
 namespace wrenlift {
+
+class HttpClient;
+struct TransferResult;
 
 class InstallerSignatureCheck : public QObject
 {

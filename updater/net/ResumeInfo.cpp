@@ -5,6 +5,8 @@
 #include <QList>
 #include <QSaveFile>
 
+namespace wrenlift {
+
 namespace {
 
 const QByteArray header = "wrenlift-resume 1";
@@ -69,3 +71,5 @@ bool writeResumeInfo(const QString& path, const ResumeInfo& info)
     file.write(header + '\n' + urlKey + url + '\n' + validatorKey + info.validator + '\n');
     return file.commit();
 }
+
+} // namespace wrenlift

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+namespace wrenlift {
+
 struct ResumeInfo
 {
     QString url;
@@ -27,3 +29,5 @@ bool isUsableValidator(const QByteArray& validator);
 inline constexpr qint64 maxResumeInfoBytes = 4096;
 // Longest address kept, in its kept form (blanks, quotes and other unsafe bytes escaped).
 inline constexpr qsizetype maxResumeUrlBytes = 2048;
+
+} // namespace wrenlift

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace wrenlift {
+
 void TimeLeftEstimate::add(qint64 atMs, qint64 bytes)
 {
     if (!m_samples.empty() && m_samples.back().bytes == bytes)
@@ -29,3 +31,5 @@ std::optional<qint64> TimeLeftEstimate::secondsLeft(qint64 total, qint64 nowMs) 
     const double msLeft = static_cast<double>(total - newest.bytes) / bytesPerMs - (nowMs - newest.atMs);
     return static_cast<qint64>(std::ceil(std::max(msLeft, 0.0) / 1000.0));
 }
+
+} // namespace wrenlift

@@ -7,6 +7,8 @@
 #include <deque>
 #include <optional>
 
+namespace wrenlift {
+
 class TimeLeftEstimate
 {
 public:
@@ -32,3 +34,5 @@ private:
     };
     std::deque<Sample> m_samples;
 };
+
+} // namespace wrenlift

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace wrenlift {
+
 namespace {
 
 bool isHiddenControl(char32_t c)
@@ -214,8 +216,8 @@ QString downloadProgressText(const HttpProgress& progress, std::optional<qint64>
                              const QLocale& locale)
 {
     const auto sizeText = [&locale](qint64 size) {
-        return QString::fromStdString(wrenlift::BytesToSizeStr(size, locale.groupSeparator().toStdString(),
-                                                               locale.decimalPoint().toStdString()));
+        return QString::fromStdString(
+            BytesToSizeStr(size, locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString()));
     };
     QLocale rateLocale = locale;
     rateLocale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -230,5 +232,7 @@ QString downloadProgressText(const HttpProgress& progress, std::optional<qint64>
     const auto seconds = static_cast<std::int32_t>(
         std::clamp<qint64>(*secondsLeft, 0, std::numeric_limits<std::int32_t>::max()));
     return QStringLiteral("%1 of %2 at %3KB/s (%4 remaining)")
-        .arg(received, total, rate, QString::fromStdString(wrenlift::SecsToTimeStr(seconds)));
+        .arg(received, total, rate, QString::fromStdString(SecsToTimeStr(seconds)));
 }
+
+} // namespace wrenlift

@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+namespace wrenlift {
+
 // Control characters, including those that change the direction of text (U+202E and its kin), are
 // shown as visible escapes such as "<U+202E>", so that text from the network cannot reorder, hide or
 // break the window's own text around it.
@@ -46,3 +48,5 @@ QString downloadErrorText(const DownloadResult& result, const QString& refusal =
 // rate in KB/s. `secondsLeft` is nullopt when the time left is unknown.
 QString downloadProgressText(const HttpProgress& progress, std::optional<qint64> secondsLeft,
                              const QLocale& locale);
+
+} // namespace wrenlift

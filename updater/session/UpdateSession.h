@@ -17,10 +17,11 @@
 #include <QTimer>
 #include <functional>
 
-class HttpClient;
 class QNetworkAccessManager;
 
 namespace wrenlift {
+
+class HttpClient;
 
 class UpdateSession : public QObject, private UpdateParameterSink
 {

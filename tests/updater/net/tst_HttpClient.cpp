@@ -17,6 +17,11 @@
 #include <QTest>
 #include <memory>
 
+using wrenlift::computeHttpProgress;
+using wrenlift::HttpClient;
+using wrenlift::HttpProgress;
+using wrenlift::TransferResult;
+
 namespace {
 
 constexpr int waitMs = 20000;

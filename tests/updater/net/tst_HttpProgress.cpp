@@ -4,6 +4,11 @@
 
 #include <QTest>
 
+using wrenlift::computeHttpProgress;
+using wrenlift::HttpProgress;
+using wrenlift::roundHalfEven;
+using wrenlift::TimeLeftEstimate;
+
 class TestHttpProgress : public QObject
 {
     Q_OBJECT

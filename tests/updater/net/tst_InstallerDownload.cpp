@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using wrenlift::InstallerDownload;
+
 class tst_InstallerDownload : public QObject
 {
     Q_OBJECT

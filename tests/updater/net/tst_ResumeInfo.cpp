@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using wrenlift::maxResumeInfoBytes;
+using wrenlift::readResumeInfo;
+using wrenlift::ResumeInfo;
+using wrenlift::resumeUrlKey;
+using wrenlift::writeResumeInfo;
+
 class tst_ResumeInfo : public QObject
 {
     Q_OBJECT

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace wrenlift; // the words shown for transfers and the results they describe
+
 class tst_TransferText : public QObject
 {
     Q_OBJECT
