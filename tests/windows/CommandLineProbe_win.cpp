@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+namespace UpdaterPlatform = wrenlift::UpdaterPlatform;
+
 int main()
 {
     _setmode(_fileno(stdout), _O_BINARY);

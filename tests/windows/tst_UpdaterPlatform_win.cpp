@@ -14,6 +14,7 @@
 #include <windows.h>
 
 namespace fs = std::filesystem;
+namespace UpdaterPlatform = wrenlift::UpdaterPlatform;
 using namespace std::string_literals;
 
 namespace {

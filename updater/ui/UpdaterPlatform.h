@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace UpdaterPlatform {
+namespace wrenlift::UpdaterPlatform {
 
 // The user's Desktop folder with a trailing separator; empty when the system cannot say.
 std::filesystem::path desktopFolder();
@@ -38,4 +38,4 @@ void useParentConsole();
 std::string zoneIdentifierText(const std::string& sourceUrl);
 #endif
 
-} // namespace UpdaterPlatform
+} // namespace wrenlift::UpdaterPlatform

@@ -8,7 +8,7 @@
 using qvx::pathFromText;
 using qvx::textFromPath;
 
-namespace UpdaterPlatformQt {
+namespace wrenlift::UpdaterPlatformQt {
 
 QString desktopFolder()
 {
@@ -45,4 +45,4 @@ bool markDownloadedFromInternet(const QString& path, const QString& sourceUrl)
     return UpdaterPlatform::markDownloadedFromInternet(pathFromText(path), sourceUrl.toStdString());
 }
 
-} // namespace UpdaterPlatformQt
+} // namespace wrenlift::UpdaterPlatformQt

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace UpdaterPlatformQt {
+namespace wrenlift::UpdaterPlatformQt {
 
 // The user's Desktop folder with a trailing separator, in the platform's own separators; "" when unknown.
 QString desktopFolder();
@@ -26,4 +26,4 @@ void useParentConsole();
 // Marks a downloaded file as coming from the Internet (see UpdaterPlatform::markDownloadedFromInternet).
 bool markDownloadedFromInternet(const QString& path, const QString& sourceUrl);
 
-} // namespace UpdaterPlatformQt
+} // namespace wrenlift::UpdaterPlatformQt

@@ -20,7 +20,7 @@ std::filesystem::path withTrailingSeparator(std::filesystem::path folder)
 
 } // namespace
 
-namespace UpdaterPlatform {
+namespace wrenlift::UpdaterPlatform {
 
 std::filesystem::path desktopFolder()
 {
@@ -55,4 +55,4 @@ bool markDownloadedFromInternet(const std::filesystem::path&, const std::string&
 
 void useParentConsole() {}
 
-} // namespace UpdaterPlatform
+} // namespace wrenlift::UpdaterPlatform

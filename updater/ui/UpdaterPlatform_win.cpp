@@ -47,7 +47,7 @@ bool volumeKeepsNamedStreams(const std::wstring& file)
 
 } // namespace
 
-namespace UpdaterPlatform {
+namespace wrenlift::UpdaterPlatform {
 
 std::filesystem::path desktopFolder()
 {
@@ -78,7 +78,7 @@ std::filesystem::path tempFolder()
 std::vector<std::string> commandLineArguments()
 {
     // The raw line, split by the updater's own rules rather than the C runtime's.
-    return wrenlift::splitCommandLineArguments(toUtf8(GetCommandLineW()));
+    return splitCommandLineArguments(toUtf8(GetCommandLineW()));
 }
 
 bool openWithDefaultHandler(const std::filesystem::path& file, void* ownerWindow)
@@ -135,4 +135,4 @@ void useParentConsole()
     freopen_s(&console, "CONOUT$", "w", stdout);
 }
 
-} // namespace UpdaterPlatform
+} // namespace wrenlift::UpdaterPlatform
