@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
+namespace qvx {
+
 namespace ErrorReporter {
 
 void report(const QString& text)
@@ -96,3 +98,5 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     }
     return true;
 }
+
+} // namespace qvx

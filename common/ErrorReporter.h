@@ -10,6 +10,8 @@
 class QPlainTextEdit;
 class QPushButton;
 
+namespace qvx {
+
 namespace ErrorReporter {
 
 // Shows the text modally in an ErrorReportDialog and returns when the user has closed it.
@@ -56,3 +58,5 @@ public:
 private:
     QString m_programTitle;
 };
+
+} // namespace qvx

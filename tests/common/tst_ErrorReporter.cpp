@@ -43,12 +43,13 @@ void tst_ErrorReporter::escapingErrorIsReportedAndCopied()
     Thrower thrower;
     QString shown;
     bool answered = false;
-    answerWhenShown<ErrorReportDialog>(QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* dialog) {
-        shown = dialog->findChild<QPlainTextEdit*>(QStringLiteral("mmError"))->toPlainText();
-        dialog->findChild<QPushButton*>(QStringLiteral("btnCopy"))->click();
-        dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
-        answered = true;
-    });
+    answerWhenShown<qvx::ErrorReportDialog>(
+        QStringLiteral("ErrorReportDialog"), [&](qvx::ErrorReportDialog* dialog) {
+            shown = dialog->findChild<QPlainTextEdit*>(QStringLiteral("mmError"))->toPlainText();
+            dialog->findChild<QPushButton*>(QStringLiteral("btnCopy"))->click();
+            dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+            answered = true;
+        });
     thrower.startTimer(0);
     QTRY_VERIFY(answered);
     QCOMPARE(shown, QStringLiteral("disk on fire: ünïcødé"));
@@ -61,10 +62,11 @@ void tst_ErrorReporter::unknownErrorIsReported()
 {
     Thrower thrower;
     QString shown;
-    answerWhenShown<ErrorReportDialog>(QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* dialog) {
-        shown = dialog->text();
-        dialog->accept();
-    });
+    answerWhenShown<qvx::ErrorReportDialog>(QStringLiteral("ErrorReportDialog"),
+                                            [&](qvx::ErrorReportDialog* dialog) {
+                                                shown = dialog->text();
+                                                dialog->accept();
+                                            });
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&thrower, &event);
     QVERIFY(!shown.isEmpty());
@@ -73,12 +75,13 @@ void tst_ErrorReporter::unknownErrorIsReported()
 void tst_ErrorReporter::fileOpenError()
 {
     QString shown;
-    answerWhenShown<ErrorReportDialog>(QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* dialog) {
-        shown = dialog->text();
-        dialog->reject();
-    });
-    ErrorReporter::reportFileOpenError(QStringLiteral("/opt/qvx/licence.txt"),
-                                       QStringLiteral("No such file or directory"));
+    answerWhenShown<qvx::ErrorReportDialog>(QStringLiteral("ErrorReportDialog"),
+                                            [&](qvx::ErrorReportDialog* dialog) {
+                                                shown = dialog->text();
+                                                dialog->reject();
+                                            });
+    qvx::ErrorReporter::reportFileOpenError(QStringLiteral("/opt/qvx/licence.txt"),
+                                            QStringLiteral("No such file or directory"));
     QCOMPARE(shown, QStringLiteral("Cannot open file \"/opt/qvx/licence.txt\". No such file or directory"));
 }
 
@@ -95,10 +98,11 @@ void tst_ErrorReporter::crashReportOfTheLastRunIsAnnouncedOnce()
     pending.close();
 
     QString shown;
-    answerWhenShown<ErrorReportDialog>(QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* dialog) {
-        shown = dialog->text();
-        dialog->accept();
-    });
+    answerWhenShown<qvx::ErrorReportDialog>(QStringLiteral("ErrorReportDialog"),
+                                            [&](qvx::ErrorReportDialog* dialog) {
+                                                shown = dialog->text();
+                                                dialog->accept();
+                                            });
     const QString report = folder + QStringLiteral("/crash-1765700000-42.txt");
     QCOMPARE(qvx::announceCrashReports(folder, QStringLiteral("Quorvex")), QStringList{report});
     QCOMPARE(shown, QStringLiteral("Quorvex ended unexpectedly. What was known about it was written to:\n%1\n"
@@ -110,7 +114,7 @@ void tst_ErrorReporter::crashReportOfTheLastRunIsAnnouncedOnce()
 
 int main(int argc, char** argv)
 {
-    GuardedApplication app(argc, argv);
+    qvx::GuardedApplication app(argc, argv);
     tst_ErrorReporter test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -214,7 +214,8 @@ void review(TfrmMain& window, SkinManager& skins, const QString& archive, Shots&
             [&](QWidget* modal) { shots.save(modal, prefix + QStringLiteral("-licence")); });
         onModal(
             [&] {
-                ErrorReporter::report(QStringLiteral("Access violation at address 0000 (a sample report)."));
+                qvx::ErrorReporter::report(
+                    QStringLiteral("Access violation at address 0000 (a sample report)."));
             },
             [&](QWidget* modal) { shots.save(modal, prefix + QStringLiteral("-error")); });
     }

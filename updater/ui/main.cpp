@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
 
     // Errors that escape an event handler reach the error reporter's dialog; the wizard stays as the
     // handler left it.
-    GuardedApplication app(argc, argv, QStringLiteral("Wrenlift"));
+    qvx::GuardedApplication app(argc, argv, QStringLiteral("Wrenlift"));
     QApplication::setApplicationName(QStringLiteral("Wrenlift"));
     QApplication::setApplicationDisplayName(QStringLiteral("Wrenlift"));
     QApplication::setApplicationVersion(QStringLiteral(WRENLIFT_VERSION_TEXT));

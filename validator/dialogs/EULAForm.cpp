@@ -58,12 +58,12 @@ void TfrmEULA::FormCreate()
     const QString path = QDir(m_programDir).filePath(kLicenceFileName);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ErrorReporter::reportFileOpenError(QDir::toNativeSeparators(path), file.errorString());
+        qvx::ErrorReporter::reportFileOpenError(QDir::toNativeSeparators(path), file.errorString());
         return;
     }
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        ErrorReporter::reportFileOpenError(QDir::toNativeSeparators(path), file.errorString());
+        qvx::ErrorReporter::reportFileOpenError(QDir::toNativeSeparators(path), file.errorString());
         return;
     }
     mmEULA->setPlainText(QString::fromUtf8(text));

@@ -150,9 +150,9 @@ TfrmMain::TfrmMain(SettingsStore& store, const QString& programFolder, QWidget* 
     try {
         FormCreate();
     } catch (const std::exception& error) {
-        ErrorReporter::report(QString::fromUtf8(error.what()));
+        qvx::ErrorReporter::report(QString::fromUtf8(error.what()));
     } catch (...) {
-        ErrorReporter::report(tr("An unknown error occurred."));
+        qvx::ErrorReporter::report(tr("An unknown error occurred."));
     }
 }
 

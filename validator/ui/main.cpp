@@ -41,7 +41,7 @@ int main(int argc, char* argv[])
     qvx::installCrashHandler(QStringLiteral("qvx"), QStringLiteral(QVX_VERSION_TEXT), crashFolder);
 
     // Errors that escape an event handler reach the error reporter's dialog.
-    GuardedApplication application(argc, argv, QStringLiteral("Quorvex"));
+    qvx::GuardedApplication application(argc, argv, QStringLiteral("Quorvex"));
     // No application display name: on X11 and Wayland it would be appended to every window title,
     // and the titles already name the program ("Quorvex - Licence agreement").
     QApplication::setApplicationVersion(QStringLiteral(QVX_VERSION_TEXT));

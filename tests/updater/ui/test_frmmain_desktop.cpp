@@ -42,7 +42,7 @@ private slots:
         QTimer poll;
         connect(&poll, &QTimer::timeout, &poll, [&] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<ErrorReportDialog*>(widget);
+                auto* dialog = qobject_cast<qvx::ErrorReportDialog*>(widget);
                 if (dialog && dialog->isVisible() && !answered) {
                     answered = true;
                     report = dialog->text();
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     screens.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
     qputenv("QT_SCALE_FACTOR", "2");
-    GuardedApplication app(argc, argv, QStringLiteral("Wrenlift"));
+    qvx::GuardedApplication app(argc, argv, QStringLiteral("Wrenlift"));
     test_frmmain_desktop test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -99,10 +99,11 @@ void tst_EULAForm::unreadableLicence()
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
 
     QString reported;
-    answerWhenShown<ErrorReportDialog>(QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* report) {
-        reported = report->text();
-        report->accept();
-    });
+    answerWhenShown<qvx::ErrorReportDialog>(QStringLiteral("ErrorReportDialog"),
+                                            [&](qvx::ErrorReportDialog* report) {
+                                                reported = report->text();
+                                                report->accept();
+                                            });
     TfrmEULA dialog(dir.path());
     QVERIFY2(reported.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
              qPrintable(reported));
@@ -117,10 +118,11 @@ void tst_EULAForm::unreadableLicence()
 void tst_EULAForm::shippedLicence()
 {
     bool reported = false;
-    answerWhenShown<ErrorReportDialog>(QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* report) {
-        reported = true;
-        report->accept();
-    });
+    answerWhenShown<qvx::ErrorReportDialog>(QStringLiteral("ErrorReportDialog"),
+                                            [&](qvx::ErrorReportDialog* report) {
+                                                reported = true;
+                                                report->accept();
+                                            });
     TfrmEULA dialog(QCoreApplication::applicationDirPath());
     QVERIFY(!reported);
     QVERIFY(dialog.findChild<QPlainTextEdit*>(QStringLiteral("mmEULA"))

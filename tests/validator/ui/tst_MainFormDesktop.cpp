@@ -144,8 +144,8 @@ private slots:
         win.get<QLineEdit>("edDir")->setText(QStringLiteral("typed, not scanned"));
         win.desktop->throwOnOpen = true;
         QString report;
-        answerWhenShown<ErrorReportDialog>(
-            QStringLiteral("ErrorReportDialog"), [&](ErrorReportDialog* dialog) {
+        answerWhenShown<qvx::ErrorReportDialog>(
+            QStringLiteral("ErrorReportDialog"), [&](qvx::ErrorReportDialog* dialog) {
                 report = dialog->text();
                 dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
             });
@@ -330,7 +330,7 @@ int main(int argc, char** argv)
                             "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
     qputenv("QT_SCALE_FACTOR", "1.5");
-    GuardedApplication app(argc, argv, QStringLiteral("Quorvex"));
+    qvx::GuardedApplication app(argc, argv, QStringLiteral("Quorvex"));
     tst_MainFormDesktop test;
     return QTest::qExec(&test, argc, argv);
 }

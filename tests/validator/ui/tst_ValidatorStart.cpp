@@ -69,8 +69,8 @@ private slots:
         QString errorText;
         QString licenceText;
         QObject scope;
-        whenShown<ErrorReportDialog>(
-            [&](ErrorReportDialog* dialog) {
+        whenShown<qvx::ErrorReportDialog>(
+            [&](qvx::ErrorReportDialog* dialog) {
                 seen << QStringLiteral("error");
                 errorText = dialog->text();
                 dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
