@@ -1,30 +1,34 @@
 #include "updater/check/UnattendedCheck.h"
 
-#include "updater/core/VersionCompare.h"
 #include "updater/net/TransferText.h"
-#include "updater/params/PadReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
-#include <QTimer>
-#include <cstdio>
 
 namespace wrenlift {
 
-UnattendedCheck::UnattendedCheck(QNetworkAccessManager* manager, UpdateEnvironment environment,
-                                 QTextStream& out, QObject* parent)
-    : QObject(parent), m_environment(std::move(environment)), m_out(out),
-      m_client(new HttpClient(manager, this))
+namespace {
+
+UpdateSession::Platform checkPlatform()
 {
-    m_client->setAgent(QStringLiteral("Wrenlift"));
-    m_client->setMaximumSize(maxPadFileBytes);
-    connect(m_client, &HttpClient::finished, this, &UnattendedCheck::onTransferFinished);
+    UpdateSession::Platform platform;
+    platform.tempFolder = QDir::tempPath() + QLatin1Char('/');
+    return platform; // nothing is downloaded, so nothing is marked
 }
 
-UnattendedCheck::~UnattendedCheck() = default;
+} // namespace
+
+UnattendedCheck::UnattendedCheck(QNetworkAccessManager* manager, UpdateEnvironment environment,
+                                 QTextStream& out, QObject* parent)
+    : QObject(parent), m_out(out), m_session(manager, std::move(environment), checkPlatform())
+{
+    // Queued: an outcome that the session reaches inside start() is still told after it returns.
+    connect(&m_session, &UpdateSession::stateChanged, this, &UnattendedCheck::onStateChanged,
+            Qt::QueuedConnection);
+}
 
 bool UnattendedCheck::isCheckOption(const QString& argument)
 {
@@ -43,54 +47,44 @@ QStringList UnattendedCheck::withoutCheckOption(const QStringList& arguments)
 
 void UnattendedCheck::start(const QStringList& arguments)
 {
-    UpdateParameterReader reader(m_vars, *this, m_environment);
-    const bool known = reader.readAll(withoutCheckOption(arguments));
-    if (!known || !m_parameterError.isEmpty()) {
-        const QString message = m_parameterError;
-        QTimer::singleShot(0, this, [this, message] { fail(message); });
-        return;
-    }
-    m_padFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/wrenlift-XXXXXX.xml"));
-    if (!m_padFile->open()) {
-        const QString message = QStringLiteral("The temporary file for the update information could not be "
-                                               "created: %1.")
-                                    .arg(m_padFile->errorString());
-        QTimer::singleShot(0, this, [this, message] { fail(message); });
-        return;
-    }
-    m_padFile->close();
-    m_client->setUrl(m_vars.XMLURL);
-    m_client->setOutputFileName(m_padFile->fileName());
-    m_client->read();
+    m_session.readParameters(withoutCheckOption(arguments));
+    m_session.startCheck(); // does nothing when the parameters failed
 }
 
-void UnattendedCheck::onTransferFinished(const TransferResult& result)
+void UnattendedCheck::onStateChanged(UpdateSession::State state)
 {
-    if (!result.ok()) {
-        fail(updateInformationFailureText(result).replace(QStringLiteral("\n\n"), QStringLiteral(" ")));
+    using State = UpdateSession::State;
+    switch (state) {
+    case State::UpdateAvailable:
+    case State::Current: {
+        const GlobalVars& vars = m_session.globalVars();
+        const QStringList addresses = m_session.downloadAddresses();
+        const QString text =
+            QStringLiteral("Installed version: %1\nOffered version: %2\nDownload address: %3\n%4\n")
+                .arg(neutralisedText(vars.InstalledVersion), neutralisedText(m_session.pad().programVersion),
+                     displayAddress(addresses.value(0)),
+                     state == State::UpdateAvailable ? QStringLiteral("An update is available.")
+                                                     : QStringLiteral("The installed version is current."));
+        answer(state == State::UpdateAvailable ? UpdateAvailable : Current, text);
         return;
     }
-    const PadReadResult pad = readPadFile(m_padFile->fileName());
-    if (!pad.info) {
-        fail(pad.error);
+    case State::Failed:
+        // One line: the error page's paragraphs are joined.
+        answer(Failed, QStringLiteral("Error: %1\n")
+                           .arg(neutralisedText(
+                               m_session.errorText().replace(QStringLiteral("\n\n"), QStringLiteral(" ")))));
+        return;
+    default:
         return;
     }
-    const QString address = resolveDownloadAddress(pad.info->downloadUrl, m_vars.XMLURL);
-    const bool newer =
-        isUpdateAvailable(pad.info->programVersion.toStdString(), m_vars.InstalledVersion.toStdString());
-    m_out << "Installed version: " << neutralisedText(m_vars.InstalledVersion) << '\n'
-          << "Offered version: " << neutralisedText(pad.info->programVersion) << '\n'
-          << "Download address: " << displayAddress(address) << '\n'
-          << (newer ? "An update is available." : "The installed version is current.") << '\n';
-    m_out.flush();
-    emit finished(newer ? UpdateAvailable : Current);
 }
 
-void UnattendedCheck::fail(const QString& message)
+void UnattendedCheck::answer(ExitCode code, const QString& text)
 {
-    m_out << "Error: " << neutralisedText(message) << '\n';
+    m_session.dropTransfers(); // and the temporary PAD file with them
+    m_out << text;
     m_out.flush();
-    emit finished(Failed);
+    emit finished(code);
 }
 
 int runUnattendedCheck(const QStringList& arguments, UpdateEnvironment environment)

@@ -119,29 +119,35 @@ void UpdateSession::startCheck()
     if (m_state != State::Ready)
         return;
     m_padClient->setUrl(m_vars.XMLURL);
-    m_tempPadFile = makeTempPadFile();
-    m_padClient->setOutputFileName(m_tempPadFile);
+    const TempPadFile temp = makeTempPadFile();
+    m_tempPadFile = temp.created ? temp.path : QString();
+    // Without a file of its own, the transfer is pointed at the name last tried and may only create it
+    // anew: it then fails as the attempt here did, with the system's reason, and never writes through
+    // whatever stands at that name.
+    m_padClient->setOutputFileName(temp.path);
+    m_padClient->setCreateNew(!temp.created);
     m_padClient->read();
     setState(State::Fetching);
 }
 
-QString UpdateSession::makeTempPadFile() const
+UpdateSession::TempPadFile UpdateSession::makeTempPadFile() const
 {
     // The file is created here, exclusively, so that nothing planted under a guessed name in a shared
     // folder (a file or a link) is ever written through. A taken name is drawn again.
+    QString path;
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name;
         for (int i = 0; i < 8; ++i)
             name += QChar(u'A' + QRandomGenerator::system()->bounded(26));
-        const QString path = m_platform.tempFolder + name + QStringLiteral(".XML");
+        path = m_platform.tempFolder + name + QStringLiteral(".XML");
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return path;
+            return {path, true};
         const QFileInfo taken(path);
         if (!taken.exists() && !taken.isSymLink())
             break; // the folder refuses new files: no name will do
     }
-    return QString(); // the transfer then fails, saying that the file could not be written
+    return {path, false};
 }
 
 void UpdateSession::onPadTransferFinished(const TransferResult& result)

@@ -91,6 +91,9 @@ public:
     QString errorText() const { return m_error; }
     // UpdateAvailable and after: what the PAD file says.
     const PadInfo& pad() const { return m_pad; }
+    // UpdateAvailable and after: the installer's primary address and then its mirrors, relative ones
+    // taken against the PAD file's address.
+    const QStringList& downloadAddresses() const { return m_downloadUrls; }
     // The temporary PAD file of this run ("" before the check starts or once it is removed).
     QString tempPadFile() const { return m_tempPadFile; }
 
@@ -118,7 +121,12 @@ private:
 
     void setState(State state);
     void fail(const QString& message);
-    QString makeTempPadFile() const;
+    struct TempPadFile
+    {
+        QString path; // the name created, or else the last one tried
+        bool created = false;
+    };
+    TempPadFile makeTempPadFile() const;
     void removeTempPadFile();
     void disconnectTransfers();
     void abortTransfers();

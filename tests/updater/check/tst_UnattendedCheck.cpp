@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -30,21 +32,33 @@ void tst_UnattendedCheck::answersWithoutAWindow_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("output"); // %1 stands for the server's port
+    QTest::addColumn<QString>("output");  // %1 stands for the server's port
+    QTest::addColumn<bool>("tempIsFile"); // the temporary folder is a file, else the test's home
     const QString url = QStringLiteral("-URL:127.0.0.1:%1/pad.xml");
     QTest::newRow("update available") << QStringList{"-CHECK", "-VERSION:1.0", url} << 10
                                       << "Installed version: 1.0\nOffered version: 2.0\nDownload address: "
                                          "http://127.0.0.1:%1/files/setup.exe\n"
-                                         "An update is available.\n";
+                                         "An update is available.\n"
+                                      << false;
     QTest::newRow("current, option in lower case")
         << QStringList{"-VERSION:2.0.0", url, "-check"} << 0
         << "Installed version: 2.0.0\nOffered version: 2.0\nDownload address: "
-           "http://127.0.0.1:%1/files/setup.exe\nThe installed version is current.\n";
+           "http://127.0.0.1:%1/files/setup.exe\nThe installed version is current.\n"
+        << false;
     QTest::newRow("404")
         << QStringList{"-CHECK", "-VERSION:1.0", "-URL:127.0.0.1:%1/missing.xml"} << 1
         << "Error: HTTP error 404 occurred. The update information could not be fetched from "
-           "http://127.0.0.1:%1/missing.xml.\n";
-    QTest::newRow("no version") << QStringList{"-CHECK", url} << 1 << "Error: Version is not available.\n";
+           "http://127.0.0.1:%1/missing.xml.\n"
+        << false;
+    QTest::newRow("no version") << QStringList{"-CHECK", url} << 1 << "Error: Version is not available.\n"
+                                << false;
+    // The answer says why the update information had nowhere to go.
+    QTest::newRow("temporary folder is a file")
+        << QStringList{"-CHECK", "-VERSION:1.0", url} << 1
+        << "Error: The temporary file for it could not be written: " +
+               QString::fromLocal8Bit(std::strerror(ENOTDIR)) +
+               ". The update information could not be fetched from http://127.0.0.1:%1/pad.xml.\n"
+        << true;
 }
 
 void tst_UnattendedCheck::answersWithoutAWindow()
@@ -52,6 +66,7 @@ void tst_UnattendedCheck::answersWithoutAWindow()
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
+    QFETCH(bool, tempIsFile);
     TestHttpServer server;
     QVERIFY(server.listen());
     // A relative download address is taken against the PAD file's own address.
@@ -65,7 +80,10 @@ void tst_UnattendedCheck::answersWithoutAWindow()
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
     environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("TMPDIR"), home.path());
+    QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath(QStringLiteral("a-file"));
+    QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+    environment.insert(QStringLiteral("TMPDIR"), tempIsFile ? file : home.path());
     QProcess wrenlift;
     wrenlift.setProcessEnvironment(environment);
     wrenlift.setProcessChannelMode(QProcess::SeparateChannels);

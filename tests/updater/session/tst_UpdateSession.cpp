@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 using namespace wrenlift; // the updater's parameters and PAD reading
 
@@ -35,13 +37,14 @@ QByteArray padFile(const QString& version, const QString& downloadUrl)
 class Run
 {
 public:
-    explicit Run(const QStringList& arguments)
+    // The temporary folder is `tempFolder` inside the test's directory, which is not created.
+    explicit Run(const QStringList& arguments, const QString& tempFolder = {})
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("Desktop"));
         UpdateEnvironment environment = defaultUpdateEnvironment();
         environment.desktopFolder = m_dir.path() + QStringLiteral("/Desktop/");
         UpdateSession::Platform platform;
-        platform.tempFolder = m_dir.path() + QLatin1Char('/');
+        platform.tempFolder = m_dir.path() + QLatin1Char('/') + tempFolder;
         platform.markDownloaded = [this](const QString& file, const QString&) { m_marked << file; };
         session = std::make_unique<UpdateSession>(&m_network, std::move(environment), std::move(platform));
         QObject::connect(session.get(), &UpdateSession::stateChanged,
@@ -72,9 +75,10 @@ private slots:
     void sameVersionIsCurrent();
     void failuresEndWithOneMessage_data();
     void failuresEndWithOneMessage();
+    void temporaryFolderRefusalSaysWhy();
     void parametersWithoutVersionFail();
-    void shutDownWhileFetchingReportsTheAbort();
-    void droppedTransfersReportNothing();
+    void waysOutWhileFetching_data();
+    void waysOutWhileFetching();
     void stepsOutOfTurnAreIgnored();
 };
 
@@ -168,6 +172,23 @@ void tst_UpdateSession::failuresEndWithOneMessage()
              qPrintable(run.session->errorText()));
 }
 
+void tst_UpdateSession::temporaryFolderRefusalSaysWhy()
+{
+    UiTestServer server;
+    server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+    const QString address = server.address("/pad.xml");
+    Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:") + address}, QStringLiteral("gone/"));
+    run.session->startCheck();
+    QTRY_COMPARE(run.session->state(), State::Failed);
+    QCOMPARE(run.states, (QList<State>{State::Ready, State::Fetching, State::Failed}));
+    QCOMPARE(run.session->errorText(),
+             QStringLiteral("The temporary file for it could not be written: %1.\n\nThe update information "
+                            "could not be fetched from %2.")
+                 .arg(QString::fromLocal8Bit(std::strerror(ENOENT)), QStringLiteral("http://") + address));
+    QCOMPARE(server.requests("/pad.xml"), 0);
+    QVERIFY(run.session->tempPadFile().isEmpty());
+}
+
 void tst_UpdateSession::parametersWithoutVersionFail()
 {
     Run run({QStringLiteral("-URL:example.org/pad.xml")});
@@ -179,31 +200,36 @@ void tst_UpdateSession::parametersWithoutVersionFail()
     QVERIFY(run.session->tempPadFile().isEmpty());
 }
 
-void tst_UpdateSession::shutDownWhileFetchingReportsTheAbort()
+void tst_UpdateSession::waysOutWhileFetching_data()
 {
-    UiTestServer server;
-    server.answer("/pad.xml", {200, "text/xml", QByteArray(4000, ' '), true, 100});
-    Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:") + server.address("/pad.xml")});
-    run.session->startCheck();
-    QTRY_COMPARE(server.requests("/pad.xml"), 1);
-    const QString padTemp = run.session->tempPadFile();
-    run.session->shutDown();
+    QTest::addColumn<bool>("shutDown"); // through the wizard's buttons, else the window closes
+    QTest::addColumn<QList<State>>("states");
+    QTest::addColumn<QString>("error");
     // The abort is reported (the window shows it) before the run ends.
-    QCOMPARE(run.states, (QList<State>{State::Ready, State::Fetching, State::Failed, State::Ended}));
-    QCOMPARE(run.session->errorText(), QStringLiteral("Update was aborted by user."));
-    QVERIFY(!QFile::exists(padTemp));
+    QTest::newRow("shut down reports the abort")
+        << true << QList<State>{State::Ready, State::Fetching, State::Failed, State::Ended}
+        << "Update was aborted by user.";
+    QTest::newRow("dropped transfers report nothing")
+        << false << QList<State>{State::Ready, State::Fetching} << "";
 }
 
-void tst_UpdateSession::droppedTransfersReportNothing()
+void tst_UpdateSession::waysOutWhileFetching()
 {
+    QFETCH(bool, shutDown);
+    QFETCH(QList<State>, states);
+    QFETCH(QString, error);
     UiTestServer server;
     server.answer("/pad.xml", {200, "text/xml", QByteArray(4000, ' '), true, 100});
     Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:") + server.address("/pad.xml")});
     run.session->startCheck();
     QTRY_COMPARE(server.requests("/pad.xml"), 1);
     const QString padTemp = run.session->tempPadFile();
-    run.session->dropTransfers();
-    QCOMPARE(run.states, (QList<State>{State::Ready, State::Fetching}));
+    if (shutDown)
+        run.session->shutDown();
+    else
+        run.session->dropTransfers();
+    QCOMPARE(run.states, states);
+    QCOMPARE(run.session->errorText(), error);
     QVERIFY(!QFile::exists(padTemp));
 }
 
