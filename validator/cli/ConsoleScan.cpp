@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace qvx::cli {
 
@@ -143,7 +144,8 @@ void ConsoleScan::showLine(const std::string& line)
     // Overwrite the previous line in place; blanks wipe what a longer one left behind. A line
     // that wrapped could not be overwritten, so it is cut to the terminal's width.
     const std::size_t columns = static_cast<std::size_t>(std::max(StandardErrorColumns() - 1, 1));
-    std::string text = "\r" + line.substr(0, columns);
+    std::string text(1, '\r');
+    text += std::string_view(line).substr(0, columns);
     const std::size_t shown = text.size() - 1;
     if (shown < m_shownLength)
         text.append(m_shownLength - shown, ' ');
@@ -156,7 +158,9 @@ void ConsoleScan::clearLine()
 {
     if (m_shownLength == 0)
         return;
-    const std::string text = "\r" + std::string(m_shownLength, ' ') + "\r";
+    std::string text(m_shownLength + 2, ' ');
+    text.front() = '\r';
+    text.back() = '\r';
     m_shownLength = 0;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);

@@ -121,7 +121,11 @@ std::string findingJson(const ScanFinding& finding)
         for (const ByteRange& range : finding.unreadable) {
             if (ranges.size() > 1)
                 ranges += ',';
-            ranges += "[" + std::to_string(range.offset) + "," + std::to_string(range.length) + "]";
+            ranges += '[';
+            ranges += std::to_string(range.offset);
+            ranges += ',';
+            ranges += std::to_string(range.length);
+            ranges += ']';
         }
         ranges += ']';
         object.number("unreadable_bytes", finding.unreadableBytes()).raw("unreadable_ranges", ranges);
