@@ -417,19 +417,40 @@ void TfrmMain::FormResize()
 }
 
 // A new font or skin changes what the texts need: the window is fitted to them again, so that none
-// is cut. A skin reaches the widgets one by one, so the window waits until all have it.
+// is cut. Either reaches the widgets one by one, so the window waits until all have it.
 void TfrmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        queueRefit();
+}
+
+bool TfrmMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationFontChange)
+        queueRefit();
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::queueRefit()
+{
+    if (m_refitQueued)
+        return;
+    m_refitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refitQueued = false;
         m_geometry->refit();
-    } else if (event->type() == QEvent::StyleChange && !m_refitQueued) {
-        m_refitQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_refitQueued = false;
-            m_geometry->refit();
-        });
+    });
+}
+
+// Polished for the screen, the controls may want other sizes than those they were laid out with.
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        m_geometry->refit();
     }
+    QMainWindow::showEvent(event);
 }
 
 void TfrmMain::actMoreExecute()

@@ -82,6 +82,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -135,6 +137,8 @@ private:
     void saveLastReport();
 
     void bindDetailsButton(QAction* action);
+    // Fits the window to its texts again once the events at hand are handled.
+    void queueRefit();
     void viewProgramText(const QString& name);
 
     // Settings store (its XML file included) and property saver.
@@ -153,6 +157,7 @@ private:
     QAction* m_detailsAction = nullptr;
     // A change of style waits for every widget to take it before the window is fitted again.
     bool m_refitQueued = false;
+    bool m_shown = false;
 
     // The figures last shown: of the scan, or of the report opened.
     qvx::ScanState m_scan;

@@ -195,11 +195,28 @@ void MainFormGeometry::clearSizeLimits()
     m_parts.window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
+// 450 pixels, or as wide as the button row needs: a large font must not push a button out of reach.
+int MainFormGeometry::leastWidth() const
+{
+    const int row = 3 * m_parts.buttons[0]->width() + 2 * margin;
+    return std::max(minimumWidth, row + 2 * margin);
+}
+
+// 550 pixels, or as high as the groups, a few lines of the log and the buttons need.
+int MainFormGeometry::leastDetailedHeight() const
+{
+    const Parts& p = m_parts;
+    const int menuHeight = p.window->height() - clientHeight();
+    const int logHeight = p.list->y() + p.list->minimumSizeHint().height() + logInnerEdge;
+    const int client = bottomOf(p.progress) + margin + logHeight + margin + p.buttons[0]->height() + margin;
+    return std::max(detailedMinimumHeight, menuHeight + client);
+}
+
 void MainFormGeometry::setCompactSizeLimits()
 {
     QMainWindow* window = m_parts.window;
     const int fixedHeight = window->height();
-    window->setMinimumSize(minimumWidth, fixedHeight);
+    window->setMinimumSize(leastWidth(), fixedHeight);
     window->setMaximumSize(QWIDGETSIZE_MAX, fixedHeight);
     clampSizeLimitsToScreen(window);
 }
@@ -207,7 +224,7 @@ void MainFormGeometry::setCompactSizeLimits()
 void MainFormGeometry::setDetailedSizeLimits()
 {
     QMainWindow* window = m_parts.window;
-    window->setMinimumSize(minimumWidth, detailedMinimumHeight);
+    window->setMinimumSize(leastWidth(), leastDetailedHeight());
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     clampSizeLimitsToScreen(window); // the log shrinks; the buttons stay at the bottom edge
 }

@@ -63,6 +63,8 @@ private:
     void setCompactSizeLimits();
     void setDetailedSizeLimits();
     bool detailed() const;
+    int leastWidth() const;
+    int leastDetailedHeight() const;
 
     Parts m_parts;
 };
