@@ -50,6 +50,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace qvx {
+
 namespace {
 
 constexpr int kRefreshIntervalMs = 250;
@@ -633,7 +635,7 @@ void TfrmMain::AddToLog(const QString& path)
 
 void TfrmMain::ShowPopup(const QString& message)
 {
-    ::ShowPopup(message);
+    qvx::ShowPopup(message);
 }
 
 // ---- Figures -----------------------------------------------------------------------------
@@ -800,3 +802,5 @@ void TfrmMain::actCopyPathExecute()
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(text));
 }
+
+} // namespace qvx

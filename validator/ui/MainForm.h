@@ -12,7 +12,6 @@
 #include <QMainWindow>
 #include <memory>
 
-class FolderPicker;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -23,16 +22,17 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
-class SettingsStore;
-class SkinManager;
 
 namespace qvx {
+
 class FindingLog;
+class FolderPicker;
 class MainFormGeometry;
 class ScanDriver;
 class ScanFiguresView;
 class ScanProgressPresenter;
-} // namespace qvx
+class SettingsStore;
+class SkinManager;
 
 // Components carry their published names (also their objectName); other members use m_.
 class TfrmMain : public QMainWindow
@@ -57,7 +57,7 @@ public:
     void setStartFolder(const QString& folder);
 
     // The figures of the current or last scan as shown (the log export reads FailureCount).
-    const qvx::ScanState& scanState() const { return m_scan; }
+    const ScanState& scanState() const { return m_scan; }
     // A scan runs from Start until the window has shown its end.
     bool scanRunning() const;
 
@@ -70,7 +70,7 @@ public:
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     void setDesktopPlatform(std::unique_ptr<DesktopPlatform> platform) { m_platform = std::move(platform); }
     // The progress in the window title and the notification at the end of a scan.
-    qvx::ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
+    ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
 
 signals:
     // The figures on screen have changed during a scan (at most every few milliseconds).
@@ -131,8 +131,8 @@ private:
     void UpdateTimeRunning();
 
     // What the scan reports, shown.
-    void showScanUpdate(const qvx::ScanUpdate& update);
-    void endScan(qvx::ScanEnd end);
+    void showScanUpdate(const ScanUpdate& update);
+    void endScan(ScanEnd end);
     // Keeps the whole list as the last scan's report, so that closing the window loses nothing.
     void saveLastReport();
 
@@ -151,7 +151,7 @@ private:
     bool m_licenceRefused = false;
 
     std::unique_ptr<DesktopPlatform> m_platform;
-    std::unique_ptr<qvx::ScanProgressPresenter> m_progressPresenter;
+    std::unique_ptr<ScanProgressPresenter> m_progressPresenter;
     QString m_programFolder;
     QString m_reportFolder;
     QAction* m_detailsAction = nullptr;
@@ -160,12 +160,12 @@ private:
     bool m_shown = false;
 
     // The figures last shown: of the scan, or of the report opened.
-    qvx::ScanState m_scan;
-    std::unique_ptr<qvx::ScanFiguresView> m_figures;
-    std::unique_ptr<qvx::FindingLog> m_findings;
-    std::unique_ptr<qvx::MainFormGeometry> m_geometry;
+    ScanState m_scan;
+    std::unique_ptr<ScanFiguresView> m_figures;
+    std::unique_ptr<FindingLog> m_findings;
+    std::unique_ptr<MainFormGeometry> m_geometry;
     // Goes first, with the scan it runs, while the widgets it reports to are still there.
-    std::unique_ptr<qvx::ScanDriver> m_driver;
+    std::unique_ptr<ScanDriver> m_driver;
 
     QGroupBox* gbOptions;
     QLineEdit* edDir;
@@ -204,3 +204,5 @@ private:
     QAction* actViewReadme;
     QAction* actCheckForUpdates;
 };
+
+} // namespace qvx

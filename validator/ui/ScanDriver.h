@@ -14,11 +14,11 @@
 
 class QTimer;
 class QWidget;
-class SettingsStore;
 
 namespace qvx {
 
 class ContentCatalogue;
+class SettingsStore;
 
 class ScanDriver : public QObject, private ScanListener
 {

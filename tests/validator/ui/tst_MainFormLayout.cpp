@@ -38,8 +38,8 @@ struct Window
         return child;
     }
     QTemporaryDir settingsDir;
-    SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
-    TfrmMain w;
+    qvx::SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
+    qvx::TfrmMain w;
 };
 
 QFont sized(const QString& family, int pixelSize)
@@ -256,7 +256,7 @@ private slots:
     {
         QTest::addColumn<QString>("skin");
         // The built-in skins, and the folder skins that ship beside the program.
-        for (const QString& skin : SkinManager::internalSkinNames() + QStringList{"Aurora", "Ink"})
+        for (const QString& skin : qvx::SkinManager::internalSkinNames() + QStringList{"Aurora", "Ink"})
             QTest::newRow(qPrintable(skin)) << skin;
     }
     void eachSkinFits()
@@ -265,7 +265,7 @@ private slots:
         Window win;
         win.w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
-        auto* skins = win.get<SkinManager>("smApplication");
+        auto* skins = win.get<qvx::SkinManager>("smApplication");
         skins->setSkinName(skin);
         QCOMPARE(skins->skinName(), skin);
         QTRY_COMPARE(firstProblem(win), QString());
@@ -273,7 +273,7 @@ private slots:
         QTRY_COMPARE(firstProblem(win), QString());
         // Chosen while the log is shown, a skin keeps the detailed view and its height.
         const int height = win.w.height();
-        skins->setSkinName(SkinManager::internalSkinNames().constFirst());
+        skins->setSkinName(qvx::SkinManager::internalSkinNames().constFirst());
         QTRY_COMPARE(firstProblem(win), QString());
         QVERIFY(win.get("gbLog")->isVisible());
         QCOMPARE(win.w.height(), height);
