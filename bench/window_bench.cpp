@@ -51,12 +51,12 @@ int main(int argc, char* argv[])
     QTemporaryDir config;
     if (!config.isValid())
         return 2;
-    SettingsStore store(config.filePath(QStringLiteral("qvx.xml")));
-    store.writeBool(SettingsKeys::kAcceptEULA, true);
-    store.writeBool(SettingsKeys::kDeviceReads, !cached);
-    store.writeText(SettingsKeys::kReaders, readers);
+    qvx::SettingsStore store(config.filePath(QStringLiteral("qvx.xml")));
+    store.writeBool(qvx::SettingsKeys::kAcceptEULA, true);
+    store.writeBool(qvx::SettingsKeys::kDeviceReads, !cached);
+    store.writeText(qvx::SettingsKeys::kReaders, readers);
 
-    TfrmMain frmMain(store);
+    qvx::TfrmMain frmMain(store);
     if (frmMain.licenceRefused())
         return 2;
     frmMain.show();

@@ -50,8 +50,9 @@ if(NOT WIN32)
 endif()
 
 # No QString from a bare 8-bit literal either (QT_NO_CAST_FROM_ASCII): every literal says its encoding.
-# Linked by the updater's and the shared code's targets (qvx_link_strict_strings); the tests and the
-# validator still build strings from ASCII literals in many places.
+# Linked by the targets of the updater, of the shared code and of the validator's window, dialogs and
+# settings (qvx_link_to_every_target in the top-level CMakeLists.txt); the tests still build strings from
+# ASCII literals in many places.
 add_library(qvx_strict_strings INTERFACE)
 target_compile_definitions(qvx_strict_strings INTERFACE QT_NO_CAST_FROM_ASCII)
 

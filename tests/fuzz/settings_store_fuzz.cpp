@@ -9,14 +9,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes = qvx::fuzz::bytesOf(data, size);
     const QString file = qvx::fuzz::scratchFolder() + QStringLiteral("/qvx.xml");
-    const QString aside = SettingsStore::damagedFilePath(file);
+    const QString aside = qvx::SettingsStore::damagedFilePath(file);
     QFile::remove(aside);
     qvx::fuzz::writeFile(file, bytes);
 
-    SettingsStore store(file);
-    const SettingsStore::LoadResult result = store.load();
-    FUZZ_CHECK(result != SettingsStore::LoadResult::Missing);
-    if (result == SettingsStore::LoadResult::Damaged) {
+    qvx::SettingsStore store(file);
+    const qvx::SettingsStore::LoadResult result = store.load();
+    FUZZ_CHECK(result != qvx::SettingsStore::LoadResult::Missing);
+    if (result == qvx::SettingsStore::LoadResult::Damaged) {
         FUZZ_CHECK(!QFile::exists(file));
         FUZZ_CHECK(qvx::fuzz::readFile(aside) == bytes);
         return 0;
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What was read is written back; from then on saving and loading change nothing.
     FUZZ_CHECK(store.save());
     const QByteArray saved = qvx::fuzz::readFile(file);
-    SettingsStore again(file);
-    FUZZ_CHECK(again.load() == SettingsStore::LoadResult::Loaded);
+    qvx::SettingsStore again(file);
+    FUZZ_CHECK(again.load() == qvx::SettingsStore::LoadResult::Loaded);
     FUZZ_CHECK(again.save());
     FUZZ_CHECK(qvx::fuzz::readFile(file) == saved);
     return 0;

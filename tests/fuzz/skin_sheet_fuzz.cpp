@@ -30,7 +30,7 @@ QString skinFolder()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString skin = skinFolder();
-    const QString sheet = SkinSheet::sanitize(QString::fromUtf8(qvx::fuzz::bytesOf(data, size)), skin);
+    const QString sheet = qvx::SkinSheet::sanitize(QString::fromUtf8(qvx::fuzz::bytesOf(data, size)), skin);
 
     FUZZ_CHECK(!sheet.contains(u'\\'));
     // No property setting, read as Qt's style-sheet parser reads it: comments are gaps, and a name runs

@@ -45,7 +45,7 @@ TEST(DesktopPlatformWin, anArgumentIsQuotedSoThatWindowsReadsItBackWhole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(windows_test::toUtf8(c.argument));
-        const std::wstring quoted = WindowsDesktop::quotedArgument(c.argument);
+        const std::wstring quoted = qvx::WindowsDesktop::quotedArgument(c.argument);
         EXPECT_EQ(quoted, c.quoted);
         EXPECT_EQ(splitByWindows(L"program " + quoted), (std::vector<std::wstring>{L"program", c.argument}));
     }
@@ -54,23 +54,24 @@ TEST(DesktopPlatformWin, anArgumentIsQuotedSoThatWindowsReadsItBackWhole)
 TEST(DesktopPlatformWin, notepadGetsTheFileAsOneArgument)
 {
     const fs::path notepad = L"C:\\Windows\\system32\\notepad.exe";
-    EXPECT_EQ(WindowsDesktop::notepadCommandLine(notepad, L"C:\\Program Files\\Quorvex\\readme.txt"),
+    EXPECT_EQ(qvx::WindowsDesktop::notepadCommandLine(notepad, L"C:\\Program Files\\Quorvex\\readme.txt"),
               L"\"C:\\Windows\\system32\\notepad.exe\" \"C:\\Program Files\\Quorvex\\readme.txt\"");
     // The window's own separators are turned into Windows' ones.
-    EXPECT_EQ(WindowsDesktop::notepadCommandLine(notepad, L"D:/logs/scan log.txt"),
+    EXPECT_EQ(qvx::WindowsDesktop::notepadCommandLine(notepad, L"D:/logs/scan log.txt"),
               L"\"C:\\Windows\\system32\\notepad.exe\" \"D:\\logs\\scan log.txt\"");
-    EXPECT_EQ(splitByWindows(WindowsDesktop::notepadCommandLine(notepad, L"C:\\a \"b\" c\\x.txt")),
+    EXPECT_EQ(splitByWindows(qvx::WindowsDesktop::notepadCommandLine(notepad, L"C:\\a \"b\" c\\x.txt")),
               (std::vector<std::wstring>{notepad.native(), L"C:\\a \"b\" c\\x.txt"}));
 }
 
 TEST(DesktopPlatformWin, explorerFallsBackToTheFilesOwnFolder)
 {
-    EXPECT_EQ(WindowsDesktop::containingFolder(L"C:\\My Files\\bad name, 1").native(), L"C:\\My Files");
-    EXPECT_EQ(WindowsDesktop::containingFolder(L"D:/scans/x/y.bin").native(), L"D:\\scans\\x");
-    EXPECT_EQ(WindowsDesktop::containingFolder(L"Q:\\top.txt").native(), L"Q:\\");
-    EXPECT_EQ(WindowsDesktop::containingFolder(L"\\\\server\\share\\f.txt").native(), L"\\\\server\\share");
+    EXPECT_EQ(qvx::WindowsDesktop::containingFolder(L"C:\\My Files\\bad name, 1").native(), L"C:\\My Files");
+    EXPECT_EQ(qvx::WindowsDesktop::containingFolder(L"D:/scans/x/y.bin").native(), L"D:\\scans\\x");
+    EXPECT_EQ(qvx::WindowsDesktop::containingFolder(L"Q:\\top.txt").native(), L"Q:\\");
+    EXPECT_EQ(qvx::WindowsDesktop::containingFolder(L"\\\\server\\share\\f.txt").native(),
+              L"\\\\server\\share");
     // A bare name lies in the working folder.
-    EXPECT_EQ(WindowsDesktop::containingFolder(L"loose.txt"), fs::current_path());
+    EXPECT_EQ(qvx::WindowsDesktop::containingFolder(L"loose.txt"), fs::current_path());
 }
 
 } // namespace

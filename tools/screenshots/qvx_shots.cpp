@@ -126,14 +126,14 @@ private:
 
 // Runs a scan of the folder to its end; during() is called whenever the window has refreshed its
 // figures while the scan runs.
-void runScan(TfrmMain& window, const QString& folder, const std::function<void()>& during = {})
+void runScan(qvx::TfrmMain& window, const QString& folder, const std::function<void()>& during = {})
 {
     child<QLineEdit>(&window, "edDir")->setText(folder);
     QEventLoop loop;
-    QObject::connect(&window, &TfrmMain::scanEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&window, &qvx::TfrmMain::scanEnded, &loop, &QEventLoop::quit);
     QMetaObject::Connection refreshed;
     if (during)
-        refreshed = QObject::connect(&window, &TfrmMain::scanFiguresChanged, &window, during);
+        refreshed = QObject::connect(&window, &qvx::TfrmMain::scanFiguresChanged, &window, during);
     child<QAction>(&window, "actScan")->trigger();
     if (window.scanRunning())
         loop.exec();
@@ -142,7 +142,7 @@ void runScan(TfrmMain& window, const QString& folder, const std::function<void()
 
 // The scan under way: taken once the gauge is past 45 % and a second has run, then stopped. The
 // archive's large video keeps the scan going for a few seconds.
-void scanUnderWay(TfrmMain& window, const QString& folder, Shots& shots)
+void scanUnderWay(qvx::TfrmMain& window, const QString& folder, Shots& shots)
 {
     bool taken = false;
     runScan(window, folder, [&] {
@@ -158,7 +158,7 @@ void scanUnderWay(TfrmMain& window, const QString& folder, Shots& shots)
 }
 
 // A whole scan that ends in the detailed view with its failure log.
-void scanWithFailures(TfrmMain& window, const QString& folder, Shots& shots, const QString& name)
+void scanWithFailures(qvx::TfrmMain& window, const QString& folder, Shots& shots, const QString& name)
 {
     runScan(window, folder);
     const bool detailed = child<QListWidget>(&window, "lbLog")->isVisible();
@@ -171,7 +171,7 @@ void scanWithFailures(TfrmMain& window, const QString& folder, Shots& shots, con
 // The last scan's report opened again, as after a restart, with a slow-read warning among the failures.
 // No disk at hand retries a weak sector on cue, so the warning, as the scan reports one, is added to the
 // report the scan left.
-void reportWithWarning(TfrmMain& window, const QString& archive, Shots& shots)
+void reportWithWarning(qvx::TfrmMain& window, const QString& archive, Shots& shots)
 {
     qvx::ScanFinding slow(qvx::pathFromText(archive + QStringLiteral("/Videos/Family 2023.mkv")),
                           qvx::FindingReason::SlowRead);
@@ -189,9 +189,9 @@ void reportWithWarning(TfrmMain& window, const QString& archive, Shots& shots)
     shots.save(&window, QStringLiteral("qvx-report"));
 }
 
-void review(TfrmMain& window, SkinManager& skins, const QString& archive, Shots& shots)
+void review(qvx::TfrmMain& window, qvx::SkinManager& skins, const QString& archive, Shots& shots)
 {
-    for (const QString& skin : SkinManager::internalSkinNames()) {
+    for (const QString& skin : qvx::SkinManager::internalSkinNames()) {
         skins.setSkinName(skin);
         const QString prefix = QStringLiteral("qvx-") + skin.section(QLatin1Char(' '), 0, 0).toLower();
         if (child<QListWidget>(&window, "lbLog")->isVisible())
@@ -208,7 +208,7 @@ void review(TfrmMain& window, SkinManager& skins, const QString& archive, Shots&
                 [&](QWidget* modal) { shots.save(modal, prefix + QStringLiteral("-message")); });
         onModal(
             [&] {
-                TfrmEULA licence(QCoreApplication::applicationDirPath());
+                qvx::TfrmEULA licence(QCoreApplication::applicationDirPath());
                 licence.exec();
             },
             [&](QWidget* modal) { shots.save(modal, prefix + QStringLiteral("-licence")); });
@@ -240,14 +240,14 @@ int main(int argc, char* argv[])
     const QString base = QDir::temp().filePath(QStringLiteral("quorvex-screenshots"));
     QDir(base).removeRecursively();
     const QString archive = makeArchive(base);
-    SettingsStore store(work.filePath(QStringLiteral("qvx.xml")));
-    store.writeBool(SettingsKeys::kAcceptEULA, true);
-    store.writeBool(SettingsKeys::kDeviceReads, false);
-    store.writeText(SettingsKeys::kReaders, QStringLiteral("1"));
-    TfrmMain window(store, QCoreApplication::applicationDirPath());
+    qvx::SettingsStore store(work.filePath(QStringLiteral("qvx.xml")));
+    store.writeBool(qvx::SettingsKeys::kAcceptEULA, true);
+    store.writeBool(qvx::SettingsKeys::kDeviceReads, false);
+    store.writeText(qvx::SettingsKeys::kReaders, QStringLiteral("1"));
+    qvx::TfrmMain window(store, QCoreApplication::applicationDirPath());
     window.setReportFolder(work.filePath(QStringLiteral("data"))); // not the user's own
     window.show();
-    auto* skins = window.findChild<SkinManager*>(QStringLiteral("smApplication"));
+    auto* skins = window.findChild<qvx::SkinManager*>(QStringLiteral("smApplication"));
 
     if (reviewing) {
         review(window, *skins, archive, shots);

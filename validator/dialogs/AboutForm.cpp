@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+namespace qvx {
+
 namespace {
 
 void setLink(WebLabel& label, const char* address)
@@ -27,9 +29,10 @@ TfrmAbout::TfrmAbout(const QString& versionText, QWidget* parent)
       lblHomeURL(new QLabel(tr("Home page:"), this)), lblSupportURL(new QLabel(tr("Support:"), this)),
       lblUpdatesURL(new QLabel(tr("Updates:"), this)), lHomeURL(new WebLabel(this)),
       lSupportURL(new WebLabel(this)), lUpdatesURL(new WebLabel(this)),
-      btnClose(new QPushButton(tr("&Close"), this)), ActionList1(new QObject(this)),
-      actClose(new QAction(tr("Close"), ActionList1))
+      btnClose(new QPushButton(tr("&Close"), this))
 {
+    auto* ActionList1 = new QObject(this);
+    auto* actClose = new QAction(tr("Close"), ActionList1);
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(tr("About Quorvex"));
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
@@ -98,3 +101,5 @@ void TfrmAbout::actCloseExecute()
 {
     accept();
 }
+
+} // namespace qvx

@@ -3,9 +3,11 @@
 
 #include <QDialog>
 
-class QAction;
 class QLabel;
 class QPushButton;
+
+namespace qvx {
+
 class WebLabel;
 
 class TfrmAbout : public QDialog
@@ -30,6 +32,6 @@ private:
     WebLabel* lSupportURL;
     WebLabel* lUpdatesURL;
     QPushButton* btnClose;
-    QObject* ActionList1;
-    QAction* actClose;
 };
+
+} // namespace qvx

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace DialogLayout {
+namespace qvx::DialogLayout {
 
 void matchButtons(QWidget& first, QWidget& second, int minimumWidth)
 {
@@ -25,4 +25,4 @@ void fixClientSize(QWidget& dialog, int clientWidth, int clientHeight)
     dialog.setFixedSize(clientWidth, clientHeight);
 }
 
-} // namespace DialogLayout
+} // namespace qvx::DialogLayout

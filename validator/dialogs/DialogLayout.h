@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace DialogLayout {
+namespace qvx::DialogLayout {
 
 inline constexpr int kMargin = 8;
 
@@ -15,4 +15,4 @@ void centrePair(QWidget& first, QWidget& second, int clientWidth);
 // Sets the client size and fixes it, so the user cannot resize the dialog.
 void fixClientSize(QWidget& dialog, int clientWidth, int clientHeight);
 
-} // namespace DialogLayout
+} // namespace qvx::DialogLayout

@@ -9,12 +9,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace qvx {
+
 TfrmEULA::TfrmEULA(const QString& programDir, QWidget* parent)
     : QDialog(parent), m_programDir(programDir), mmEULA(new QPlainTextEdit(this)),
-      btnAgree(new QPushButton(tr("I &agree"), this)), btnDisagree(new QPushButton(tr("I &disagree"), this)),
-      ActionList1(new QObject(this)), actAgree(new QAction(tr("Agree"), ActionList1)),
-      actDisagree(new QAction(tr("Disagree"), ActionList1))
+      btnAgree(new QPushButton(tr("I &agree"), this)), btnDisagree(new QPushButton(tr("I &disagree"), this))
 {
+    auto* ActionList1 = new QObject(this);
+    auto* actAgree = new QAction(tr("Agree"), ActionList1);
+    auto* actDisagree = new QAction(tr("Disagree"), ActionList1);
     setObjectName(QStringLiteral("frmEULA"));
     setWindowTitle(tr("Quorvex - Licence agreement"));
     mmEULA->setObjectName(QStringLiteral("mmEULA"));
@@ -79,3 +82,5 @@ void TfrmEULA::actDisagreeExecute()
 {
     reject();
 }
+
+} // namespace qvx

@@ -4,9 +4,10 @@
 
 #include <QDialog>
 
-class QAction;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace qvx {
 
 class TfrmEULA : public QDialog
 {
@@ -27,7 +28,6 @@ private:
     QPlainTextEdit* mmEULA;
     QPushButton* btnAgree;
     QPushButton* btnDisagree;
-    QObject* ActionList1;
-    QAction* actAgree;
-    QAction* actDisagree;
 };
+
+} // namespace qvx

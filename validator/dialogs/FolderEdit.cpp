@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+namespace qvx {
+
 FolderEdit::FolderEdit(QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_browse(new QToolButton(this))
 {
@@ -45,3 +47,5 @@ void FolderEdit::browse()
         return;
     setText(QDir::toNativeSeparators(picker.selectedFiles().constFirst()));
 }
+
+} // namespace qvx

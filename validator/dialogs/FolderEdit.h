@@ -7,6 +7,8 @@
 class QLineEdit;
 class QToolButton;
 
+namespace qvx {
+
 class FolderEdit : public QWidget
 {
     Q_OBJECT
@@ -32,3 +34,5 @@ private:
     QLineEdit* m_edit;
     QToolButton* m_browse;
 };
+
+} // namespace qvx

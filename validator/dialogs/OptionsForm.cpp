@@ -17,20 +17,26 @@
 #include <QSpinBox>
 #include <algorithm>
 
+namespace qvx {
+
 TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skinFolder, QWidget* parent)
     : QDialog(parent), m_skins(skins), m_store(store), m_skinFolder(skinFolder),
       m_initialManagerFolder(skins.skinFolder()), gbOptions(new QGroupBox(tr("Appearance"), this)),
-      sLabel1(new QLabel(tr("Skin &folder:"), gbOptions)), sLabel2(new QLabel(tr("&Skin:"), gbOptions)),
       edSkinFolder(new FolderEdit(gbOptions)), cbSkins(new QComboBox(gbOptions)),
       gbScan(new QGroupBox(tr("Scan"), this)),
       cbDeviceReads(new QCheckBox(tr("Read from the &disk, past the system's cache"), gbScan)),
-      lReaders(new QLabel(tr("Files read at &once:"), gbScan)), seReaders(new QSpinBox(gbScan)),
+      seReaders(new QSpinBox(gbScan)),
       cbRememberContents(new QCheckBox(tr("&Remember file contents and report silent changes"), gbScan)),
-      lCatalogueFile(new QLabel(tr("&Catalogue file:"), gbScan)), edCatalogueFile(new QLineEdit(gbScan)),
-      btnOK(new QPushButton(tr("OK"), this)), btnCancel(new QPushButton(tr("Cancel"), this)),
-      ActionList1(new QObject(this)), actOK(new QAction(tr("OK"), ActionList1)),
-      actCancel(new QAction(tr("Cancel"), ActionList1))
+      edCatalogueFile(new QLineEdit(gbScan)), btnOK(new QPushButton(tr("OK"), this)),
+      btnCancel(new QPushButton(tr("Cancel"), this))
 {
+    auto* sLabel1 = new QLabel(tr("Skin &folder:"), gbOptions);
+    auto* sLabel2 = new QLabel(tr("&Skin:"), gbOptions);
+    auto* lReaders = new QLabel(tr("Files read at &once:"), gbScan);
+    auto* lCatalogueFile = new QLabel(tr("&Catalogue file:"), gbScan);
+    auto* ActionList1 = new QObject(this);
+    auto* actOK = new QAction(tr("OK"), ActionList1);
+    auto* actCancel = new QAction(tr("Cancel"), ActionList1);
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(tr("Preferences"));
     gbOptions->setObjectName(QStringLiteral("gbOptions"));
@@ -157,3 +163,5 @@ void TfrmOptions::reject()
     m_skins.setSkinFolder(m_initialManagerFolder);
     QDialog::reject();
 }
+
+} // namespace qvx

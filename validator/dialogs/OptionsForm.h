@@ -6,15 +6,16 @@
 
 #include <QDialog>
 
-class FolderEdit;
-class QAction;
 class QCheckBox;
 class QSpinBox;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace qvx {
+
+class FolderEdit;
 class SettingsStore;
 class SkinManager;
 
@@ -43,20 +44,15 @@ private:
     QString m_initialManagerFolder;
 
     QGroupBox* gbOptions;
-    QLabel* sLabel1;
-    QLabel* sLabel2;
     FolderEdit* edSkinFolder;
     QComboBox* cbSkins;
     QGroupBox* gbScan;
     QCheckBox* cbDeviceReads;
-    QLabel* lReaders;
     QSpinBox* seReaders;
     QCheckBox* cbRememberContents;
-    QLabel* lCatalogueFile;
     QLineEdit* edCatalogueFile;
     QPushButton* btnOK;
     QPushButton* btnCancel;
-    QObject* ActionList1;
-    QAction* actOK;
-    QAction* actCancel;
 };
+
+} // namespace qvx

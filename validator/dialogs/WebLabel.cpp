@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+namespace qvx {
+
 WebLabel::WebLabel(QWidget* parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -46,3 +48,5 @@ void WebLabel::open()
     if (m_url.isValid())
         QDesktopServices::openUrl(m_url);
 }
+
+} // namespace qvx

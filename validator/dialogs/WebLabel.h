@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QUrl>
 
+namespace qvx {
+
 class WebLabel : public QLabel
 {
     Q_OBJECT
@@ -23,3 +25,5 @@ private:
 
     QUrl m_url;
 };
+
+} // namespace qvx

@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <string>
 
-namespace FailureLogExport {
+namespace qvx::FailureLogExport {
 
 namespace {
 
@@ -155,4 +155,4 @@ Result writeEncoded(const QString& folder, const QByteArray& folderText, int fai
     return result;
 }
 
-} // namespace FailureLogExport
+} // namespace qvx::FailureLogExport

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <filesystem>
 
-namespace FailureLogExport {
+namespace qvx::FailureLogExport {
 
 struct Result
 {
@@ -45,4 +45,4 @@ Result writeEncoded(const QString& folder, const QByteArray& folderText, int fai
                     const QList<QByteArray>& lines, const QDateTime& now,
                     const QLocale& locale = QLocale::system());
 
-} // namespace FailureLogExport
+} // namespace qvx::FailureLogExport

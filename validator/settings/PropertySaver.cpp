@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+namespace qvx {
+
 namespace {
 const QString kMaximized = QStringLiteral("maximized");
 const QString kFullScreen = QStringLiteral("fullscreen");
@@ -42,3 +44,5 @@ bool PropertySaver::restore(QWidget& window) const
                               ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     return true;
 }
+
+} // namespace qvx

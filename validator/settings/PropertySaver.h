@@ -4,6 +4,9 @@
 #include <QString>
 
 class QWidget;
+
+namespace qvx {
+
 class SettingsStore;
 
 class PropertySaver
@@ -24,3 +27,5 @@ private:
     SettingsStore& m_store;
     QString m_prefix;
 };
+
+} // namespace qvx

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace SettingsKeys {
+namespace qvx::SettingsKeys {
 
 inline const QString kSelectedFolder = QStringLiteral("SelectedFolder");
 inline const QString kSkinFolder = QStringLiteral("SkinFolder3.6");
@@ -23,4 +23,4 @@ inline const QString kDefaultSkin = QStringLiteral("MacOS (internal)");
 // The sub-folder of the program's folder used when "SkinFolder3.6" is missing or empty.
 inline const QString kDefaultSkinSubFolder = QStringLiteral("skins");
 
-} // namespace SettingsKeys
+} // namespace qvx::SettingsKeys

@@ -9,6 +9,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+namespace qvx {
+
 namespace {
 
 const QString kFileName = QStringLiteral("qvx.xml");
@@ -193,3 +195,5 @@ void SettingsStore::writeBool(const QString& key, bool value)
 {
     m_values[key] = Value{Kind::Bool, {}, value};
 }
+
+} // namespace qvx

@@ -5,6 +5,8 @@
 #include <QString>
 #include <map>
 
+namespace qvx {
+
 class SettingsStore
 {
 public:
@@ -59,3 +61,5 @@ private:
     QString m_filePath;
     std::map<QString, Value> m_values;
 };
+
+} // namespace qvx

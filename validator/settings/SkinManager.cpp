@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace qvx {
+
 namespace {
 
 struct InternalSkin
@@ -117,3 +119,5 @@ void SkinManager::apply()
         app->setStyleSheet(sheet);
     emit skinApplied(m_skinName);
 }
+
+} // namespace qvx

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace qvx {
+
 class SkinManager : public QObject
 {
     Q_OBJECT
@@ -50,3 +52,5 @@ private:
     QString m_requestedName;
     QString m_skinName;
 };
+
+} // namespace qvx

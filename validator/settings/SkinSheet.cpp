@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace SkinSheet {
+namespace qvx::SkinSheet {
 
 namespace {
 
@@ -104,4 +104,4 @@ QString sanitize(const QString& styleSheet, const QString& skinDir)
     return out;
 }
 
-} // namespace SkinSheet
+} // namespace qvx::SkinSheet

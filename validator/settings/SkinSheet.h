@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace SkinSheet {
+namespace qvx::SkinSheet {
 
 // Largest style sheet file a folder skin may have.
 inline constexpr qint64 kMaxSheetBytes = 1024 * 1024;
@@ -15,4 +15,4 @@ inline constexpr qint64 kMaxSheetBytes = 1024 * 1024;
 // escapes, which could otherwise smuggle either past these rules.
 QString sanitize(const QString& styleSheet, const QString& skinDir);
 
-} // namespace SkinSheet
+} // namespace qvx::SkinSheet

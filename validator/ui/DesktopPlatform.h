@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace qvx {
+
 class DesktopPlatform
 {
 public:
@@ -19,3 +21,5 @@ public:
     // The implementation for this platform (DesktopPlatform_win.cpp, DesktopPlatform_unix.cpp).
     static std::unique_ptr<DesktopPlatform> create();
 };
+
+} // namespace qvx

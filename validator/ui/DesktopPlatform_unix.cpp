@@ -9,6 +9,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+namespace qvx {
+
 namespace {
 
 // A file URL from the path's own bytes: a name that is not valid UTF-8 still names its file.
@@ -60,3 +62,5 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create()
 {
     return std::make_unique<UnixDesktopPlatform>();
 }
+
+} // namespace qvx

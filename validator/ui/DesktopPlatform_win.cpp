@@ -10,7 +10,7 @@
 #include <shlobj.h>
 // clang-format on
 
-namespace WindowsDesktop {
+namespace qvx::WindowsDesktop {
 
 std::wstring quotedArgument(std::wstring_view argument)
 {
@@ -63,7 +63,9 @@ std::filesystem::path containingFolder(const std::filesystem::path& file)
     return fullPath(file).parent_path();
 }
 
-} // namespace WindowsDesktop
+} // namespace qvx::WindowsDesktop
+
+namespace qvx {
 
 namespace {
 
@@ -124,3 +126,5 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create()
 {
     return std::make_unique<WindowsDesktopPlatform>();
 }
+
+} // namespace qvx

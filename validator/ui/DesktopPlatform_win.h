@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace WindowsDesktop {
+namespace qvx::WindowsDesktop {
 
 // One argument quoted for a Windows command line, so that the C runtime's and CommandLineToArgvW's
 // splitting give it back unchanged: blanks, quotes and backslashes included.
@@ -20,4 +20,4 @@ std::filesystem::path fullPath(const std::filesystem::path& file);
 // The folder that Explorer opens when it cannot show the file selected: the file's own, absolute.
 std::filesystem::path containingFolder(const std::filesystem::path& file);
 
-} // namespace WindowsDesktop
+} // namespace qvx::WindowsDesktop

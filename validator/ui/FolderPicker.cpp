@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 
+namespace qvx {
+
 FolderPicker::FolderPicker(QObject* parent) : QObject(parent) {}
 
 bool FolderPicker::execute(QWidget* parent)
@@ -14,3 +16,5 @@ bool FolderPicker::execute(QWidget* parent)
     m_directory = QDir::toNativeSeparators(chosen);
     return true;
 }
+
+} // namespace qvx

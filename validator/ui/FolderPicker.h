@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace qvx {
+
 class FolderPicker : public QObject
 {
     Q_OBJECT
@@ -23,3 +25,5 @@ public:
 private:
     QString m_directory;
 };
+
+} // namespace qvx

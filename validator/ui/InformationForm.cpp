@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace qvx {
+
 TfrmInformation::TfrmInformation(QWidget* parent)
-    : QDialog(parent), lText(new QLabel(this)), btnClose(new QPushButton(tr("OK"), this)),
-      actOK(new QAction(this))
+    : QDialog(parent), lText(new QLabel(this)), btnClose(new QPushButton(tr("OK"), this))
 {
+    auto* actOK = new QAction(this);
     setObjectName(QStringLiteral("frmInformation"));
     setWindowTitle(QStringLiteral("Quorvex"));
     lText->setObjectName(QStringLiteral("lText"));
@@ -51,3 +53,5 @@ void ShowPopup(const QString& message)
     dialog.lText->setText(message);
     dialog.exec();
 }
+
+} // namespace qvx

@@ -3,9 +3,10 @@
 
 #include <QDialog>
 
-class QAction;
 class QLabel;
 class QPushButton;
+
+namespace qvx {
 
 // A fixed-size modal dialog: the message in lText and one close button.
 class TfrmInformation : public QDialog
@@ -17,7 +18,6 @@ public:
 
     QLabel* lText;
     QPushButton* btnClose;
-    QAction* actOK;
 
 private:
     void FormCreate();
@@ -27,3 +27,5 @@ private:
 
 // Shows the message in a TfrmInformation without an owner and returns when the user closed it.
 void ShowPopup(const QString& message);
+
+} // namespace qvx

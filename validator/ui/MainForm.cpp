@@ -3,11 +3,7 @@
 
 #include "QvxVersion.h"
 #include "common/ErrorReporter.h"
-#include "common/ScreenFit.h"
 #include "common/base/PathText.h"
-#ifdef QVX_HAVE_CATALOGUE
-#include "validator/catalogue/ContentCatalogue.h"
-#endif
 #include "validator/core/ScanFigures.h"
 #include "validator/core/ScanPath.h"
 #include "validator/dialogs/AboutForm.h"
@@ -19,10 +15,15 @@
 #include "validator/settings/SkinManager.h"
 #include "validator/ui/DesktopNotifier.h"
 #include "validator/ui/FindingList.h"
+#include "validator/ui/FindingLog.h"
 #include "validator/ui/FolderDropTarget.h"
 #include "validator/ui/FolderPicker.h"
 #include "validator/ui/InformationForm.h"
+#include "validator/ui/MainFormGeometry.h"
+#include "validator/ui/MainFormLayout.h"
 #include "validator/ui/ProgramFiles.h"
+#include "validator/ui/ScanDriver.h"
+#include "validator/ui/ScanFiguresView.h"
 #include "validator/ui/ScanProgressPresenter.h"
 #include "validator/ui/UpdateCheck.h"
 
@@ -34,6 +35,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,31 +43,19 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <algorithm>
-#include <array>
+
+namespace qvx {
 
 namespace {
 
-constexpr int kMargin = 8;
-constexpr int kInitialClientWidth = 560;
-constexpr int kDetailsGrowth = 128;
-constexpr int kMinimumWidth = 450;
-constexpr int kDetailedMinimumHeight = 550;
-constexpr int kBrowseTop = 36;
-constexpr int kBrowseRightGap = 11;
-constexpr int kInnerLeft = 12;
-constexpr int kInnerTop = 24;
 constexpr int kRefreshIntervalMs = 250;
-// The per-file figures and the gauge follow the scan at about the rate of the screen.
-constexpr int kViewIntervalMs = 16;
+constexpr auto kLastReportName = "last-scan.csv";
 
 QString startCaption()
 {
@@ -113,21 +103,9 @@ QAction* addMenuItem(QMenu* menu, const char* name, QAction* action)
     return item;
 }
 
-int bottomOf(const QWidget* widget)
+void addSeparator(QMenu* menu, const char* name)
 {
-    return widget->y() + widget->height();
-}
-
-// Where a failure log line keeps its path exactly (see showFinding).
-constexpr int kPathRole = qvx::FindingRoles::ExactPath;
-constexpr auto kLastReportName = "last-scan.csv";
-
-std::filesystem::path logLinePath(const QListWidgetItem& item)
-{
-    const QVariant exact = item.data(kPathRole);
-    if (exact.isValid())
-        return FailureLogExport::linePath(exact.toByteArray());
-    return qvx::pathFromText(item.text()); // a line added by AddToLog alone
+    menu->addSeparator()->setObjectName(QLatin1String(name));
 }
 
 } // namespace
@@ -137,13 +115,18 @@ TfrmMain::TfrmMain(SettingsStore& store, const QString& programFolder, QWidget* 
       m_platform(DesktopPlatform::create()),
       m_progressPresenter(std::make_unique<qvx::ScanProgressPresenter>(this, QStringLiteral("Quorvex"),
                                                                        qvx::DesktopNotifier::create(this))),
-      m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
+      m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder),
+      m_driver(std::make_unique<qvx::ScanDriver>(this, store))
 {
     setObjectName(QStringLiteral("frmMain"));
     smApplication->setObjectName(QStringLiteral("smApplication"));
     createActions();
     createComponents();
     createMenus();
+    connect(m_driver.get(), &qvx::ScanDriver::updated, this, &TfrmMain::showScanUpdate);
+    connect(m_driver.get(), &qvx::ScanDriver::catalogueSummary, this,
+            [this](const QString& summary) { m_figures->showCatalogueSummary(summary); });
+    connect(m_driver.get(), &qvx::ScanDriver::ended, this, &TfrmMain::endScan);
     // Escape closes the window whichever control has the focus: seen before any control acts.
     qApp->installEventFilter(this);
     // The window is created also when a step fails; the steps before the failure hold.
@@ -171,6 +154,11 @@ void TfrmMain::createActions()
     actVersionHistory = makeAction(this, "actVersionHistory", tr("&Version history"));
     actViewReadme = makeAction(this, "actViewReadme", tr("View &readme.txt"));
     actCheckForUpdates = makeAction(this, "actCheckForUpdates", tr("Check for &updates\u2026"));
+    actExportReport = makeAction(this, "actExportReport", tr("Export report to &CSV file..."));
+    actOpenLastReport = makeAction(this, "actOpenLastReport", tr("Open &last report"));
+    actCopyPath = makeAction(this, "actCopyPath", tr("&Copy path"));
+    actCopyPath->setShortcut(QKeySequence::Copy);
+    actCopyPath->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
     connect(actScan, &QAction::triggered, this, &TfrmMain::actScanExecute);
     connect(actClose, &QAction::triggered, this, &TfrmMain::actCloseExecute);
@@ -180,30 +168,9 @@ void TfrmMain::createActions()
     connect(actAbout, &QAction::triggered, this, &TfrmMain::actAboutExecute);
     connect(actLocateExplorer, &QAction::triggered, this, &TfrmMain::actLocateExplorerExecute);
     connect(actExportLog, &QAction::triggered, this, &TfrmMain::actExportLogExecute);
-
-    actExportReport = makeAction(this, "actExportReport", tr("Export report to &CSV file..."));
-    actOpenLastReport = makeAction(this, "actOpenLastReport", tr("Open &last report"));
-    actCopyPath = makeAction(this, "actCopyPath", tr("&Copy path"));
-    actCopyPath->setShortcut(QKeySequence::Copy);
-    actCopyPath->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    actSortByListing = makeAction(this, "actSortByListing", tr("In &scan order"));
-    actSortByPath = makeAction(this, "actSortByPath", tr("By &path"));
-    actSortByReason = makeAction(this, "actSortByReason", tr("By &reason"));
-    auto* sortGroup = new QActionGroup(this);
-    for (QAction* sort : {actSortByListing, actSortByPath, actSortByReason}) {
-        sort->setCheckable(true);
-        sortGroup->addAction(sort);
-    }
-    actSortByListing->setChecked(true);
     connect(actExportReport, &QAction::triggered, this, &TfrmMain::actExportReportExecute);
     connect(actOpenLastReport, &QAction::triggered, this, &TfrmMain::actOpenLastReportExecute);
     connect(actCopyPath, &QAction::triggered, this, &TfrmMain::actCopyPathExecute);
-    connect(actSortByListing, &QAction::triggered, this,
-            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Listing); });
-    connect(actSortByPath, &QAction::triggered, this,
-            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Path); });
-    connect(actSortByReason, &QAction::triggered, this,
-            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Reason); });
     connect(actVersionHistory, &QAction::triggered, this, &TfrmMain::actVersionHistoryExecute);
     connect(actViewReadme, &QAction::triggered, this, &TfrmMain::actViewReadmeExecute);
     connect(actCheckForUpdates, &QAction::triggered, this, &TfrmMain::actCheckForUpdatesExecute);
@@ -212,13 +179,11 @@ void TfrmMain::createActions()
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(kRefreshIntervalMs);
     connect(Timer, &QTimer::timeout, this, &TfrmMain::TimerTimer);
-    m_viewTimer = new QTimer(this);
-    m_viewTimer->setInterval(kViewIntervalMs);
-    connect(m_viewTimer, &QTimer::timeout, this, &TfrmMain::showScanUpdate);
 }
 
 void TfrmMain::createComponents()
 {
+    using namespace qvx::MainFormLayout;
     auto* client = make<QWidget>(this, "client");
     setCentralWidget(client);
 
@@ -230,11 +195,7 @@ void TfrmMain::createComponents()
     btnBrowseFolder = make<QToolButton>(gbOptions, "btnBrowseFolder");
     btnBrowseFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     btnBrowseFolder->setToolTip(tr("Choose the folder to scan"));
-    const int fieldHeight = std::max(24, edDir->sizeHint().height());
-    edDir->setGeometry(kInnerLeft, kBrowseTop, 200, fieldHeight);
-    btnBrowseFolder->resize(fieldHeight + 4, fieldHeight);
-    gbOptions->setGeometry(kMargin, kMargin, kInitialClientWidth - 2 * kMargin,
-                           kBrowseTop + fieldHeight + 12);
+    gbOptions->resize(initialClientWidth - 2 * margin, gbOptions->height());
     connect(btnBrowseFolder, &QToolButton::clicked, this, &TfrmMain::btnBrowseFolderClick);
     // Enter in the folder field starts the scan as Start does; a folder dropped on the window fills it.
     connect(edDir, &QLineEdit::returnPressed, actScan, &QAction::trigger);
@@ -242,19 +203,41 @@ void TfrmMain::createComponents()
     BrowseForFolder = new FolderPicker(this);
     BrowseForFolder->setObjectName(QStringLiteral("BrowseForFolder"));
 
-    // Live figures: one caption and one value per row. The values have fixed sizes, so
-    // changing their texts during a scan repaints them without laying anything out again.
+    createProgressGroup(client);
+    createLogGroup(client);
+
+    // Button row.
+    btnScan = make<QPushButton>(client, "btnScan");
+    btnExit = make<QPushButton>(client, "btnExit");
+    btnDetails = make<QPushButton>(client, "btnDetails");
+    btnScan->setText(startCaption());
+    btnExit->setText(actClose->text());
+    connect(btnScan, &QPushButton::clicked, actScan, &QAction::trigger);
+    connect(btnExit, &QPushButton::clicked, actClose, &QAction::trigger);
+    connect(btnDetails, &QPushButton::clicked, this, [this] { m_detailsAction->trigger(); });
+    bindDetailsButton(actMore);
+
+    m_geometry = std::make_unique<qvx::MainFormGeometry>(qvx::MainFormGeometry::Parts{
+        .window = this,
+        .options = gbOptions,
+        .folder = edDir,
+        .browse = btnBrowseFolder,
+        .progress = gbProgress,
+        .log = gbLog,
+        .list = lbLog,
+        .buttons = {btnScan, btnExit, btnDetails},
+        .buttonCaptions = {startCaption(), stopCaption(), actClose->text(), actMore->text(), actLess->text()},
+    });
+    m_geometry->fitToFont();
+}
+
+// Live figures: one caption and one value per row. The values take the width the captions leave and
+// never ask for more, so changing their texts during a scan moves nothing.
+void TfrmMain::createProgressGroup(QWidget* client)
+{
+    using namespace qvx::MainFormLayout;
     gbProgress = make<QGroupBox>(client, "gbProgress");
     gbProgress->setTitle(tr("Progress"));
-    sLabel1 = makeLabel(gbProgress, "sLabel1", tr("Files processed:"));
-    sLabel2 = makeLabel(gbProgress, "sLabel2", tr("Data processed:"));
-    sLabel3 = makeLabel(gbProgress, "sLabel3", tr("Read speed:"));
-    sLabel4 = makeLabel(gbProgress, "sLabel4", tr("Time running:"));
-    sLabel5 = makeLabel(gbProgress, "sLabel5", tr("Time remaining:"));
-    sLabel7 = makeLabel(gbProgress, "sLabel7", tr("Failures:"));
-    sLabel8 = makeLabel(gbProgress, "sLabel8", tr("Folders:"));
-    sLabel6 = makeLabel(gbProgress, "sLabel6", tr("Current file:"));
-    sLabel9 = makeLabel(gbProgress, "sLabel9", tr("Overall progress:"));
     lFilesProcessed = makeLabel(gbProgress, "lFilesProcessed", QStringLiteral("0 / 0"));
     lKBProcessed = makeLabel(gbProgress, "lKBProcessed", QStringLiteral("0 KB / 0 KB"));
     lReadSpeed = makeLabel(gbProgress, "lReadSpeed", QStringLiteral("0 KB/s"));
@@ -267,117 +250,106 @@ void TfrmMain::createComponents()
     pbAll->setRange(0, 100);
     pbAll->setValue(0);
 
-    const std::array<std::pair<QLabel*, QWidget*>, 9> rows{{{sLabel1, lFilesProcessed},
-                                                            {sLabel2, lKBProcessed},
-                                                            {sLabel3, lReadSpeed},
-                                                            {sLabel4, lTimeRunning},
-                                                            {sLabel5, lTimeRemaining},
-                                                            {sLabel7, lFailures},
-                                                            {sLabel8, lScanning},
-                                                            {sLabel6, lCurrentFile},
-                                                            {sLabel9, pbAll}}};
-    const QFontMetrics metrics(gbProgress->font());
-    const int rowHeight = metrics.height() + 4;
-    int captionWidth = 0;
-    for (const auto& row : rows)
-        captionWidth = std::max(captionWidth, metrics.horizontalAdvance(row.first->text()) + 8);
-    int top = kInnerTop;
-    for (const auto& [caption, value] : rows) {
-        caption->setGeometry(kInnerLeft, top, captionWidth, rowHeight);
-        value->move(kInnerLeft + captionWidth, top);
-        value->setFixedSize(100, rowHeight); // width follows the window, see followClientWidth
-        top += rowHeight + 2;
+    const std::pair<const char*, QString> captions[] = {
+        {"sLabel1", tr("Files processed:")}, {"sLabel2", tr("Data processed:")},
+        {"sLabel3", tr("Read speed:")},      {"sLabel4", tr("Time running:")},
+        {"sLabel5", tr("Time remaining:")},  {"sLabel7", tr("Failures:")},
+        {"sLabel8", tr("Folders:")},         {"sLabel6", tr("Current file:")},
+        {"sLabel9", tr("Overall progress:")}};
+    QWidget* const values[] = {lFilesProcessed, lKBProcessed, lReadSpeed,   lTimeRunning, lTimeRemaining,
+                               lFailures,       lScanning,    lCurrentFile, pbAll};
+    auto* rows = new QGridLayout(gbProgress);
+    rows->setHorizontalSpacing(margin);
+    rows->setVerticalSpacing(6);
+    rows->setColumnStretch(1, 1);
+    for (int row = 0; row < static_cast<int>(std::size(values)); ++row) {
+        rows->addWidget(makeLabel(gbProgress, captions[row].first, captions[row].second), row, 0);
+        values[row]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        rows->addWidget(values[row], row, 1);
     }
-    gbProgress->setGeometry(kMargin, 0, gbOptions->width(), top + 10);
 
-    // Failure log.
+    m_figures = std::make_unique<qvx::ScanFiguresView>(qvx::ScanFiguresView::Labels{
+        .filesProcessed = lFilesProcessed,
+        .kbProcessed = lKBProcessed,
+        .readSpeed = lReadSpeed,
+        .timeRunning = lTimeRunning,
+        .timeRemaining = lTimeRemaining,
+        .currentFile = lCurrentFile,
+        .failures = lFailures,
+        .scanning = lScanning,
+        .gauge = pbAll,
+    });
+}
+
+// Failure log: each line a path, its reason beside it.
+void TfrmMain::createLogGroup(QWidget* client)
+{
     gbLog = make<QGroupBox>(client, "gbLog");
     gbLog->setTitle(tr("Files that failed"));
     lbLog = make<QListWidget>(gbLog, "lbLog");
     lbLog->setUniformItemSizes(true);
     lbLog->setSelectionMode(QAbstractItemView::SingleSelection);
-    lbLog->setGeometry(kInnerLeft, kInnerTop, 100, 100);
     lbLog->setContextMenuPolicy(Qt::CustomContextMenu);
     // The reason beside each path; a long path gives way in its middle.
     lbLog->setItemDelegate(new qvx::FindingDelegate(lbLog));
     lbLog->setTextElideMode(Qt::ElideMiddle);
     lbLog->addAction(actCopyPath); // Ctrl+C in the list
+    m_findings = std::make_unique<qvx::FindingLog>(lbLog);
+
+    QAction* sortByListing = makeAction(this, "actSortByListing", tr("In &scan order"));
+    QAction* sortByPath = makeAction(this, "actSortByPath", tr("By &path"));
+    QAction* sortByReason = makeAction(this, "actSortByReason", tr("By &reason"));
+    auto* sortGroup = new QActionGroup(this);
+    for (QAction* sort : {sortByListing, sortByPath, sortByReason}) {
+        sort->setCheckable(true);
+        sortGroup->addAction(sort);
+    }
+    sortByListing->setChecked(true);
+    connect(sortByListing, &QAction::triggered, this,
+            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Listing); });
+    connect(sortByPath, &QAction::triggered, this,
+            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Path); });
+    connect(sortByReason, &QAction::triggered, this,
+            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Reason); });
+
     pmLog = new QMenu(this);
     pmLog->setObjectName(QStringLiteral("pmLog"));
-    Findtarget1 = addMenuItem(pmLog, "Findtarget1", actLocateExplorer);
-    Copypath1 = addMenuItem(pmLog, "Copypath1", actCopyPath);
-    Copypath1->setShortcut(actCopyPath->shortcut());
-    Exportlogtotextfile1 = addMenuItem(pmLog, "Exportlogtotextfile1", actExportLog);
-    Exportreport1 = addMenuItem(pmLog, "Exportreport1", actExportReport);
-    Sortlog1 = pmLog->addMenu(tr("&Sort"));
-    Sortlog1->setObjectName(QStringLiteral("Sortlog1"));
-    Sortlog1->addActions({actSortByListing, actSortByPath, actSortByReason});
+    addMenuItem(pmLog, "Findtarget1", actLocateExplorer);
+    addMenuItem(pmLog, "Copypath1", actCopyPath)->setShortcut(actCopyPath->shortcut());
+    addMenuItem(pmLog, "Exportlogtotextfile1", actExportLog);
+    addMenuItem(pmLog, "Exportreport1", actExportReport);
+    QMenu* sortMenu = pmLog->addMenu(tr("&Sort"));
+    sortMenu->setObjectName(QStringLiteral("Sortlog1"));
+    sortMenu->addActions({sortByListing, sortByPath, sortByReason});
     connect(lbLog, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmLog->popup(lbLog->viewport()->mapToGlobal(at)); });
-
-    // Button row.
-    btnScan = make<QPushButton>(client, "btnScan");
-    btnExit = make<QPushButton>(client, "btnExit");
-    btnDetails = make<QPushButton>(client, "btnDetails");
-    btnScan->setText(startCaption());
-    btnExit->setText(actClose->text());
-    connect(btnScan, &QPushButton::clicked, actScan, &QAction::trigger);
-    connect(btnExit, &QPushButton::clicked, actClose, &QAction::trigger);
-    connect(btnDetails, &QPushButton::clicked, this, [this] { m_detailsAction->trigger(); });
-    int buttonWidth = 96;
-    int buttonHeight = 28;
-    for (const QString& caption :
-         {startCaption(), stopCaption(), actClose->text(), actMore->text(), actLess->text()}) {
-        QPushButton probe(caption);
-        buttonWidth = std::max(buttonWidth, probe.sizeHint().width());
-        buttonHeight = std::max(buttonHeight, probe.sizeHint().height());
-    }
-    for (QPushButton* button : {btnScan, btnExit, btnDetails})
-        button->resize(buttonWidth, buttonHeight);
-    bindDetailsButton(actMore);
 }
 
 void TfrmMain::createMenus()
 {
     menuBar()->setObjectName(QStringLiteral("MainMenu"));
-    File1 = menuBar()->addMenu(tr("&File"));
+    QMenu* File1 = menuBar()->addMenu(tr("&File"));
     File1->setObjectName(QStringLiteral("File1"));
-    Preferences1 = addMenuItem(File1, "Preferences1", actPreferences);
-    Openlastreport1 = addMenuItem(File1, "Openlastreport1", actOpenLastReport);
-    N1 = File1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    Exit1 = addMenuItem(File1, "Exit1", actClose);
-    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addMenuItem(File1, "Preferences1", actPreferences);
+    addMenuItem(File1, "Openlastreport1", actOpenLastReport);
+    addSeparator(File1, "N1");
+    addMenuItem(File1, "Exit1", actClose)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    Help1 = menuBar()->addMenu(tr("&Help"));
+    QMenu* Help1 = menuBar()->addMenu(tr("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
-    Viewreadmetxt1 = addMenuItem(Help1, "Viewreadmetxt1", actViewReadme);
-    Viewreadmetxt1->setShortcut(QKeySequence(Qt::Key_F1));
-    Versionhistory1 = addMenuItem(Help1, "Versionhistory1", actVersionHistory);
-    Checkforupdates1 = addMenuItem(Help1, "Checkforupdates1", actCheckForUpdates);
-    N2 = Help1->addSeparator();
-    N2->setObjectName(QStringLiteral("N2"));
-    About1 = addMenuItem(Help1, "About1", actAbout);
+    addMenuItem(Help1, "Viewreadmetxt1", actViewReadme)->setShortcut(QKeySequence(Qt::Key_F1));
+    addMenuItem(Help1, "Versionhistory1", actVersionHistory);
+    addMenuItem(Help1, "Checkforupdates1", actCheckForUpdates);
+    addSeparator(Help1, "N2");
+    addMenuItem(Help1, "About1", actAbout);
 }
 
 void TfrmMain::FormCreate()
 {
     smApplication->setActive(true);
     setWindowTitle(QStringLiteral("Quorvex"));
-    resize(kInitialClientWidth, height());
-
-    // Compact view.
-    gbOptions->move(kMargin, kMargin);
-    gbOptions->resize(width() - gbOptions->x() - kMargin, gbOptions->height());
-    gbProgress->setGeometry(kMargin, bottomOf(gbOptions) + kMargin, gbOptions->width(), gbProgress->height());
-    gbLog->move(kMargin, bottomOf(gbProgress) + kMargin);
-    gbLog->hide();
-    setButtonsTop(bottomOf(gbProgress) + kMargin);
-    setClientHeight(bottomOf(btnScan) + kMargin);
-    centreButtons();
-    FormResize();
-
-    setCompactSizeLimits();
+    resize(qvx::MainFormLayout::initialClientWidth, height());
+    m_geometry->layOutCompactView();
     rspApplication.restore(*this); // within the limits just set
     loadSettings();
 }
@@ -427,81 +399,7 @@ void TfrmMain::saveSettings()
     rspApplication.save(*this);
 }
 
-// ---- Geometry ----------------------------------------------------------------------------
-
-// The client area is the central widget below the menu bar. Its height is derived from the
-// window's, as the window's layout will place it, so it holds before the window is shown too.
-int TfrmMain::clientHeight() const
-{
-    const QMenuBar* bar = menuBar();
-    int barHeight = 0;
-    if (bar->isVisibleTo(this) && !bar->isNativeMenuBar()) {
-        barHeight = bar->heightForWidth(width());
-        if (barHeight < 0)
-            barHeight = bar->sizeHint().height();
-    }
-    return height() - barHeight;
-}
-
-void TfrmMain::setClientHeight(int height)
-{
-    resize(width(), this->height() - clientHeight() + height);
-}
-
-void TfrmMain::setButtonsTop(int top)
-{
-    for (QPushButton* button : {btnScan, btnExit, btnDetails})
-        button->move(button->x(), top);
-}
-
-void TfrmMain::centreButtons()
-{
-    const int left = (width() - (3 * btnScan->width() + 2 * kMargin)) / 2;
-    btnScan->move(left, btnScan->y());
-    btnExit->move(btnScan->x() + btnScan->width() + kMargin, btnExit->y());
-    btnDetails->move(btnExit->x() + btnExit->width() + kMargin, btnDetails->y());
-}
-
-// The groups keep the client width less 16; the values, the gauge and the log follow them.
-void TfrmMain::followClientWidth()
-{
-    const int groupWidth = width() - 2 * kMargin;
-    gbOptions->resize(groupWidth, gbOptions->height());
-    gbProgress->resize(groupWidth, gbProgress->height());
-    gbLog->resize(groupWidth, gbLog->height());
-    for (QWidget* value :
-         std::initializer_list<QWidget*>{lFilesProcessed, lKBProcessed, lReadSpeed, lTimeRunning,
-                                         lTimeRemaining, lFailures, lScanning, lCurrentFile, pbAll})
-        value->setFixedSize(std::max(0, groupWidth - value->x() - kInnerLeft), value->height());
-}
-
-void TfrmMain::layOutLog()
-{
-    gbLog->move(kMargin, bottomOf(gbProgress) + kMargin);
-    gbLog->resize(gbProgress->width(), btnScan->y() - gbLog->y() - kMargin);
-    lbLog->resize(gbLog->width() - lbLog->x() - kMargin, gbLog->height() - lbLog->y() - kMargin);
-}
-
-void TfrmMain::clearSizeLimits()
-{
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-}
-
-void TfrmMain::setCompactSizeLimits()
-{
-    const int fixedHeight = height();
-    setMinimumSize(kMinimumWidth, fixedHeight);
-    setMaximumSize(QWIDGETSIZE_MAX, fixedHeight);
-    qvx::clampSizeLimitsToScreen(this);
-}
-
-void TfrmMain::setDetailedSizeLimits()
-{
-    setMinimumSize(kMinimumWidth, kDetailedMinimumHeight);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    qvx::clampSizeLimitsToScreen(this); // the log shrinks; the buttons stay at the bottom edge
-}
+// ---- Views -------------------------------------------------------------------------------
 
 void TfrmMain::bindDetailsButton(QAction* action)
 {
@@ -517,39 +415,56 @@ void TfrmMain::resizeEvent(QResizeEvent* event)
 
 void TfrmMain::FormResize()
 {
-    followClientWidth();
-    btnBrowseFolder->move(gbOptions->width() - btnBrowseFolder->width() - kBrowseRightGap, kBrowseTop);
-    edDir->resize(gbOptions->width() - edDir->x() - btnBrowseFolder->width() - kBrowseRightGap,
-                  edDir->height());
-    centreButtons();
-    if (gbLog->isVisibleTo(this)) {
-        setButtonsTop(clientHeight() - btnScan->height() - kMargin);
-        layOutLog();
+    m_geometry->followResize();
+}
+
+// A new font or skin changes what the texts need: the window is fitted to them again, so that none
+// is cut. Either reaches the widgets one by one, so the window waits until all have it.
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        queueRefit();
+}
+
+bool TfrmMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationFontChange)
+        queueRefit();
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::queueRefit()
+{
+    if (m_refitQueued)
+        return;
+    m_refitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refitQueued = false;
+        m_geometry->refit();
+    });
+}
+
+// Polished for the screen, the controls may want other sizes than those they were laid out with.
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        m_geometry->refit();
     }
+    QMainWindow::showEvent(event);
 }
 
 void TfrmMain::actMoreExecute()
 {
     bindDetailsButton(actLess);
-    clearSizeLimits();
-    setClientHeight(clientHeight() + kDetailsGrowth);
-    setButtonsTop(clientHeight() - btnScan->height() - kMargin);
-    layOutLog();
-    gbLog->show();
-    setButtonsTop(bottomOf(gbLog) + kMargin);
-    setClientHeight(bottomOf(btnScan) + kMargin);
-    setDetailedSizeLimits(); // may make the window taller; FormResize then follows
-    lbLog->update();
+    m_geometry->showDetailedView();
 }
 
 void TfrmMain::actLessExecute()
 {
     bindDetailsButton(actMore);
-    clearSizeLimits();
-    gbLog->hide();
-    setButtonsTop(bottomOf(gbProgress) + kMargin);
-    setClientHeight(bottomOf(btnScan) + kMargin);
-    setCompactSizeLimits();
+    m_geometry->showCompactView();
 }
 
 // ---- Closing and keys --------------------------------------------------------------------
@@ -566,8 +481,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 bool TfrmMain::FormCloseQuery()
 {
-    if (m_scanRunning) {
-        m_engine.requestStop(); // the scan ends within moments; the window stays
+    if (m_driver->running()) {
+        m_driver->requestStop(); // the scan ends within moments; the window stays
         return false;
     }
     return true;
@@ -602,8 +517,13 @@ void TfrmMain::actCloseExecute()
 
 // ---- The scan ----------------------------------------------------------------------------
 
-// Starts a scan, or asks the running one to stop; returns at once either way. The scan object
-// reads on threads of its own and the window shows its figures as they change (showScanUpdate).
+bool TfrmMain::scanRunning() const
+{
+    return m_driver->running();
+}
+
+// Starts a scan, or asks the running one to stop; returns at once either way. The scan runs on
+// threads of its own and the window shows its figures as they change (showScanUpdate).
 void TfrmMain::actScanExecute()
 {
     if (!qvx::FolderExists(qvx::pathFromText(edDir->text()))) {
@@ -611,157 +531,52 @@ void TfrmMain::actScanExecute()
         edDir->setFocus();
         return;
     }
-    if (m_scanRunning) {
-        m_engine.requestStop();
+    if (m_driver->running()) {
+        m_driver->requestStop();
         return;
     }
 
-    m_scanRunning = true;
     btnScan->setText(stopCaption());
     m_progressPresenter->scanStarted();
     btnExit->setEnabled(false);
     gbOptions->setEnabled(false);
-    lbLog->clear();
-    m_entries.clear();
-    lFilesProcessed->setText(QStringLiteral("0 / 0"));
-    lKBProcessed->setText(QStringLiteral("0 KB / 0 KB"));
-    lReadSpeed->setText(QStringLiteral("0 KB/s"));
-    lTimeRunning->setText(QStringLiteral("00:00:00"));
-    lTimeRemaining->setText(QStringLiteral("00:00:00"));
-    lCurrentFile->setText(QStringLiteral("N/A"));
-    lFailures->setText(QStringLiteral("0"));
-    lFailures->setToolTip({});
-    lScanning->setText(QStringLiteral("N/A"));
-    lFilesProcessed->setToolTip({});
+    m_findings->clear();
+    m_figures->reset();
     m_scan = {};
-    m_readingShown = false;
-    m_shownFilesProcessed = -1;
-
-    using namespace SettingsKeys;
-    const qvx::ScanSettings settings{.deviceReads = rsApplication.readBool(kDeviceReads, true),
-                                     .readers = rsApplication.readText(kReaders).toInt(),
-                                     .contentCheck = openCatalogue()};
-    m_engine.start(qvx::pathFromText(edDir->text()), settings);
-    m_viewTimer->start();
-}
-
-// The catalogue of file contents when the options ask for one. What the user must know (a first scan
-// only records, a damaged catalogue was moved aside) is shown beside the scan without holding it; a
-// catalogue that cannot be used is reported and the scan runs without it.
-std::shared_ptr<qvx::ContentCheck> TfrmMain::openCatalogue()
-{
-#ifdef QVX_HAVE_CATALOGUE
-    using namespace SettingsKeys;
-    m_catalogue.reset();
-    if (!rsApplication.readBool(kRememberContents, false))
-        return {};
-    std::vector<std::string> notes;
-    try {
-        m_catalogue = qvx::OpenContentCatalogue(qvx::pathFromText(edDir->text()),
-                                                qvx::pathFromText(rsApplication.readText(kCatalogueFile)),
-                                                false, notes);
-    } catch (const std::exception& error) {
-        notes.push_back(error.what());
-        notes.push_back("This scan does not use the catalogue.");
-    }
-    if (!notes.empty()) {
-        QStringList lines;
-        for (const std::string& note : notes)
-            lines << QString::fromStdString(note);
-        auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), lines.join(QLatin1Char('\n')),
-                                    QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("catalogueNote"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    }
-    return m_catalogue;
-#else
-    return nullptr; // this build has no catalogue
-#endif
-}
-
-void TfrmMain::scanEvent()
-{
-    if (!m_updateQueued.exchange(true))
-        QMetaObject::invokeMethod(this, &TfrmMain::showScanUpdate, Qt::QueuedConnection);
+    m_driver->start(edDir->text());
 }
 
 // The figures keep the order of a scan: the folders found while counting, then the folder count
 // and the refresh timer when reading begins, then the current file, the failures, the file count
-// and the gauge, and last the end.
-void TfrmMain::showScanUpdate()
+// and the gauge.
+void TfrmMain::showScanUpdate(const qvx::ScanUpdate& update)
 {
-    m_updateQueued = false;
-    if (!m_scanRunning)
-        return;
-    qvx::ScanUpdate update = m_engine.takeUpdate();
     m_scan = update.figures;
     if (update.folderQueued)
-        lScanning->setText(qvx::textFromPath(*update.folderQueued));
+        m_figures->showFolder(qvx::textFromPath(*update.folderQueued));
     if (update.readingStarted) {
-        lScanning->setText(QString::number(m_engine.folders().size() - 1) + QStringLiteral(" folders"));
-        m_readingShown = true;
+        m_figures->showReadingStarted(m_driver->folderCount() - 1);
         Timer->start();
     }
     if (update.currentFile)
-        lCurrentFile->setText(qvx::textFromPath(*update.currentFile));
+        m_figures->showCurrentFile(qvx::textFromPath(*update.currentFile));
     bool failed = false;
     bool warned = false;
+    // Failures and warnings share the list; lFailures counts the failures only.
     for (const qvx::ScanFinding& finding : update.findings) {
-        showFinding(finding);
+        m_findings->add(qvx::report::reportEntry(finding));
         (finding.kind() == qvx::FindingKind::Failure ? failed : warned) = true;
     }
     if (failed)
-        lFailures->setText(QString::number(m_scan.FailureCount));
+        m_figures->showFailures(m_scan);
     if (warned)
-        showWarningCount();
-    if (m_readingShown) {
-        if (m_scan.FilesProcessed != m_shownFilesProcessed) {
-            m_shownFilesProcessed = m_scan.FilesProcessed;
-            lFilesProcessed->setText(QString::number(m_scan.FilesProcessed) + QStringLiteral(" / ") +
-                                     QString::number(m_scan.FilesTotal));
-        }
+        m_figures->showWarnings(m_scan);
+    if (m_figures->readingShown()) {
+        m_figures->showFiles(m_scan);
         UpdateAllProgress();
     }
-    if (update.ended) {
-        // What the catalogue found (unchanged, changed, modified, new, gone) stays beside the
-        // failures; its lock goes now, not with a reader that the system may still hold.
-#ifdef QVX_HAVE_CATALOGUE
-        if (m_catalogue) {
-            m_catalogue->release();
-            lFailures->setToolTip(QString::fromStdString(qvx::CatalogueSummary(*m_catalogue)));
-        }
-#endif
-        m_catalogue.reset();
-        endScan(*update.ended);
-    } else
+    if (!update.ended)
         emit scanFiguresChanged();
-}
-
-// Failures and warnings share the list; lFailures counts the failures only.
-void TfrmMain::showFinding(const qvx::ScanFinding& finding)
-{
-    addEntry(qvx::report::reportEntry(finding));
-}
-
-void TfrmMain::addEntry(qvx::report::ReportEntry entry)
-{
-    // The shown text loses a name that is not valid text; the item keeps the path exactly, for
-    // locating the file and for the exports.
-    lbLog->addItem(qvx::makeFindingItem(entry, static_cast<int>(m_entries.size())).release());
-    m_entries.push_back(std::move(entry));
-}
-
-// Said where it takes no room: warnings are no failures, so the figure's tooltip tells of them.
-void TfrmMain::showWarningCount()
-{
-    if (m_scan.WarningCount == 0)
-        lFailures->setToolTip({});
-    else if (m_scan.WarningCount == 1)
-        lFailures->setToolTip(tr("Besides, 1 warning: listed in the log, not counted here."));
-    else
-        lFailures->setToolTip(
-            tr("Besides, %1 warnings: listed in the log, not counted here.").arg(m_scan.WarningCount));
 }
 
 QString TfrmMain::lastReportFile() const
@@ -779,38 +594,22 @@ QString TfrmMain::lastReportFile() const
 void TfrmMain::saveLastReport()
 {
     const QString file = lastReportFile();
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        return;
-    const std::string text = qvx::report::csvReport(m_entries);
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly) &&
-        out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()))
-        out.commit();
-    else
-        out.cancelWriting();
+    if (QDir().mkpath(QFileInfo(file).absolutePath()))
+        m_findings->saveReport(file);
 }
 
 // A Stop leaves the figures as last refreshed and the current file in place, and does not open
 // the log.
 void TfrmMain::endScan(qvx::ScanEnd end)
 {
-    m_viewTimer->stop();
-    m_scanRunning = false;
     // A scan stopped before it read anything, with nothing found, does not replace the report of
     // the scan before it, which may have taken hours.
-    if (end != qvx::ScanEnd::StoppedCounting || !m_entries.empty())
+    if (end != qvx::ScanEnd::StoppedCounting || !m_findings->entries().empty())
         saveLastReport();
-    // Said where it takes no room: the figures and their captions are fixed.
-    if (m_scan.CachedFiles == 1)
-        lFilesProcessed->setToolTip(
-            tr("1 file could not be read past the system's cache: its file system refuses it."));
-    else if (m_scan.CachedFiles > 1)
-        lFilesProcessed->setToolTip(
-            tr("%1 files could not be read past the system's cache: their file system refuses it.")
-                .arg(m_scan.CachedFiles));
+    m_figures->showCachedFiles(m_scan);
     if (end == qvx::ScanEnd::Completed) {
         UpdateKBProcessed();
-        lCurrentFile->setText(QStringLiteral("N/A"));
+        m_figures->showNoCurrentFile();
         if (m_scan.FailureCount > 0)
             actMore->trigger();
     }
@@ -836,7 +635,7 @@ void TfrmMain::AddToLog(const QString& path)
 
 void TfrmMain::ShowPopup(const QString& message)
 {
-    ::ShowPopup(message);
+    qvx::ShowPopup(message);
 }
 
 // ---- Figures -----------------------------------------------------------------------------
@@ -854,35 +653,20 @@ QString TfrmMain::SecToTime(qint32 Secs)
 void TfrmMain::UpdateAllProgress()
 {
     const int percent = qvx::PercentDone(m_scan.BytesProcessed, m_scan.BytesTotal);
-    if (percent == pbAll->value())
-        return;
-    // QProgressBar paints itself at once whenever its value moves visibly, each time flushing the
-    // window. Marked for painting instead, it is painted with the other figures.
-    pbAll->setUpdatesEnabled(false);
-    pbAll->setValue(percent);
-    pbAll->setUpdatesEnabled(true);
-    m_progressPresenter->showProgress(percent);
+    if (m_figures->showPercent(percent))
+        m_progressPresenter->showProgress(percent);
 }
 
 void TfrmMain::UpdateKBProcessed()
 {
-    lKBProcessed->setText(BytesToKBytes(m_scan.BytesProcessed) + QStringLiteral(" / ") +
-                          BytesToKBytes(m_scan.BytesTotal));
+    m_figures->showKBProcessed(m_scan);
     UpdateTimeRunning();
 }
 
+// The scan object's stopwatch times the reading pass, up to now or to its end.
 void TfrmMain::UpdateTimeRunning()
 {
-    if (!m_readingShown)
-        return;
-    // The scan object's stopwatch times the reading pass, up to now or to its end.
-    const qvx::RunningFigures figures =
-        qvx::ComputeRunningFigures(m_engine.elapsedMs(), m_scan.BytesProcessed, m_scan.BytesTotal);
-    lTimeRunning->setText(QString::fromStdString(figures.timeRunning));
-    if (figures.readSpeed)
-        lReadSpeed->setText(QString::fromStdString(*figures.readSpeed));
-    if (figures.timeRemaining)
-        lTimeRemaining->setText(QString::fromStdString(*figures.timeRemaining));
+    m_figures->showRunning(m_driver->elapsedMs(), m_scan);
 }
 
 void TfrmMain::TimerTimer()
@@ -894,10 +678,8 @@ void TfrmMain::TimerTimer()
 
 void TfrmMain::actLocateExplorerExecute()
 {
-    const QListWidgetItem* item = lbLog->currentItem();
-    if (item == nullptr || !item->isSelected())
-        return;
-    m_platform->showInFileManager(logLinePath(*item));
+    if (const auto path = m_findings->selectedPath())
+        m_platform->showInFileManager(*path);
 }
 
 void TfrmMain::viewProgramText(const QString& name)
@@ -951,13 +733,8 @@ void TfrmMain::actAboutExecute()
 // The picker opens at the folder it held last: the previous export's or the folder field's.
 void TfrmMain::actExportLogExecute()
 {
-    // The text log lists failures only, as it always has (other tools read it); warnings are in the
-    // CSV report. A log of warnings alone has nothing to say.
-    QList<QByteArray> lines;
-    lines.reserve(lbLog->count());
-    for (int row = 0; row < lbLog->count(); ++row)
-        if (!qvx::isWarningItem(*lbLog->item(row)))
-            lines << FailureLogExport::pathLine(logLinePath(*lbLog->item(row)));
+    // A log of warnings alone has nothing to say.
+    const QList<QByteArray> lines = m_findings->failedPathLines();
     if (lines.isEmpty()) {
         ShowPopup(tr("Nothing to export."));
         return;
@@ -975,7 +752,7 @@ void TfrmMain::actExportLogExecute()
 // chosen as for the text log.
 void TfrmMain::actExportReportExecute()
 {
-    if (m_entries.empty()) {
+    if (m_findings->entries().empty()) {
         ShowPopup(tr("Nothing to export."));
         return;
     }
@@ -985,58 +762,45 @@ void TfrmMain::actExportReportExecute()
         QDir(BrowseForFolder->directory())
             .filePath(QStringLiteral("Quorvex Report %1.csv")
                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm"))));
-    const std::string text = qvx::report::csvReport(m_entries);
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly) &&
-        out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-        out.commit())
-        return;
-    const QString reason = out.errorString();
-    out.cancelWriting();
-    ShowPopup(tr("Unable to save the report.") + QLatin1Char('\n') + QDir::toNativeSeparators(file) +
-              QStringLiteral(": ") + reason);
+    const QString reason = m_findings->saveReport(file);
+    if (!reason.isEmpty())
+        ShowPopup(tr("Unable to save the report.") + QLatin1Char('\n') + QDir::toNativeSeparators(file) +
+                  QStringLiteral(": ") + reason);
 }
 
 // Shows the report that the last scan left, also after a restart, in place of the list.
 void TfrmMain::actOpenLastReportExecute()
 {
-    if (m_scanRunning)
+    if (m_driver->running())
         return;
-    QFile file(lastReportFile());
-    if (!file.open(QIODevice::ReadOnly)) {
+    switch (m_findings->loadReport(lastReportFile())) {
+    case qvx::FindingLog::LoadResult::Missing:
         ShowPopup(tr("There is no report of an earlier scan."));
         return;
-    }
-    // A report is a few hundred bytes a finding; one far beyond any scan's is not ours.
-    constexpr qint64 kLargestReport = qint64(1) << 30;
-    const QByteArray text = file.size() <= kLargestReport ? file.readAll() : QByteArray();
-    const auto entries =
-        qvx::report::readCsvReport(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    if (!entries) {
+    case qvx::FindingLog::LoadResult::Damaged:
         ShowPopup(tr("The report of the last scan cannot be read."));
         return;
+    case qvx::FindingLog::LoadResult::Loaded:
+        break;
     }
-    lbLog->clear();
-    m_entries.clear();
-    m_entries.reserve(entries->size());
     m_scan = {};
-    for (const qvx::report::ReportEntry& entry : *entries) {
+    for (const qvx::report::ReportEntry& entry : m_findings->entries()) {
         if (entry.kind == qvx::FindingKind::Failure)
             ++m_scan.FailureCount;
         else
             ++m_scan.WarningCount;
-        addEntry(entry);
     }
-    lFailures->setText(QString::number(m_scan.FailureCount));
-    showWarningCount();
+    m_figures->showFailures(m_scan);
+    m_figures->showWarnings(m_scan);
     if (m_detailsAction == actMore)
         actMore->trigger();
 }
 
 void TfrmMain::actCopyPathExecute()
 {
-    const QListWidgetItem* item = lbLog->currentItem();
-    if (item == nullptr || !item->isSelected())
-        return;
-    QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(item->text()));
+    const QString text = m_findings->selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(text));
 }
+
+} // namespace qvx

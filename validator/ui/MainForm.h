@@ -1,24 +1,17 @@
 // TfrmMain: the validator's main window. It holds the folder to scan, starts and stops the scan
-// object of the core (which reads on threads of its own) and shows its live figures and failure
-// log, switches between the compact and the detailed view, and reads and keeps the settings:
-// folder, skin, how to read, licence agreement and its own position.
+// (ScanDriver runs it), shows its live figures (ScanFiguresView) and its failures and warnings
+// (FindingLog), switches between the compact and the detailed view (MainFormGeometry), and reads and
+// keeps the settings: folder, skin, licence agreement and its own position.
 #pragma once
 
 #include "validator/core/ScanEngine.h"
 #include "validator/core/ScanState.h"
-#include "validator/report/CsvReport.h"
 #include "validator/settings/PropertySaver.h"
 #include "validator/ui/DesktopPlatform.h"
 
 #include <QMainWindow>
-#include <atomic>
 #include <memory>
 
-class FolderPicker;
-namespace qvx {
-class ContentCatalogue;
-class ScanProgressPresenter;
-} // namespace qvx
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -29,11 +22,20 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
+
+namespace qvx {
+
+class FindingLog;
+class FolderPicker;
+class MainFormGeometry;
+class ScanDriver;
+class ScanFiguresView;
+class ScanProgressPresenter;
 class SettingsStore;
 class SkinManager;
 
 // Components carry their published names (also their objectName); other members use m_.
-class TfrmMain : public QMainWindow, private qvx::ScanListener
+class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 
@@ -48,13 +50,6 @@ public:
     // without showing the window and without writing the settings.
     bool licenceRefused() const { return m_licenceRefused; }
 
-    static QString BytesToKBytes(qint64 Bytes);
-    static QString SecToTime(qint32 Secs);
-
-    // Puts the window into the idle state.
-    void DefaultButtons();
-    // Appends one line to the failure log; nothing else (no scrolling, no selection).
-    void AddToLog(const QString& path);
     // Shows the message in the message dialog and returns when the user has closed it.
     void ShowPopup(const QString& message);
     // A folder named when the program was started: it takes the stored folder's place in the folder
@@ -62,11 +57,9 @@ public:
     void setStartFolder(const QString& folder);
 
     // The figures of the current or last scan as shown (the log export reads FailureCount).
-    const qvx::ScanState& scanState() const { return m_scan; }
-    // The scan object behind the figures.
-    const qvx::ScanEngine& scanEngine() const { return m_engine; }
+    const ScanState& scanState() const { return m_scan; }
     // A scan runs from Start until the window has shown its end.
-    bool scanRunning() const { return m_scanRunning; }
+    bool scanRunning() const;
 
     // Where the report of the last scan is kept between runs; the per-user data folder by default
     // (see lastReportFile).
@@ -77,7 +70,7 @@ public:
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     void setDesktopPlatform(std::unique_ptr<DesktopPlatform> platform) { m_platform = std::move(platform); }
     // The progress in the window title and the notification at the end of a scan.
-    qvx::ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
+    ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
 
 signals:
     // The figures on screen have changed during a scan (at most every few milliseconds).
@@ -88,11 +81,16 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createComponents();
     void createActions();
+    void createComponents();
+    void createProgressGroup(QWidget* client);
+    void createLogGroup(QWidget* client);
     void createMenus();
     void FormCreate();
     void FormResize();
@@ -122,34 +120,25 @@ private:
     void btnBrowseFolderClick();
     void TimerTimer();
 
+    // Puts the window into the idle state.
+    void DefaultButtons();
+    // Appends one line to the failure log; nothing else (no scrolling, no selection).
+    void AddToLog(const QString& path);
+    static QString BytesToKBytes(qint64 Bytes);
+    static QString SecToTime(qint32 Secs);
     void UpdateAllProgress();
     void UpdateKBProcessed();
     void UpdateTimeRunning();
 
-    // Any thread: the scan has news; showScanUpdate runs soon on the window's thread.
-    void scanEvent() override;
-    // Shows what the scan object has changed since last time, and its end.
-    void showScanUpdate();
-    void showFinding(const qvx::ScanFinding& finding);
-    void addEntry(qvx::report::ReportEntry entry);
-    void showWarningCount();
+    // What the scan reports, shown.
+    void showScanUpdate(const ScanUpdate& update);
+    void endScan(ScanEnd end);
     // Keeps the whole list as the last scan's report, so that closing the window loses nothing.
     void saveLastReport();
-    std::shared_ptr<qvx::ContentCheck> openCatalogue();
-    void endScan(qvx::ScanEnd end);
 
-    // Geometry of the client area (below the menu bar) and the window's size limits.
-    int clientHeight() const;
-    void setClientHeight(int height);
-    void setButtonsTop(int top);
-    void centreButtons();
-    void followClientWidth();
-    void layOutLog();
-    void clearSizeLimits();
-    void setCompactSizeLimits();
-    void setDetailedSizeLimits();
     void bindDetailsButton(QAction* action);
-
+    // Fits the window to its texts again once the events at hand are handled.
+    void queueRefit();
     void viewProgramText(const QString& name);
 
     // Settings store (its XML file included) and property saver.
@@ -162,40 +151,27 @@ private:
     bool m_licenceRefused = false;
 
     std::unique_ptr<DesktopPlatform> m_platform;
-    std::unique_ptr<qvx::ScanProgressPresenter> m_progressPresenter;
+    std::unique_ptr<ScanProgressPresenter> m_progressPresenter;
     QString m_programFolder;
-    QAction* m_detailsAction = nullptr;
-
-    // The scan: the figures last shown, and whether a scan runs from the window's point of view.
-    qvx::ScanState m_scan;
-    bool m_scanRunning = false;
-    // The running scan's catalogue of file contents, when the options ask for one.
-    std::shared_ptr<qvx::ContentCatalogue> m_catalogue;
-    bool m_readingShown = false;
-    std::int32_t m_shownFilesProcessed = -1;
-    // Set while a showScanUpdate is queued; before m_engine, which may use it until it goes.
-    std::atomic<bool> m_updateQueued{false};
-    qvx::ScanEngine m_engine{this};
-    // Takes the scan's figures onto the labels a few dozen times a second while it runs.
-    QTimer* m_viewTimer;
-    // Every failure and warning of the scan (or report) shown, in the order of the listing.
-    std::vector<qvx::report::ReportEntry> m_entries;
     QString m_reportFolder;
+    QAction* m_detailsAction = nullptr;
+    // A change of style waits for every widget to take it before the window is fitted again.
+    bool m_refitQueued = false;
+    bool m_shown = false;
+
+    // The figures last shown: of the scan, or of the report opened.
+    ScanState m_scan;
+    std::unique_ptr<ScanFiguresView> m_figures;
+    std::unique_ptr<FindingLog> m_findings;
+    std::unique_ptr<MainFormGeometry> m_geometry;
+    // Goes first, with the scan it runs, while the widgets it reports to are still there.
+    std::unique_ptr<ScanDriver> m_driver;
 
     QGroupBox* gbOptions;
     QLineEdit* edDir;
     QToolButton* btnBrowseFolder;
     FolderPicker* BrowseForFolder;
     QGroupBox* gbProgress;
-    QLabel* sLabel1;
-    QLabel* sLabel2;
-    QLabel* sLabel3;
-    QLabel* sLabel4;
-    QLabel* sLabel5;
-    QLabel* sLabel6;
-    QLabel* sLabel7;
-    QLabel* sLabel8;
-    QLabel* sLabel9;
     QLabel* lFilesProcessed;
     QLabel* lKBProcessed;
     QLabel* lReadSpeed;
@@ -208,25 +184,9 @@ private:
     QGroupBox* gbLog;
     QListWidget* lbLog;
     QMenu* pmLog;
-    QAction* Findtarget1;
-    QAction* Exportlogtotextfile1;
-    QAction* Exportreport1;
-    QAction* Copypath1;
-    QMenu* Sortlog1;
-    QAction* Openlastreport1;
     QPushButton* btnScan;
     QPushButton* btnExit;
     QPushButton* btnDetails;
-    QMenu* File1;
-    QMenu* Help1;
-    QAction* Preferences1;
-    QAction* N1;
-    QAction* Exit1;
-    QAction* Viewreadmetxt1;
-    QAction* Versionhistory1;
-    QAction* Checkforupdates1;
-    QAction* N2;
-    QAction* About1;
     QTimer* Timer;
 
     QAction* actScan;
@@ -240,10 +200,9 @@ private:
     QAction* actExportReport;
     QAction* actOpenLastReport;
     QAction* actCopyPath;
-    QAction* actSortByListing;
-    QAction* actSortByPath;
-    QAction* actSortByReason;
     QAction* actVersionHistory;
     QAction* actViewReadme;
     QAction* actCheckForUpdates;
 };
+
+} // namespace qvx

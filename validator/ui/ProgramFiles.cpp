@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace ProgramFiles {
+namespace qvx::ProgramFiles {
 
 namespace {
 
@@ -28,4 +28,4 @@ QString locate(const QString& programFolder, const QString& name, Kind kind)
                                                        : QStandardPaths::LocateFile);
 }
 
-} // namespace ProgramFiles
+} // namespace qvx::ProgramFiles

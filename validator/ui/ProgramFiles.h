@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace ProgramFiles {
+namespace qvx::ProgramFiles {
 
 enum class Kind
 {
@@ -17,4 +17,4 @@ enum class Kind
 // Full path of `name` beside the program or in a data folder; empty when none has it.
 QString locate(const QString& programFolder, const QString& name, Kind kind = Kind::File);
 
-} // namespace ProgramFiles
+} // namespace qvx::ProgramFiles

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QDir>
 
-namespace ValidatorStart {
+namespace qvx::ValidatorStart {
 
 int run(SettingsStore& store, const QString& programFolder, const QString& startFolder)
 {
@@ -30,4 +30,4 @@ QString startFolderFromArguments(const QStringList& positionalArguments)
         QDir::cleanPath(QDir::current().absoluteFilePath(positionalArguments.first())));
 }
 
-} // namespace ValidatorStart
+} // namespace qvx::ValidatorStart

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+namespace qvx {
 class SettingsStore;
+}
 
-namespace ValidatorStart {
+namespace qvx::ValidatorStart {
 
 // Needs a running QApplication. Returns the program's exit code. When the user disagrees with the
 // licence it returns at once: the main window is never shown and the store is not written. A
@@ -19,4 +21,4 @@ int run(SettingsStore& store, const QString& programFolder, const QString& start
 // the current folder and written with the platform's separators; empty when none is named.
 QString startFolderFromArguments(const QStringList& positionalArguments);
 
-} // namespace ValidatorStart
+} // namespace qvx::ValidatorStart

@@ -62,7 +62,8 @@ int main(int argc, char* argv[])
 
     qvx::announceCrashReports(crashFolder, QStringLiteral("Quorvex"));
 
-    SettingsStore store(SettingsStore::defaultFilePath());
-    return ValidatorStart::run(store, QCoreApplication::applicationDirPath(),
-                               ValidatorStart::startFolderFromArguments(parser.positionalArguments()));
+    qvx::SettingsStore store(qvx::SettingsStore::defaultFilePath());
+    return qvx::ValidatorStart::run(
+        store, QCoreApplication::applicationDirPath(),
+        qvx::ValidatorStart::startFolderFromArguments(parser.positionalArguments()));
 }

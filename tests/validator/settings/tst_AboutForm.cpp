@@ -51,7 +51,7 @@ void tst_AboutForm::showsVersionAndMaker_data()
 void tst_AboutForm::showsVersionAndMaker()
 {
     QFETCH(QString, version);
-    TfrmAbout dialog(version);
+    qvx::TfrmAbout dialog(version);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lVersion"))->text(), version);
@@ -68,13 +68,13 @@ void tst_AboutForm::showsVersionAndMaker()
 
 void tst_AboutForm::linksOpenTheirAddresses()
 {
-    TfrmAbout dialog(QStringLiteral(QVX_VERSION_TEXT));
+    qvx::TfrmAbout dialog(QStringLiteral(QVX_VERSION_TEXT));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const std::pair<const char*, const char*> links[] = {
         {"lHomeURL", QVX_HOME_URL}, {"lSupportURL", QVX_SUPPORT_URL}, {"lUpdatesURL", QVX_UPDATES_URL}};
     for (const auto& [name, address] : links) {
-        auto* label = dialog.findChild<WebLabel*>(QString::fromLatin1(name));
+        auto* label = dialog.findChild<qvx::WebLabel*>(QString::fromLatin1(name));
         QVERIFY(label);
         QCOMPARE(label->text(), QString::fromUtf8(address));
         m_opened.clear();
@@ -88,7 +88,7 @@ void tst_AboutForm::linksOpenTheirAddresses()
 void tst_AboutForm::closes()
 {
     for (const char* how : {"btnClose", "actClose"}) {
-        TfrmAbout dialog(QStringLiteral(QVX_VERSION_TEXT));
+        qvx::TfrmAbout dialog(QStringLiteral(QVX_VERSION_TEXT));
         QTimer::singleShot(0, &dialog, [&] {
             if (auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(how)))
                 button->click();

@@ -31,7 +31,7 @@ void tst_EULAForm::showsLicenceAndSizes()
     licence.write("Line one \xc3\xa4\xc3\xb6\xc3\xbc\r\n\r\nLine three\n");
     licence.close();
 
-    TfrmEULA dialog(dir.path());
+    qvx::TfrmEULA dialog(dir.path());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const auto* memo = dialog.findChild<QPlainTextEdit*>(QStringLiteral("mmEULA"));
@@ -63,7 +63,7 @@ void tst_EULAForm::answers()
 {
     QFETCH(QString, how);
     QFETCH(bool, agreed);
-    TfrmEULA dialog(QCoreApplication::applicationDirPath());
+    qvx::TfrmEULA dialog(QCoreApplication::applicationDirPath());
     QTimer::singleShot(0, &dialog, [&] {
         if (how.startsWith(QLatin1String("btn")))
             QTest::mouseClick(dialog.findChild<QPushButton*>(how), Qt::LeftButton);
@@ -104,7 +104,7 @@ void tst_EULAForm::unreadableLicence()
                                                 reported = report->text();
                                                 report->accept();
                                             });
-    TfrmEULA dialog(dir.path());
+    qvx::TfrmEULA dialog(dir.path());
     QVERIFY2(reported.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
              qPrintable(reported));
     QVERIFY(reported.size() > path.size() + 20); // the platform's reason follows
@@ -123,7 +123,7 @@ void tst_EULAForm::shippedLicence()
                                                 reported = true;
                                                 report->accept();
                                             });
-    TfrmEULA dialog(QCoreApplication::applicationDirPath());
+    qvx::TfrmEULA dialog(QCoreApplication::applicationDirPath());
     QVERIFY(!reported);
     QVERIFY(dialog.findChild<QPlainTextEdit*>(QStringLiteral("mmEULA"))
                 ->toPlainText()

@@ -53,7 +53,7 @@ void tst_FailureLogExport::fileName()
 {
     QFETCH(QDateTime, now);
     QFETCH(QString, expected);
-    QCOMPARE(FailureLogExport::fileName(now), expected);
+    QCOMPARE(qvx::FailureLogExport::fileName(now), expected);
 }
 
 void tst_FailureLogExport::headerLine_data()
@@ -78,13 +78,13 @@ void tst_FailureLogExport::headerLine()
     QFETCH(QLocale, locale);
     QFETCH(QDateTime, now);
     QFETCH(QString, expected);
-    QCOMPARE(FailureLogExport::headerLine(now, locale), expected);
+    QCOMPARE(qvx::FailureLogExport::headerLine(now, locale), expected);
 }
 
 void tst_FailureLogExport::content()
 {
     const QLocale de(QLocale::German, QLocale::Germany);
-    QCOMPARE(FailureLogExport::content(
+    QCOMPARE(qvx::FailureLogExport::content(
                  QStringLiteral("D:\\Daten"), 2,
                  {QStringLiteral("D:\\Daten\\a.bin"), QStringLiteral("D:\\Daten\\ä ö.txt")}, kNow, de),
              QByteArray("Quorvex log as at 05.03.24 07:09:59\r\n"
@@ -95,7 +95,7 @@ void tst_FailureLogExport::content()
                         "D:\\Daten\\a.bin\r\n"
                         "D:\\Daten\\\xc3\xa4 \xc3\xb6.txt\r\n"));
     // The count is written as given, also when it disagrees with the lines; no grouping.
-    QCOMPARE(FailureLogExport::content(QString(), 12345, {}, kNow, de),
+    QCOMPARE(qvx::FailureLogExport::content(QString(), 12345, {}, kNow, de),
              QByteArray("Quorvex log as at 05.03.24 07:09:59\r\n\r\nFolder scanned : \r\n"
                         "Failures       : 12345\r\n\r\n"));
 }
@@ -119,18 +119,18 @@ void tst_FailureLogExport::writesIntoFolder()
     const QStringList lines{folder + QStringLiteral("/Ünïcødé file.bin"), folder + QStringLiteral("/a\tb")};
     const QString given = trailingSeparator ? folder + QDir::separator() : folder;
 
-    const auto result = FailureLogExport::write(given, QStringLiteral("typed text"), 2, lines, kNow);
+    const auto result = qvx::FailureLogExport::write(given, QStringLiteral("typed text"), 2, lines, kNow);
     QVERIFY(result.ok);
     const QString expectedPath = folder + QDir::separator() + QStringLiteral("Quorvex Log 202403050709.txt");
     QCOMPARE(result.path, expectedPath);
     const QByteArray bytes = readAll(expectedPath);
-    QCOMPARE(bytes, FailureLogExport::content(QStringLiteral("typed text"), 2, lines, kNow));
+    QCOMPARE(bytes, qvx::FailureLogExport::content(QStringLiteral("typed text"), 2, lines, kNow));
     QVERIFY(!bytes.startsWith("\xef\xbb\xbf"));
     QVERIFY(bytes.contains(lines.first().toUtf8() + "\r\n"));
     QCOMPARE(entries(folder), QStringList{QStringLiteral("Quorvex Log 202403050709.txt")});
 
     // A second export in the same minute replaces the first.
-    QVERIFY(FailureLogExport::write(given, QStringLiteral("typed text"), 0, {}, kNow).ok);
+    QVERIFY(qvx::FailureLogExport::write(given, QStringLiteral("typed text"), 0, {}, kNow).ok);
     QVERIFY(readAll(expectedPath).contains("Failures       : 0\r\n\r\n"));
     QCOMPARE(entries(folder).size(), 1);
 }
@@ -145,14 +145,14 @@ void tst_FailureLogExport::unwritableFolder()
     }
     for (const QString& folder :
          {file, file + QStringLiteral("/below"), dir.filePath(QStringLiteral("missing"))}) {
-        const auto result = FailureLogExport::write(folder, QString(), 1, {QStringLiteral("x")}, kNow);
+        const auto result = qvx::FailureLogExport::write(folder, QString(), 1, {QStringLiteral("x")}, kNow);
         QVERIFY(!result.ok);
         // The user learns where and why: the folder, then the system's own words.
         const QString where = QDir::toNativeSeparators(folder) + QStringLiteral(": ");
         QVERIFY2(result.reason.startsWith(where) && result.reason.size() > where.size() + 3,
                  qPrintable(result.reason));
     }
-    const auto noFolder = FailureLogExport::write(QString(), QString(), 1, {QStringLiteral("x")}, kNow);
+    const auto noFolder = qvx::FailureLogExport::write(QString(), QString(), 1, {QStringLiteral("x")}, kNow);
     QVERIFY(!noFolder.ok);
     QCOMPARE(noFolder.reason, QStringLiteral("No folder was given."));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("not a folder")});
@@ -163,8 +163,9 @@ void tst_FailureLogExport::failedReplacementKeepsEarlierExport()
 {
     QTemporaryDir dir;
     QVERIFY(
-        FailureLogExport::write(dir.path(), QStringLiteral("first"), 1, {QStringLiteral("old")}, kNow).ok);
-    const QString path = FailureLogExport::filePath(dir.path(), kNow);
+        qvx::FailureLogExport::write(dir.path(), QStringLiteral("first"), 1, {QStringLiteral("old")}, kNow)
+            .ok);
+    const QString path = qvx::FailureLogExport::filePath(dir.path(), kNow);
     const QByteArray earlier = readAll(path);
 
     const QStringList many(2000, QStringLiteral("/a/rather/long/path/that/fails/to/fit/in/the/limit.bin"));
@@ -172,7 +173,8 @@ void tst_FailureLogExport::failedReplacementKeepsEarlierExport()
         FileSizeLimit limit(4096);
         if (!limit.ok())
             QSKIP("no file size limit on this system");
-        const auto result = FailureLogExport::write(dir.path(), QStringLiteral("second"), 2000, many, kNow);
+        const auto result =
+            qvx::FailureLogExport::write(dir.path(), QStringLiteral("second"), 2000, many, kNow);
         QVERIFY(!result.ok);
         QVERIFY2(result.reason.startsWith(QDir::toNativeSeparators(dir.path()) + QStringLiteral(": ")) &&
                      result.reason.size() > dir.path().size() + 5,

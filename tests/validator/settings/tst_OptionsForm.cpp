@@ -43,7 +43,7 @@ private slots:
     void scanSettingsRoundTrip();
 
 private:
-    std::unique_ptr<TfrmOptions> open();
+    std::unique_ptr<qvx::TfrmOptions> open();
     template <typename T> T* child(const char* name)
     {
         T* found = m_dialog->findChild<T*>(QString::fromLatin1(name));
@@ -53,10 +53,10 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SkinManager> m_skins;
-    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<qvx::SkinManager> m_skins;
+    std::unique_ptr<qvx::SettingsStore> m_store;
     QString m_skinFolder;
-    std::unique_ptr<TfrmOptions> m_dialog;
+    std::unique_ptr<qvx::TfrmOptions> m_dialog;
 };
 
 void tst_OptionsForm::init()
@@ -70,11 +70,11 @@ void tst_OptionsForm::init()
         QVERIFY(sheet.open(QIODevice::WriteOnly));
         sheet.write(QByteArray("QWidget { color: #345; } /* ") + skin + " */");
     }
-    m_skins = std::make_unique<SkinManager>();
+    m_skins = std::make_unique<qvx::SkinManager>();
     m_skins->setActive(true);
     m_skins->setSkinFolder(m_skinFolder);
     m_skins->setSkinName(QStringLiteral("Beta"));
-    m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("qvx.xml")));
+    m_store = std::make_unique<qvx::SettingsStore>(m_dir->filePath(QStringLiteral("qvx.xml")));
 }
 
 void tst_OptionsForm::cleanup()
@@ -83,9 +83,9 @@ void tst_OptionsForm::cleanup()
     qApp->setStyleSheet({});
 }
 
-std::unique_ptr<TfrmOptions> tst_OptionsForm::open()
+std::unique_ptr<qvx::TfrmOptions> tst_OptionsForm::open()
 {
-    auto dialog = std::make_unique<TfrmOptions>(*m_skins, *m_store, m_skinFolder);
+    auto dialog = std::make_unique<qvx::TfrmOptions>(*m_skins, *m_store, m_skinFolder);
     dialog->show();
     return dialog;
 }
@@ -94,13 +94,13 @@ void tst_OptionsForm::opensWithCurrentState()
 {
     m_dialog = open();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
-    QCOMPARE(child<FolderEdit>("edSkinFolder")->text(), m_skinFolder);
+    QCOMPARE(child<qvx::FolderEdit>("edSkinFolder")->text(), m_skinFolder);
     auto* skins = child<QComboBox>("cbSkins");
     QStringList items;
     for (int i = 0; i < skins->count(); ++i)
         items << skins->itemText(i);
     const QStringList folderSkins{QStringLiteral("Alpha"), QStringLiteral("Beta")};
-    QCOMPARE(items, SkinManager::internalSkinNames() + folderSkins);
+    QCOMPARE(items, qvx::SkinManager::internalSkinNames() + folderSkins);
     QCOMPARE(skins->currentText(), QStringLiteral("Beta"));
 
     QVERIFY(child<QCheckBox>("cbDeviceReads")->isChecked()); // by default the disk, past the cache
@@ -128,12 +128,12 @@ void tst_OptionsForm::typingMissingFolderLeavesInternalSkins()
     for (const QString& inUse : {QStringLiteral("Beta"), kDark}) {
         m_skins->setSkinName(inUse);
         m_dialog = open();
-        auto* edit = child<FolderEdit>("edSkinFolder")->lineEdit();
+        auto* edit = child<qvx::FolderEdit>("edSkinFolder")->lineEdit();
         edit->setFocus();
         QTest::keyClicks(edit, QStringLiteral("/nowhere"));
         QCOMPARE(m_skins->skinFolder(), m_skinFolder + QStringLiteral("/nowhere"));
         auto* skins = child<QComboBox>("cbSkins");
-        QCOMPARE(skins->count(), SkinManager::internalSkinNames().size());
+        QCOMPARE(skins->count(), qvx::SkinManager::internalSkinNames().size());
         QCOMPARE(skins->currentText(), inUse == kDark ? kDark : QString());
         // The skin in use is not reloaded by a change of folder.
         QCOMPARE(m_skins->skinName(), inUse);
@@ -144,7 +144,7 @@ void tst_OptionsForm::confirmWithEmptySkinAppliesFirstInternal()
 {
     m_dialog = open();
     const QString missing = m_dir->filePath(QStringLiteral("missing"));
-    child<FolderEdit>("edSkinFolder")->setText(missing);
+    child<qvx::FolderEdit>("edSkinFolder")->setText(missing);
     QCOMPARE(child<QComboBox>("cbSkins")->currentText(), QString());
     QTest::mouseClick(child<QPushButton>("btnOK"), Qt::LeftButton);
 
@@ -189,7 +189,7 @@ void tst_OptionsForm::cancelChangesNothing()
     m_dialog = open();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
     const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
-    child<FolderEdit>("edSkinFolder")->setText(elsewhere);
+    child<qvx::FolderEdit>("edSkinFolder")->setText(elsewhere);
     auto* skins = child<QComboBox>("cbSkins");
     skins->setCurrentIndex(skins->findText(kDark));
     child<QCheckBox>("cbDeviceReads")->setChecked(false);
@@ -226,9 +226,9 @@ void tst_OptionsForm::browseButtonSetsFolder()
         static_cast<QDialog*>(picker)->accept();
         answered = true;
     });
-    child<FolderEdit>("edSkinFolder")->browseButton()->click();
+    child<qvx::FolderEdit>("edSkinFolder")->browseButton()->click();
     QVERIFY(answered);
-    QCOMPARE(QDir(child<FolderEdit>("edSkinFolder")->text()), QDir(chosen));
+    QCOMPARE(QDir(child<qvx::FolderEdit>("edSkinFolder")->text()), QDir(chosen));
     QVERIFY(child<QComboBox>("cbSkins")->findText(QStringLiteral("Gamma")) >= 0);
 }
 

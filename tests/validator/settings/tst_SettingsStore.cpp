@@ -26,16 +26,16 @@ void tst_SettingsStore::roundTripThroughFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sub/qvx.xml"));
     {
-        SettingsStore store(path);
-        QCOMPARE(store.load(), SettingsStore::LoadResult::Missing);
+        qvx::SettingsStore store(path);
+        QCOMPARE(store.load(), qvx::SettingsStore::LoadResult::Missing);
         store.writeText(QStringLiteral("SelectedFolder"), QStringLiteral("/data/Fotos <&> \"Ünïcødé\" 📁"));
         store.writeText(QStringLiteral("SkinFolder3.6"), QString());
         store.writeText(QStringLiteral("SelectedSkin"), QStringLiteral("  padded\ttab\r\nline  "));
         store.writeBool(QStringLiteral("AcceptEULA"), true);
         QVERIFY(store.save());
     }
-    SettingsStore store(path);
-    QCOMPARE(store.load(), SettingsStore::LoadResult::Loaded);
+    qvx::SettingsStore store(path);
+    QCOMPARE(store.load(), qvx::SettingsStore::LoadResult::Loaded);
     QCOMPARE(store.readText(QStringLiteral("SelectedFolder")),
              QStringLiteral("/data/Fotos <&> \"Ünïcødé\" 📁"));
     QVERIFY(store.contains(QStringLiteral("SkinFolder3.6")));
@@ -47,7 +47,7 @@ void tst_SettingsStore::roundTripThroughFile()
 void tst_SettingsStore::defaultsAndKinds()
 {
     QTemporaryDir dir;
-    SettingsStore store(dir.filePath(QStringLiteral("qvx.xml")));
+    qvx::SettingsStore store(dir.filePath(QStringLiteral("qvx.xml")));
     store.load();
     QCOMPARE(store.readText(QStringLiteral("SelectedFolder")), QString());
     QCOMPARE(store.readText(QStringLiteral("SelectedFolder"), QStringLiteral("x")), QStringLiteral("x"));
@@ -61,8 +61,8 @@ void tst_SettingsStore::defaultsAndKinds()
     QCOMPARE(store.readBool(QStringLiteral("AcceptEULA")), true);
     QCOMPARE(store.readText(QStringLiteral("AcceptEULA"), QStringLiteral("d")), QStringLiteral("d"));
     QVERIFY(store.save());
-    SettingsStore again(store.filePath());
-    QCOMPARE(again.load(), SettingsStore::LoadResult::Loaded);
+    qvx::SettingsStore again(store.filePath());
+    QCOMPARE(again.load(), qvx::SettingsStore::LoadResult::Loaded);
     QCOMPARE(again.readBool(QStringLiteral("AcceptEULA")), true);
 }
 
@@ -92,11 +92,11 @@ void tst_SettingsStore::damagedFileIsKeptAside()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    SettingsStore store(path);
-    QCOMPARE(store.load(), SettingsStore::LoadResult::Damaged);
+    qvx::SettingsStore store(path);
+    QCOMPARE(store.load(), qvx::SettingsStore::LoadResult::Damaged);
     QCOMPARE(store.readText(QStringLiteral("a"), QStringLiteral("default")), QStringLiteral("default"));
     QVERIFY(!QFileInfo::exists(path));
-    const QString aside = SettingsStore::damagedFilePath(path);
+    const QString aside = qvx::SettingsStore::damagedFilePath(path);
     QVERIFY(QFileInfo(aside).isSymLink() || QFileInfo::exists(aside));
     if (!unreadable) {
         QFile kept(aside);
@@ -106,8 +106,8 @@ void tst_SettingsStore::damagedFileIsKeptAside()
     // The next save starts a fresh file.
     store.writeBool(QStringLiteral("AcceptEULA"), true);
     QVERIFY(store.save());
-    SettingsStore again(path);
-    QCOMPARE(again.load(), SettingsStore::LoadResult::Loaded);
+    qvx::SettingsStore again(path);
+    QCOMPARE(again.load(), qvx::SettingsStore::LoadResult::Loaded);
 }
 
 void tst_SettingsStore::failedSaveLeavesOldFile()
@@ -120,14 +120,14 @@ void tst_SettingsStore::failedSaveLeavesOldFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    SettingsStore unwritable(blocker + QStringLiteral("/sub/qvx.xml"));
+    qvx::SettingsStore unwritable(blocker + QStringLiteral("/sub/qvx.xml"));
     unwritable.writeText(QStringLiteral("k"), QStringLiteral("v"));
     QVERIFY(!unwritable.save());
 
     // The file itself is a folder: the save fails and leaves no temporary file behind.
     const QString path = dir.filePath(QStringLiteral("qvx.xml"));
     QVERIFY(QDir().mkpath(path));
-    SettingsStore store(path);
+    qvx::SettingsStore store(path);
     store.writeText(QStringLiteral("k"), QStringLiteral("v"));
     QVERIFY(!store.save());
     QVERIFY(QFileInfo(path).isDir());
@@ -136,7 +136,7 @@ void tst_SettingsStore::failedSaveLeavesOldFile()
 
     // A write that fails part-way leaves the earlier file as it was.
     const QString good = dir.filePath(QStringLiteral("good/qvx.xml"));
-    SettingsStore first(good);
+    qvx::SettingsStore first(good);
     first.writeText(QStringLiteral("SelectedFolder"), QStringLiteral("kept"));
     QVERIFY(first.save());
     first.writeText(QStringLiteral("SelectedFolder"), QString(100000, QLatin1Char('x')));
@@ -146,8 +146,8 @@ void tst_SettingsStore::failedSaveLeavesOldFile()
             QSKIP("no file size limit on this system");
         QVERIFY(!first.save());
     }
-    SettingsStore reread(good);
-    QCOMPARE(reread.load(), SettingsStore::LoadResult::Loaded);
+    qvx::SettingsStore reread(good);
+    QCOMPARE(reread.load(), qvx::SettingsStore::LoadResult::Loaded);
     QCOMPARE(reread.readText(QStringLiteral("SelectedFolder")), QStringLiteral("kept"));
     QCOMPARE(QDir(dir.filePath(QStringLiteral("good"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("qvx.xml")});
@@ -158,11 +158,11 @@ void tst_SettingsStore::fileLocation()
     QTemporaryDir program;
     QTemporaryDir config;
     const QString perUser = config.filePath(QStringLiteral("quorvex/qvx.xml"));
-    QCOMPARE(SettingsStore::defaultFilePath(program.path(), config.path()), perUser);
+    QCOMPARE(qvx::SettingsStore::defaultFilePath(program.path(), config.path()), perUser);
     QFile portable(program.filePath(QStringLiteral("qvx.xml")));
     QVERIFY(portable.open(QIODevice::WriteOnly));
     portable.close();
-    QCOMPARE(SettingsStore::defaultFilePath(program.path(), config.path()), portable.fileName());
+    QCOMPARE(qvx::SettingsStore::defaultFilePath(program.path(), config.path()), portable.fileName());
 }
 
 void tst_SettingsStore::propertySaverRestoresGeometry()
@@ -170,25 +170,25 @@ void tst_SettingsStore::propertySaverRestoresGeometry()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("qvx.xml"));
     {
-        SettingsStore store(path);
+        qvx::SettingsStore store(path);
         QWidget window;
         window.setGeometry(120, 90, 510, 333);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        PropertySaver(store).save(window);
+        qvx::PropertySaver(store).save(window);
         QVERIFY(store.save());
     }
-    SettingsStore store(path);
-    QCOMPARE(store.load(), SettingsStore::LoadResult::Loaded);
+    qvx::SettingsStore store(path);
+    QCOMPARE(store.load(), qvx::SettingsStore::LoadResult::Loaded);
     QWidget window;
-    QVERIFY(PropertySaver(store).restore(window));
+    QVERIFY(qvx::PropertySaver(store).restore(window));
     QCOMPARE(window.size(), QSize(510, 333));
     QCOMPARE(window.pos(), QPoint(120, 90));
 
-    SettingsStore empty(dir.filePath(QStringLiteral("none.xml")));
+    qvx::SettingsStore empty(dir.filePath(QStringLiteral("none.xml")));
     QWidget untouched;
     untouched.resize(200, 100);
-    QVERIFY(!PropertySaver(empty).restore(untouched));
+    QVERIFY(!qvx::PropertySaver(empty).restore(untouched));
     QCOMPARE(untouched.size(), QSize(200, 100));
 }
 

@@ -55,7 +55,7 @@ QList<Sample> samples()
     return {
         {"label", [](QWidget* p) { return new QLabel(p); },
          [](QWidget* w, bool on) { static_cast<QLabel*>(w)->setText(on ? Text : QString()); }},
-        {"web label", [](QWidget* p) { return new WebLabel(p); },
+        {"web label", [](QWidget* p) { return new qvx::WebLabel(p); },
          [](QWidget* w, bool on) { static_cast<QLabel*>(w)->setText(on ? Text : QString()); }},
         {"button", [](QWidget* p) { return new QPushButton(p); },
          [](QWidget* w, bool on) { static_cast<QPushButton*>(w)->setText(on ? Text : QString()); }},
@@ -132,7 +132,7 @@ double textContrast(const QImage& withText, const QImage& without)
 
 QStringList allSkins()
 {
-    SkinManager manager;
+    qvx::SkinManager manager;
     manager.setSkinFolder(QStringLiteral(QVX_SKINS_DIR));
     return manager.skinNames();
 }
@@ -144,7 +144,7 @@ class tst_SkinContrast : public QObject
     Q_OBJECT
 
 private:
-    SkinManager m_skins;
+    qvx::SkinManager m_skins;
 
     void apply(const QString& skin)
     {

@@ -48,22 +48,22 @@ private slots:
 
 void tst_SkinManager::internalSkins()
 {
-    const QStringList names = SkinManager::internalSkinNames();
+    const QStringList names = qvx::SkinManager::internalSkinNames();
     QCOMPARE(names.size(), 3);
     QCOMPARE(names.first(), kFirst);
-    QCOMPARE(SettingsKeys::kDefaultSkin, kFirst);
+    QCOMPARE(qvx::SettingsKeys::kDefaultSkin, kFirst);
     for (const QString& name : names)
         QVERIFY2(name.endsWith(QStringLiteral(" (internal)")), qPrintable(name));
     QVERIFY(!internalSheet(QStringLiteral(":/qvx/skins/macos.qss")).isEmpty());
 
-    SkinManager skins;
+    qvx::SkinManager skins;
     for (const QString& name : names) {
         skins.setSkinName(name);
         QCOMPARE(skins.skinName(), name);
     }
     // Inactive: remembered, not applied; activation applies it.
     QVERIFY(qApp->styleSheet().isEmpty());
-    QSignalSpy applied(&skins, &SkinManager::skinApplied);
+    QSignalSpy applied(&skins, &qvx::SkinManager::skinApplied);
     skins.setActive(true);
     QCOMPARE(applied.size(), 1);
     QCOMPARE(qApp->styleSheet(), internalSheet(QStringLiteral(":/qvx/skins/sandstone.qss")));
@@ -74,8 +74,8 @@ void tst_SkinManager::internalSkins()
 void tst_SkinManager::listing()
 {
     QTemporaryDir dir;
-    SkinManager skins;
-    const QStringList internal = SkinManager::internalSkinNames();
+    qvx::SkinManager skins;
+    const QStringList internal = qvx::SkinManager::internalSkinNames();
     QCOMPARE(skins.skinNames(), internal);
     skins.setSkinFolder(dir.filePath(QStringLiteral("missing")));
     QCOMPARE(skins.skinNames(), internal);
@@ -98,7 +98,7 @@ void tst_SkinManager::fallbacks()
     writeFile(dir.filePath(QStringLiteral(".Hidden/skin.qss")), "QWidget { color: red; }");
     const QString first = internalSheet(QStringLiteral(":/qvx/skins/macos.qss"));
 
-    SkinManager skins;
+    qvx::SkinManager skins;
     skins.setActive(true);
     skins.setSkinFolder(dir.path());
     for (const QString& name :
@@ -124,7 +124,7 @@ void tst_SkinManager::folderSkinApplies()
     writeFile(dir.filePath(QStringLiteral("Pics/img/tile.png")), "not really a png");
     writeFile(dir.filePath(QStringLiteral("Pics/skin.qss")),
               "QPushButton { background-image: url(img/tile.png); color: #123456; }");
-    SkinManager skins;
+    qvx::SkinManager skins;
     skins.setActive(true);
     skins.setSkinFolder(dir.path());
     skins.setSkinName(QStringLiteral("Pics"));
@@ -202,7 +202,7 @@ void tst_SkinManager::sanitize()
     QVERIFY(
         QFile::link(root.filePath(QStringLiteral("Other/out.png")), skinDir + QStringLiteral("/link.png")));
     const QString canonical = QFileInfo(skinDir).canonicalFilePath();
-    QCOMPARE(SkinSheet::sanitize(sheet, skinDir),
+    QCOMPARE(qvx::SkinSheet::sanitize(sheet, skinDir),
              expected.contains(QStringLiteral("%1")) ? expected.arg(canonical) : expected);
 }
 
@@ -210,11 +210,11 @@ void tst_SkinManager::hostileSkinsDoNotEscape()
 {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("Huge/skin.qss")),
-              QByteArray("QWidget { color: red; }\n") + QByteArray(SkinSheet::kMaxSheetBytes, ' '));
+              QByteArray("QWidget { color: red; }\n") + QByteArray(qvx::SkinSheet::kMaxSheetBytes, ' '));
     writeFile(dir.filePath(QStringLiteral("Broken/skin.qss")),
               "QPushButton { border-image: url(../../../../etc/passwd) 4 4 4 4; }\n"
               "}}} QWidget {{ color: ; background: url(\n \x01\xff\xfe [[[ ;;; QLabel { font: 900px");
-    SkinManager skins;
+    qvx::SkinManager skins;
     skins.setActive(true);
     skins.setSkinFolder(dir.path());
 

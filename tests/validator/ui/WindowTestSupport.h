@@ -29,10 +29,10 @@ inline void writeText(const QString& path, const QByteArray& text)
 }
 
 // A store in settingsFile in which the licence has been agreed to, as after the first start.
-inline SettingsStore agreedStore(const QString& settingsFile)
+inline qvx::SettingsStore agreedStore(const QString& settingsFile)
 {
-    SettingsStore store(settingsFile);
-    store.writeBool(SettingsKeys::kAcceptEULA, true);
+    qvx::SettingsStore store(settingsFile);
+    store.writeBool(qvx::SettingsKeys::kAcceptEULA, true);
     return store;
 }
 
@@ -77,7 +77,7 @@ inline void answerPopup(QString* text, QObject* context = qApp)
 {
     whenModal(
         [text](QWidget* modal) {
-            auto* popup = qobject_cast<TfrmInformation*>(modal);
+            auto* popup = qobject_cast<qvx::TfrmInformation*>(modal);
             if (!popup) { // not the message dialog: close it so that the test fails instead of hanging
                 *text = QStringLiteral("<%1>").arg(QString::fromLatin1(modal->metaObject()->className()));
                 modal->close();

@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecordingPlatform : public DesktopPlatform
+class RecordingPlatform : public qvx::DesktopPlatform
 {
 public:
     void showInFileManager(const fs::path& file) override
@@ -98,8 +98,8 @@ struct Window
     // How the scans of this window read.
     void readWith(bool device, int readers)
     {
-        store.writeBool(SettingsKeys::kDeviceReads, device);
-        store.writeText(SettingsKeys::kReaders, readers > 0 ? QString::number(readers) : QString());
+        store.writeBool(qvx::SettingsKeys::kDeviceReads, device);
+        store.writeText(qvx::SettingsKeys::kReaders, readers > 0 ? QString::number(readers) : QString());
     }
     // The reason drawn beside each line, as "Warning: ..." for a warning.
     QStringList reasons()
@@ -128,8 +128,8 @@ struct Window
     }
 
     QTemporaryDir settingsDir;
-    SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
-    TfrmMain w;
+    qvx::SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
+    qvx::TfrmMain w;
     RecordingPlatform* desktop = nullptr;
 };
 
@@ -162,8 +162,8 @@ QColor backgroundColour(QWidget* widget)
 // In the options dialog: sets the skin folder, picks the skin and answers with the given button.
 void answerOptions(const QString& folder, const QString& skin, const char* button)
 {
-    whenShown<TfrmOptions>([folder, skin, button](TfrmOptions* dialog) {
-        dialog->findChild<FolderEdit*>(QStringLiteral("edSkinFolder"))->setText(folder);
+    whenShown<qvx::TfrmOptions>([folder, skin, button](qvx::TfrmOptions* dialog) {
+        dialog->findChild<qvx::FolderEdit*>(QStringLiteral("edSkinFolder"))->setText(folder);
         auto* skins = dialog->findChild<QComboBox*>(QStringLiteral("cbSkins"));
         skins->setCurrentIndex(skins->findText(skin));
         dialog->findChild<QPushButton*>(QLatin1String(button))->click();
@@ -320,8 +320,8 @@ private slots:
         writeFile(root + "/kept.bin", 4000);
         writeFile(root + "/rotten.bin", 5000);
         Window win;
-        win.store.writeBool(SettingsKeys::kRememberContents, true);
-        win.store.writeText(SettingsKeys::kCatalogueFile, m_dir.filePath("remembered.sqlite"));
+        win.store.writeBool(qvx::SettingsKeys::kRememberContents, true);
+        win.store.writeText(qvx::SettingsKeys::kCatalogueFile, m_dir.filePath("remembered.sqlite"));
         win.w.show();
         win.scan(root);
         auto* note = win.w.findChild<QMessageBox*>(QStringLiteral("catalogueNote"));
@@ -463,7 +463,7 @@ private slots:
         Window win;
         win.readWith(false, readers);
         win.w.show();
-        QSignalSpy ended(&win.w, &TfrmMain::scanEnded);
+        QSignalSpy ended(&win.w, &qvx::TfrmMain::scanEnded);
         win.start(root);
         QTRY_VERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin")) &&
                     win.w.scanState().FilesProcessed == readers && win.w.scanState().BytesProcessed > 0);
@@ -653,7 +653,7 @@ private slots:
 
     void popupIsFixedInSize()
     {
-        TfrmInformation popup;
+        qvx::TfrmInformation popup;
         const QSize size = popup.size();
         QCOMPARE(popup.minimumSize(), size);
         QCOMPARE(popup.maximumSize(), size);
@@ -701,15 +701,15 @@ private slots:
         win.get<QAction>("Preferences1")->trigger();
         QCOMPARE(backgroundColour(win.get("btnScan")), red);
         QCOMPARE(backgroundColour(otherButton), red);
-        QCOMPARE(win.get<SkinManager>("smApplication")->skinName(), QStringLiteral("Red"));
-        QCOMPARE(win.store.readText(SettingsKeys::kSelectedSkin), QStringLiteral("Red"));
-        QCOMPARE(win.store.readText(SettingsKeys::kSkinFolder), skins);
+        QCOMPARE(win.get<qvx::SkinManager>("smApplication")->skinName(), QStringLiteral("Red"));
+        QCOMPARE(win.store.readText(qvx::SettingsKeys::kSelectedSkin), QStringLiteral("Red"));
+        QCOMPARE(win.store.readText(qvx::SettingsKeys::kSkinFolder), skins);
 
         // The dialog opens again on the folder and the skin now in use.
         QString folderShown;
         QString skinShown;
-        whenShown<TfrmOptions>([&](TfrmOptions* dialog) {
-            folderShown = dialog->findChild<FolderEdit*>(QStringLiteral("edSkinFolder"))->text();
+        whenShown<qvx::TfrmOptions>([&](qvx::TfrmOptions* dialog) {
+            folderShown = dialog->findChild<qvx::FolderEdit*>(QStringLiteral("edSkinFolder"))->text();
             skinShown = dialog->findChild<QComboBox*>(QStringLiteral("cbSkins"))->currentText();
             dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
         });
@@ -723,7 +723,7 @@ private slots:
         const QString skins = makeRedSkinFolder("skins-cancelled");
         Window win;
         win.w.show();
-        auto* manager = win.get<SkinManager>("smApplication");
+        auto* manager = win.get<qvx::SkinManager>("smApplication");
         const QString sheet = qApp->styleSheet();
         const QString skin = manager->skinName();
         const QString folder = manager->skinFolder();
@@ -735,15 +735,15 @@ private slots:
         QCOMPARE(manager->skinName(), skin);
         QCOMPARE(manager->skinFolder(), folder);
         QCOMPARE(backgroundColour(win.get("btnScan")), before);
-        QVERIFY(!win.store.contains(SettingsKeys::kSelectedSkin));
-        QVERIFY(!win.store.contains(SettingsKeys::kSkinFolder));
+        QVERIFY(!win.store.contains(qvx::SettingsKeys::kSelectedSkin));
+        QVERIFY(!win.store.contains(qvx::SettingsKeys::kSkinFolder));
     }
 
     void aboutShowsTheVersion()
     {
         Window win;
         QString version;
-        whenShown<TfrmAbout>([&version](TfrmAbout* dialog) {
+        whenShown<qvx::TfrmAbout>([&version](qvx::TfrmAbout* dialog) {
             version = dialog->findChild<QLabel*>(QStringLiteral("lVersion"))->text();
             dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
         });

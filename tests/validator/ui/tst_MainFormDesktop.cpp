@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TestPlatform : public DesktopPlatform
+class TestPlatform : public qvx::DesktopPlatform
 {
 public:
     void showInFileManager(const fs::path&) override {}
@@ -81,8 +81,8 @@ struct Window
     }
 
     QTemporaryDir settingsDir;
-    SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
-    TfrmMain w;
+    qvx::SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
+    qvx::TfrmMain w;
     TestPlatform* desktop = nullptr;
     QStringList notifications;
     QStringList titles;

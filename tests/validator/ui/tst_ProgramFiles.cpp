@@ -46,23 +46,23 @@ private slots:
 
     void besideTheProgramComesFirst()
     {
-        using ProgramFiles::Kind;
+        using qvx::ProgramFiles::Kind;
         // The prefix's own data folder wins over the shared ones, which still serve what it lacks.
-        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("readme.txt")),
+        QCOMPARE(qvx::ProgramFiles::locate(m_program, QStringLiteral("readme.txt")),
                  m_data + QStringLiteral("/readme.txt"));
-        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("skins"), Kind::Folder),
+        QCOMPARE(qvx::ProgramFiles::locate(m_program, QStringLiteral("skins"), Kind::Folder),
                  m_data + QStringLiteral("/skins"));
-        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("changelog.txt")),
+        QCOMPARE(qvx::ProgramFiles::locate(m_program, QStringLiteral("changelog.txt")),
                  m_shared + QStringLiteral("/changelog.txt"));
-        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("licence.txt")),
+        QCOMPARE(qvx::ProgramFiles::locate(m_program, QStringLiteral("licence.txt")),
                  m_data + QStringLiteral("/licence.txt"));
-        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("nowhere.txt")), QString());
+        QCOMPARE(qvx::ProgramFiles::locate(m_program, QStringLiteral("nowhere.txt")), QString());
         // A file is not a folder, nor a folder a file.
-        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("readme.txt"), Kind::Folder), QString());
-        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("skins")), QString());
+        QCOMPARE(qvx::ProgramFiles::locate(m_program, QStringLiteral("readme.txt"), Kind::Folder), QString());
+        QCOMPARE(qvx::ProgramFiles::locate(m_program, QStringLiteral("skins")), QString());
 
         writeText(m_program + QStringLiteral("/readme.txt"), "portable readme");
-        QCOMPARE(ProgramFiles::locate(m_program, QStringLiteral("readme.txt")),
+        QCOMPARE(qvx::ProgramFiles::locate(m_program, QStringLiteral("readme.txt")),
                  QDir(m_program).filePath(QStringLiteral("readme.txt")));
         QVERIFY(QFile::remove(m_program + QStringLiteral("/readme.txt")));
     }
@@ -71,16 +71,16 @@ private slots:
     // the skins of its own data folder.
     void installedProgramFindsLicenceAndSkins()
     {
-        SettingsStore store(m_dir.filePath(QStringLiteral("qvx.xml")));
-        store.writeText(SettingsKeys::kSelectedSkin, QStringLiteral("Installed"));
+        qvx::SettingsStore store(m_dir.filePath(QStringLiteral("qvx.xml")));
+        store.writeText(qvx::SettingsKeys::kSelectedSkin, QStringLiteral("Installed"));
         QString licenceText;
-        whenShown<TfrmEULA>([&](TfrmEULA* dialog) {
+        whenShown<qvx::TfrmEULA>([&](qvx::TfrmEULA* dialog) {
             licenceText = dialog->findChild<QPlainTextEdit*>(QStringLiteral("mmEULA"))->toPlainText();
             dialog->findChild<QPushButton*>(QStringLiteral("btnAgree"))->click();
         });
-        TfrmMain window(store, m_program);
+        qvx::TfrmMain window(store, m_program);
         QCOMPARE(licenceText, QStringLiteral("The installed licence.\n"));
-        auto* skins = window.findChild<SkinManager*>(QStringLiteral("smApplication"));
+        auto* skins = window.findChild<qvx::SkinManager*>(QStringLiteral("smApplication"));
         QCOMPARE(skins->skinFolder(), QDir::toNativeSeparators(m_data + QStringLiteral("/skins")));
         QCOMPARE(skins->skinName(), QStringLiteral("Installed"));
         QVERIFY(qApp->styleSheet().contains(QStringLiteral("rgb(4, 5, 6)")));

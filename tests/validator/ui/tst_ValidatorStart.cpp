@@ -25,7 +25,7 @@ namespace {
 bool mainWindowVisible()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<TfrmMain*>(widget) && widget->isVisible())
+        if (qobject_cast<qvx::TfrmMain*>(widget) && widget->isVisible())
             return true;
     }
     return false;
@@ -76,22 +76,22 @@ private slots:
                 dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
             },
             &scope);
-        whenShown<TfrmEULA>([&](TfrmEULA* dialog) {
+        whenShown<qvx::TfrmEULA>([&](qvx::TfrmEULA* dialog) {
             seen << (mainWindowVisible() ? QStringLiteral("licence after main") : QStringLiteral("licence"));
             licenceText = dialog->findChild<QPlainTextEdit*>(QStringLiteral("mmEULA"))->toPlainText();
             dialog
                 ->findChild<QPushButton*>(agree ? QStringLiteral("btnAgree") : QStringLiteral("btnDisagree"))
                 ->click();
         });
-        whenShown<TfrmMain>(
-            [&](TfrmMain* window) {
+        whenShown<qvx::TfrmMain>(
+            [&](qvx::TfrmMain* window) {
                 seen << QStringLiteral("main");
                 window->close();
             },
             &scope);
 
-        SettingsStore store(settingsFile);
-        QCOMPARE(ValidatorStart::run(store, program), 0);
+        qvx::SettingsStore store(settingsFile);
+        QCOMPARE(qvx::ValidatorStart::run(store, program), 0);
 
         QStringList expected{QStringLiteral("licence")};
         if (!licencePresent)
@@ -106,9 +106,9 @@ private slots:
             QVERIFY(!QFileInfo::exists(settingsFile)); // nothing written
             return;
         }
-        SettingsStore written(settingsFile);
-        QCOMPARE(written.load(), SettingsStore::LoadResult::Loaded);
-        QVERIFY(written.readBool(SettingsKeys::kAcceptEULA));
+        qvx::SettingsStore written(settingsFile);
+        QCOMPARE(written.load(), qvx::SettingsStore::LoadResult::Loaded);
+        QVERIFY(written.readBool(qvx::SettingsKeys::kAcceptEULA));
     }
 
     void settingsComeBackOnTheNextStart()
@@ -123,11 +123,11 @@ private slots:
         QVERIFY(agreedStore(settingsFile).save());
 
         // First run: a folder, a place and a skin chosen, then closed.
-        whenShown<TfrmMain>([&](TfrmMain* window) {
+        whenShown<qvx::TfrmMain>([&](qvx::TfrmMain* window) {
             window->findChild<QLineEdit*>(QStringLiteral("edDir"))->setText(data);
             window->move(120, 90);
             window->resize(640, window->height());
-            whenShown<TfrmOptions>([](TfrmOptions* options) {
+            whenShown<qvx::TfrmOptions>([](qvx::TfrmOptions* options) {
                 auto* skins = options->findChild<QComboBox*>(QStringLiteral("cbSkins"));
                 skins->setCurrentIndex(skins->findText(QStringLiteral("Plain")));
                 options->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
@@ -135,15 +135,15 @@ private slots:
             window->findChild<QAction*>(QStringLiteral("Preferences1"))->trigger();
             window->close();
         });
-        SettingsStore first(settingsFile);
-        QCOMPARE(ValidatorStart::run(first, program), 0);
+        qvx::SettingsStore first(settingsFile);
+        QCOMPARE(qvx::ValidatorStart::run(first, program), 0);
 
         // Next run: all of it back, and no licence asked for.
         qApp->setStyleSheet({});
         QObject scope;
         bool licenceAsked = false;
-        whenShown<TfrmEULA>(
-            [&](TfrmEULA* dialog) {
+        whenShown<qvx::TfrmEULA>(
+            [&](qvx::TfrmEULA* dialog) {
                 licenceAsked = true;
                 dialog->findChild<QPushButton*>(QStringLiteral("btnAgree"))->click();
             },
@@ -152,15 +152,15 @@ private slots:
         QString skin;
         QPoint position;
         int width = 0;
-        whenShown<TfrmMain>([&](TfrmMain* window) {
+        whenShown<qvx::TfrmMain>([&](qvx::TfrmMain* window) {
             folder = window->findChild<QLineEdit*>(QStringLiteral("edDir"))->text();
-            skin = window->findChild<SkinManager*>(QStringLiteral("smApplication"))->skinName();
+            skin = window->findChild<qvx::SkinManager*>(QStringLiteral("smApplication"))->skinName();
             position = window->pos();
             width = window->width();
             window->close();
         });
-        SettingsStore second(settingsFile);
-        QCOMPARE(ValidatorStart::run(second, program), 0);
+        qvx::SettingsStore second(settingsFile);
+        QCOMPARE(qvx::ValidatorStart::run(second, program), 0);
         QVERIFY(!licenceAsked);
         QCOMPARE(folder, data);
         QCOMPARE(skin, QStringLiteral("Plain"));
@@ -174,34 +174,34 @@ private slots:
         QTemporaryDir dir;
         const QString program = dir.filePath(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(program));
-        SettingsStore store = agreedStore(dir.filePath(QStringLiteral("qvx.xml")));
-        store.writeText(SettingsKeys::kSelectedSkin, {});
-        store.writeText(SettingsKeys::kSkinFolder, {});
-        SkinManager earlier; // another skin in use before
+        qvx::SettingsStore store = agreedStore(dir.filePath(QStringLiteral("qvx.xml")));
+        store.writeText(qvx::SettingsKeys::kSelectedSkin, {});
+        store.writeText(qvx::SettingsKeys::kSkinFolder, {});
+        qvx::SkinManager earlier; // another skin in use before
         earlier.setActive(true);
         earlier.setSkinName(QStringLiteral("Graphite (internal)"));
 
-        TfrmMain window(store, program);
-        auto* skins = window.findChild<SkinManager*>(QStringLiteral("smApplication"));
+        qvx::TfrmMain window(store, program);
+        auto* skins = window.findChild<qvx::SkinManager*>(QStringLiteral("smApplication"));
         QCOMPARE(skins->skinName(), QStringLiteral("MacOS (internal)"));
         QCOMPARE(qApp->styleSheet(), internalSheet(QStringLiteral(":/qvx/skins/macos.qss")));
         const QString defaultFolder = QDir::toNativeSeparators(program + QStringLiteral("/skins"));
         QCOMPARE(skins->skinFolder(), defaultFolder);
 
         QString folderShown;
-        whenShown<TfrmOptions>([&](TfrmOptions* options) {
-            folderShown = options->findChild<FolderEdit*>(QStringLiteral("edSkinFolder"))->text();
+        whenShown<qvx::TfrmOptions>([&](qvx::TfrmOptions* options) {
+            folderShown = options->findChild<qvx::FolderEdit*>(QStringLiteral("edSkinFolder"))->text();
             options->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
         });
         window.findChild<QAction*>(QStringLiteral("actPreferences"))->trigger();
         QCOMPARE(folderShown, defaultFolder);
-        QCOMPARE(store.readText(SettingsKeys::kSkinFolder), QString()); // no default written back
+        QCOMPARE(store.readText(qvx::SettingsKeys::kSkinFolder), QString()); // no default written back
 
         // An empty folder field is kept as it is when the window closes.
         window.show();
         window.close();
-        QVERIFY(store.contains(SettingsKeys::kSelectedFolder));
-        QCOMPARE(store.readText(SettingsKeys::kSelectedFolder), QString());
+        QVERIFY(store.contains(qvx::SettingsKeys::kSelectedFolder));
+        QCOMPARE(store.readText(qvx::SettingsKeys::kSelectedFolder), QString());
     }
 
     // "qvx FOLDER": the folder takes the stored one's place, the scan waits for Start, and the folder
@@ -216,28 +216,28 @@ private slots:
         QVERIFY(QDir().mkpath(given));
         writeFile(given + QStringLiteral("/file.bin"), 100);
         const QString settingsFile = dir.filePath(QStringLiteral("qvx.xml"));
-        SettingsStore agreed = agreedStore(settingsFile);
-        agreed.writeText(SettingsKeys::kSelectedFolder, stored);
+        qvx::SettingsStore agreed = agreedStore(settingsFile);
+        agreed.writeText(qvx::SettingsKeys::kSelectedFolder, stored);
         QVERIFY(agreed.save());
 
         QString shown;
         QString scanCaption;
         QString filesProcessed;
-        whenShown<TfrmMain>([&](TfrmMain* window) {
+        whenShown<qvx::TfrmMain>([&](qvx::TfrmMain* window) {
             shown = window->findChild<QLineEdit*>(QStringLiteral("edDir"))->text();
             scanCaption = window->findChild<QPushButton*>(QStringLiteral("btnScan"))->text();
             filesProcessed = window->findChild<QLabel*>(QStringLiteral("lFilesProcessed"))->text();
             window->close();
         });
-        SettingsStore store(settingsFile);
-        QCOMPARE(ValidatorStart::run(store, program, given), 0);
+        qvx::SettingsStore store(settingsFile);
+        QCOMPARE(qvx::ValidatorStart::run(store, program, given), 0);
         QCOMPARE(shown, given);
         QCOMPARE(scanCaption, QStringLiteral("&Start"));
         QCOMPARE(filesProcessed, QStringLiteral("0 / 0"));
 
-        SettingsStore written(settingsFile);
-        QCOMPARE(written.load(), SettingsStore::LoadResult::Loaded);
-        QCOMPARE(written.readText(SettingsKeys::kSelectedFolder), given);
+        qvx::SettingsStore written(settingsFile);
+        QCOMPARE(written.load(), qvx::SettingsStore::LoadResult::Loaded);
+        QCOMPARE(written.readText(qvx::SettingsKeys::kSelectedFolder), given);
     }
 
     void startFolderFromArguments_data()
@@ -260,7 +260,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, expected);
-        QCOMPARE(ValidatorStart::startFolderFromArguments(arguments), expected);
+        QCOMPARE(qvx::ValidatorStart::startFolderFromArguments(arguments), expected);
     }
 };
 

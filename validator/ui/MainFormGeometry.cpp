@@ -1,0 +1,237 @@
+#include "validator/ui/MainFormGeometry.h"
+
+#include "common/ScreenFit.h"
+#include "validator/ui/MainFormLayout.h"
+
+#include <QGroupBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <algorithm>
+
+namespace qvx {
+
+namespace {
+
+using namespace MainFormLayout;
+
+int bottomOf(const QWidget* widget)
+{
+    return widget->y() + widget->height();
+}
+
+// The smallest sizes the buttons and the folder field take, whatever the font.
+constexpr int kMinimumButtonWidth = 96;
+constexpr int kMinimumButtonHeight = 28;
+constexpr int kMinimumFieldHeight = 24;
+
+} // namespace
+
+MainFormGeometry::MainFormGeometry(const Parts& parts) : m_parts(parts) {}
+
+void MainFormGeometry::fitToFont()
+{
+    const Parts& p = m_parts;
+    const int fieldHeight = std::max(kMinimumFieldHeight, p.folder->sizeHint().height());
+    p.folder->setGeometry(fieldLeft, browseTop, std::max(0, p.folder->width()), fieldHeight);
+    p.browse->resize(fieldHeight + 4, fieldHeight);
+    p.options->resize(p.options->width(), browseTop + fieldHeight + fieldBottomGap);
+
+    // The figures' rows are laid out inside their group, their captions in line with the folder
+    // field whatever frame the style draws; the group is as tall as they need.
+    if (QLayout* rows = p.progress->layout()) {
+        const QMargins frame = p.progress->contentsMargins();
+        rows->setContentsMargins(std::max(0, fieldLeft - frame.left()), 0,
+                                 std::max(0, fieldLeft - frame.right()),
+                                 std::max(0, margin - frame.bottom()));
+    }
+    p.progress->resize(p.progress->width(), p.progress->sizeHint().height());
+
+    // The log starts below its group's title.
+    p.list->move(logLeft, std::max(24, p.log->contentsRect().top() + 4));
+
+    // Measured on a button of the window, so that its font and skin count.
+    QPushButton* probe = p.buttons[2];
+    const QString shown = probe->text();
+    int width = kMinimumButtonWidth;
+    int height = kMinimumButtonHeight;
+    for (const QString& caption : p.buttonCaptions) {
+        probe->setText(caption);
+        width = std::max(width, probe->sizeHint().width());
+        height = std::max(height, probe->sizeHint().height());
+    }
+    probe->setText(shown);
+    for (QPushButton* button : p.buttons)
+        button->resize(width, height);
+}
+
+void MainFormGeometry::layOutCompactView()
+{
+    const Parts& p = m_parts;
+    p.options->move(margin, margin);
+    p.options->resize(p.window->width() - p.options->x() - margin, p.options->height());
+    p.progress->setGeometry(margin, bottomOf(p.options) + margin, p.options->width(), p.progress->height());
+    p.log->move(margin, bottomOf(p.progress) + margin);
+    p.log->hide();
+    setButtonsTop(bottomOf(p.progress) + margin);
+    setClientHeight(bottomOf(p.buttons[0]) + margin);
+    centreButtons();
+    followResize();
+    setCompactSizeLimits();
+}
+
+void MainFormGeometry::showDetailedView()
+{
+    const Parts& p = m_parts;
+    clearSizeLimits();
+    setClientHeight(clientHeight() + detailsGrowth);
+    setButtonsTop(clientHeight() - p.buttons[0]->height() - margin);
+    layOutLog();
+    p.log->show();
+    setButtonsTop(bottomOf(p.log) + margin);
+    setClientHeight(bottomOf(p.buttons[0]) + margin);
+    setDetailedSizeLimits(); // may make the window taller; followResize then follows
+    p.list->update();
+}
+
+void MainFormGeometry::showCompactView()
+{
+    const Parts& p = m_parts;
+    clearSizeLimits();
+    p.log->hide();
+    setButtonsTop(bottomOf(p.progress) + margin);
+    setClientHeight(bottomOf(p.buttons[0]) + margin);
+    setCompactSizeLimits();
+}
+
+void MainFormGeometry::followResize()
+{
+    const Parts& p = m_parts;
+    followClientWidth();
+    p.browse->move(p.options->width() - p.browse->width() - browseRightGap, browseTop);
+    p.folder->resize(p.options->width() - p.folder->x() - p.browse->width() - browseRightGap,
+                     p.folder->height());
+    centreButtons();
+    if (detailed()) {
+        setButtonsTop(clientHeight() - p.buttons[0]->height() - margin);
+        layOutLog();
+    }
+}
+
+void MainFormGeometry::refit()
+{
+    const Parts& p = m_parts;
+    fitToFont();
+    if (!detailed()) {
+        clearSizeLimits();
+        layOutCompactView();
+        return;
+    }
+    // The detailed view keeps its height: the groups move, the log takes what is left.
+    p.progress->move(margin, bottomOf(p.options) + margin);
+    clearSizeLimits();
+    setDetailedSizeLimits();
+    followResize();
+}
+
+// The client area is the central widget below the menu bar. Its height is derived from the
+// window's, as the window's layout will place it, so it holds before the window is shown too.
+int MainFormGeometry::clientHeight() const
+{
+    const QMainWindow* window = m_parts.window;
+    const QMenuBar* bar = window->menuBar();
+    int barHeight = 0;
+    if (bar->isVisibleTo(window) && !bar->isNativeMenuBar()) {
+        barHeight = bar->heightForWidth(window->width());
+        if (barHeight < 0)
+            barHeight = bar->sizeHint().height();
+    }
+    return window->height() - barHeight;
+}
+
+void MainFormGeometry::setClientHeight(int height)
+{
+    QMainWindow* window = m_parts.window;
+    window->resize(window->width(), window->height() - clientHeight() + height);
+}
+
+void MainFormGeometry::setButtonsTop(int top)
+{
+    for (QPushButton* button : m_parts.buttons)
+        button->move(button->x(), top);
+}
+
+void MainFormGeometry::centreButtons()
+{
+    const auto& [scan, exit, details] = m_parts.buttons;
+    scan->move(buttonRowLeft(m_parts.window->width(), scan->width()), scan->y());
+    exit->move(scan->x() + scan->width() + margin, exit->y());
+    details->move(exit->x() + exit->width() + margin, details->y());
+}
+
+// The groups keep the client width less 16; what is inside them follows.
+void MainFormGeometry::followClientWidth()
+{
+    const int groupWidth = m_parts.window->width() - 2 * margin;
+    for (QGroupBox* group : {m_parts.options, m_parts.progress, m_parts.log})
+        group->resize(groupWidth, group->height());
+}
+
+void MainFormGeometry::layOutLog()
+{
+    const Parts& p = m_parts;
+    p.log->move(margin, bottomOf(p.progress) + margin);
+    p.log->resize(p.progress->width(), p.buttons[0]->y() - p.log->y() - margin);
+    p.list->resize(p.log->width() - p.list->x() - logInnerEdge, p.log->height() - p.list->y() - logInnerEdge);
+}
+
+void MainFormGeometry::clearSizeLimits()
+{
+    m_parts.window->setMinimumSize(0, 0);
+    m_parts.window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+// 450 pixels, or as wide as the button row needs: a large font must not push a button out of reach.
+int MainFormGeometry::leastWidth() const
+{
+    const int row = 3 * m_parts.buttons[0]->width() + 2 * margin;
+    return std::max(minimumWidth, row + 2 * margin);
+}
+
+// 550 pixels, or as high as the groups, a few lines of the log and the buttons need.
+int MainFormGeometry::leastDetailedHeight() const
+{
+    const Parts& p = m_parts;
+    const int menuHeight = p.window->height() - clientHeight();
+    const int logHeight = p.list->y() + p.list->minimumSizeHint().height() + logInnerEdge;
+    const int client = bottomOf(p.progress) + margin + logHeight + margin + p.buttons[0]->height() + margin;
+    return std::max(detailedMinimumHeight, menuHeight + client);
+}
+
+void MainFormGeometry::setCompactSizeLimits()
+{
+    QMainWindow* window = m_parts.window;
+    const int fixedHeight = window->height();
+    window->setMinimumSize(leastWidth(), fixedHeight);
+    window->setMaximumSize(QWIDGETSIZE_MAX, fixedHeight);
+    clampSizeLimitsToScreen(window);
+}
+
+void MainFormGeometry::setDetailedSizeLimits()
+{
+    QMainWindow* window = m_parts.window;
+    window->setMinimumSize(leastWidth(), leastDetailedHeight());
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    clampSizeLimitsToScreen(window); // the log shrinks; the buttons stay at the bottom edge
+}
+
+bool MainFormGeometry::detailed() const
+{
+    return m_parts.log->isVisibleTo(m_parts.window);
+}
+
+} // namespace qvx
