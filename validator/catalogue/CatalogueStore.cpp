@@ -281,8 +281,12 @@ void CatalogueStore::prepare(Access access, bool fresh)
     }
 }
 
-void CatalogueStore::forEach(const std::function<void(const CatalogueRecord&)>& visit) const
+bool CatalogueStore::forEach(const std::function<void(const CatalogueRecord&)>& visit,
+                             const std::atomic<bool>* stop) const
 {
+    // Looked at every so many records: often enough that a stop is seen within a millisecond.
+    constexpr unsigned StopCheckEvery = 1024;
+    unsigned untilCheck = StopCheckEvery;
     Statement all(m_db, "SELECT path, size, modified_ns, hash, verified, gone FROM files ORDER BY path");
     if (!all.ok())
         fail("read");
@@ -298,9 +302,15 @@ void CatalogueStore::forEach(const std::function<void(const CatalogueRecord&)>& 
         record.verifiedAt = sqlite3_column_int64(all.get(), 4);
         record.goneSince = sqlite3_column_int64(all.get(), 5);
         visit(record);
+        if (stop != nullptr && --untilCheck == 0) {
+            untilCheck = StopCheckEvery;
+            if (stop->load(std::memory_order_relaxed))
+                return false;
+        }
     }
     if (step != SQLITE_DONE)
         fail("read");
+    return true;
 }
 
 void CatalogueStore::write(const std::vector<CatalogueRecord>& records)

@@ -135,18 +135,90 @@ private:
 
 } // namespace
 
-ContentCatalogue::ContentCatalogue(std::unique_ptr<CatalogueStore> store, std::filesystem::path root,
-                                   bool verifyOnly)
-    : m_store(std::move(store)), m_rootText(CataloguePathBytes(root)), m_verifyOnly(verifyOnly)
+ContentCatalogue::ContentCatalogue(std::filesystem::path folder, std::filesystem::path file, bool verifyOnly)
+    : m_folder(std::move(folder)), m_file(std::move(file)), m_rootText(CataloguePathBytes(m_folder)),
+      m_verifyOnly(verifyOnly)
 {
-    m_firstScan = m_store->empty();
-    m_store->forEach([this](const CatalogueRecord& record) { m_known.push_back(record); });
-    m_index.reserve(m_known.size());
-    for (std::size_t i = 0; i < m_known.size(); ++i)
-        m_index.emplace(m_known[i].path, i);
-    m_seen = std::make_unique<std::atomic<bool>[]>(m_known.size());
-    if (!m_verifyOnly)
-        m_writer = std::thread([this] { writeLoop(); });
+}
+
+ContentCheckStart ContentCatalogue::open(const std::atomic<bool>& stop)
+{
+    ContentCheckStart start;
+    std::string error;
+    try {
+        start.usable = load(&stop, start.notes);
+        return start;
+    } catch (const CatalogueError& failure) {
+        error = failure.what();
+    } catch (const std::exception& failure) {
+        error = std::string("The catalogue cannot be used: ") + failure.what();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_openError = error;
+    }
+    start.usable = false;
+    start.notes.push_back({ScanNote::Level::Warning, std::move(error)});
+    return start;
+}
+
+bool ContentCatalogue::load(const std::atomic<bool>* stop, std::vector<ScanNote>& notes)
+{
+    const std::filesystem::path key = CatalogueFolder(m_folder);
+    auto store = std::make_unique<CatalogueStore>(
+        m_file.empty() ? DefaultCatalogueFile(key) : m_file, CataloguePathBytes(key),
+        m_verifyOnly ? CatalogueStore::Access::ReadOnly : CatalogueStore::Access::ReadWrite);
+    std::vector<ScanNote> said;
+    if (!store->movedAside().empty()) {
+        const std::u8string aside = store->movedAside().u8string();
+        said.push_back({ScanNote::Level::Warning, "The catalogue was damaged; it was moved aside as " +
+                                                      std::string(aside.begin(), aside.end()) +
+                                                      " and a new one records this scan."});
+    }
+    const bool firstScan = store->empty();
+    std::vector<CatalogueRecord> known;
+    if (!store->forEach([&known](const CatalogueRecord& record) { known.push_back(record); }, stop))
+        return false;
+    std::unordered_map<std::string_view, std::size_t> index;
+    index.reserve(known.size());
+    for (std::size_t i = 0; i < known.size(); ++i)
+        index.emplace(known[i].path, i);
+    if (firstScan)
+        said.push_back({ScanNote::Level::Info,
+                        m_verifyOnly
+                            ? "Nothing is recorded for this folder yet, so nothing can be compared."
+                            : "First scan of this folder with the catalogue: file contents are only "
+                              "recorded; later scans report files that changed without a modification."});
+    {
+        // A front end that has let go of the catalogue meanwhile (its scan ended) gets nothing.
+        std::lock_guard lock(m_mutex);
+        if (m_finished || m_opened)
+            return false;
+        std::lock_guard storeLock(m_storeMutex);
+        m_store = std::move(store);
+        m_known = std::move(known);
+        // The keys view the strings, which stay where they are when their vector is moved.
+        m_index = std::move(index);
+        m_seen = std::make_unique<std::atomic<bool>[]>(m_known.size());
+        m_firstScan.store(firstScan);
+        m_opened = true;
+        if (!m_verifyOnly)
+            m_writer = std::thread([this] { writeLoop(); });
+    }
+    std::move(said.begin(), said.end(), std::back_inserter(notes));
+    return true;
+}
+
+bool ContentCatalogue::opened() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_opened;
+}
+
+std::string ContentCatalogue::openError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_openError;
 }
 
 ContentCatalogue::~ContentCatalogue()
@@ -357,22 +429,11 @@ std::shared_ptr<ContentCatalogue> OpenContentCatalogue(const std::filesystem::pa
                                                        const std::filesystem::path& file, bool verifyOnly,
                                                        std::vector<std::string>& notes)
 {
-    const std::filesystem::path key = CatalogueFolder(folder);
-    const std::filesystem::path where = file.empty() ? DefaultCatalogueFile(key) : file;
-    auto store = std::make_unique<CatalogueStore>(where, CataloguePathBytes(key),
-                                                  verifyOnly ? CatalogueStore::Access::ReadOnly
-                                                             : CatalogueStore::Access::ReadWrite);
-    if (!store->movedAside().empty()) {
-        const std::u8string aside = store->movedAside().u8string();
-        notes.push_back("The catalogue was damaged; it was moved aside as " +
-                        std::string(aside.begin(), aside.end()) + " and a new one records this scan.");
-    }
-    auto catalogue = std::make_shared<ContentCatalogue>(std::move(store), folder, verifyOnly);
-    if (catalogue->firstScan())
-        notes.push_back(verifyOnly
-                            ? "Nothing is recorded for this folder yet, so nothing can be compared."
-                            : "First scan of this folder with the catalogue: file contents are only "
-                              "recorded; later scans report files that changed without a modification.");
+    auto catalogue = std::make_shared<ContentCatalogue>(folder, file, verifyOnly);
+    std::vector<ScanNote> said;
+    catalogue->load(nullptr, said);
+    for (ScanNote& note : said)
+        notes.push_back(std::move(note.text));
     return catalogue;
 }
 

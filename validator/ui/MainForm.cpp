@@ -645,9 +645,9 @@ void TfrmMain::actScanExecute()
     m_viewTimer->start();
 }
 
-// The catalogue of file contents when the options ask for one. What the user must know (a first scan
-// only records, a damaged catalogue was moved aside) is shown beside the scan without holding it; a
-// catalogue that cannot be used is reported and the scan runs without it.
+// The catalogue of file contents when the options ask for one. The scan opens and loads it on a
+// thread of its own (a large one takes seconds, a locked one must not hold the window) and tells
+// what the user must know through its updates (showScanNotes).
 std::shared_ptr<qvx::ContentCheck> TfrmMain::openCatalogue()
 {
 #ifdef QVX_HAVE_CATALOGUE
@@ -655,29 +655,28 @@ std::shared_ptr<qvx::ContentCheck> TfrmMain::openCatalogue()
     m_catalogue.reset();
     if (!rsApplication.readBool(kRememberContents, false))
         return {};
-    std::vector<std::string> notes;
-    try {
-        m_catalogue = qvx::OpenContentCatalogue(qvx::pathFromText(edDir->text()),
-                                                qvx::pathFromText(rsApplication.readText(kCatalogueFile)),
-                                                false, notes);
-    } catch (const std::exception& error) {
-        notes.push_back(error.what());
-        notes.push_back("This scan does not use the catalogue.");
-    }
-    if (!notes.empty()) {
-        QStringList lines;
-        for (const std::string& note : notes)
-            lines << QString::fromStdString(note);
-        auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), lines.join(QLatin1Char('\n')),
-                                    QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("catalogueNote"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    }
+    m_catalogue = std::make_shared<qvx::ContentCatalogue>(
+        qvx::pathFromText(edDir->text()), qvx::pathFromText(rsApplication.readText(kCatalogueFile)), false);
     return m_catalogue;
 #else
     return nullptr; // this build has no catalogue
 #endif
+}
+
+// What the catalogue had to say as it opened (a first scan only records, a damaged catalogue was
+// moved aside, one that cannot be used), shown beside the scan without holding it.
+void TfrmMain::showScanNotes(const std::vector<qvx::ScanNote>& notes, bool catalogueDropped)
+{
+    QStringList lines;
+    for (const qvx::ScanNote& note : notes)
+        lines << QString::fromStdString(note.text);
+    if (catalogueDropped)
+        lines << tr("This scan does not use the catalogue.");
+    auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), lines.join(QLatin1Char('\n')),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("catalogueNote"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TfrmMain::scanEvent()
@@ -705,6 +704,8 @@ void TfrmMain::showScanUpdate()
     }
     if (update.currentFile)
         lCurrentFile->setText(qvx::textFromPath(*update.currentFile));
+    if (!update.notes.empty() || update.contentCheckDropped)
+        showScanNotes(update.notes, update.contentCheckDropped);
     bool failed = false;
     bool warned = false;
     for (const qvx::ScanFinding& finding : update.findings) {
@@ -729,7 +730,8 @@ void TfrmMain::showScanUpdate()
 #ifdef QVX_HAVE_CATALOGUE
         if (m_catalogue) {
             m_catalogue->release();
-            lFailures->setToolTip(QString::fromStdString(qvx::CatalogueSummary(*m_catalogue)));
+            if (m_catalogue->opened())
+                lFailures->setToolTip(QString::fromStdString(qvx::CatalogueSummary(*m_catalogue)));
         }
 #endif
         m_catalogue.reset();

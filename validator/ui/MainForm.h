@@ -136,6 +136,7 @@ private:
     // Keeps the whole list as the last scan's report, so that closing the window loses nothing.
     void saveLastReport();
     std::shared_ptr<qvx::ContentCheck> openCatalogue();
+    void showScanNotes(const std::vector<qvx::ScanNote>& notes, bool catalogueDropped);
     void endScan(qvx::ScanEnd end);
 
     // Geometry of the client area (below the menu bar) and the window's size limits.
