@@ -218,6 +218,9 @@ void CatalogueStore::openSteps(Access access)
     // In WAL mode a commit survives the process being killed at any moment; only a power loss can
     // take the last few, which the next scan simply records again.
     exec("PRAGMA synchronous=NORMAL");
+    // Loading reads every page after the check has read them: with room for 16 MiB of pages the
+    // second pass (and the inserts after it) need not read them again.
+    exec("PRAGMA cache_size=-16384");
     exec("BEGIN EXCLUSIVE");
     prepare(access, tables == 0);
     exec("COMMIT");

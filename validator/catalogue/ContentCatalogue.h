@@ -6,6 +6,7 @@
 #pragma once
 
 #include "validator/catalogue/CatalogueStore.h"
+#include "validator/catalogue/KnownRecords.h"
 #include "validator/core/ContentCheck.h"
 
 #include <atomic>
@@ -18,7 +19,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace qvx {
@@ -36,8 +36,9 @@ struct CatalogueFigures
 class ContentCatalogue : public ContentCheck, public std::enable_shared_from_this<ContentCatalogue>
 {
 public:
-    // Records written together in one transaction at most, and the longest a record waits.
-    static constexpr std::size_t BatchSize = 2048;
+    // Records written together in one transaction at most, and the longest a record waits. A commit
+    // costs SQLite more than the rows in it: batches of 8192 took a third less of its time than 2048.
+    static constexpr std::size_t BatchSize = 8192;
     static constexpr std::chrono::milliseconds BatchInterval{1000};
 
     // folder: the folder exactly as the scan is given it (paths are made relative to it); file: the
@@ -82,9 +83,10 @@ public:
     std::string writeError() const;
 
     // What the reader threads call.
-    std::string relativePath(const std::filesystem::path& file) const;
-    const CatalogueRecord* known(const std::string& path);
-    void markSeen(const CatalogueRecord* record);
+    // The file's path relative to the folder, in catalogue bytes: a part of file's own spelling where
+    // it can be, else spelled in buffer.
+    std::string_view relativePath(const std::filesystem::path& file, std::string& buffer) const;
+    const KnownRecords& known() const { return m_known; }
     void add(const CatalogueFigures& figures);
     // Takes the records over (records is left empty) to be written with the next batch.
     void keep(std::vector<CatalogueRecord>& records);
@@ -103,9 +105,7 @@ private:
     std::string m_openError; // under m_mutex
 
     // Loaded before the readers start and read-only while they run, so they look up without a lock.
-    std::vector<CatalogueRecord> m_known;
-    std::unordered_map<std::string_view, std::size_t> m_index;
-    std::unique_ptr<std::atomic<bool>[]> m_seen;
+    KnownRecords m_known;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

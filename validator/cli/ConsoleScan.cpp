@@ -56,7 +56,8 @@ void ConsoleScan::apply(ScanUpdate& update)
     for (const ScanNote& note : update.notes) {
         if (note.level == ScanNote::Level::Warning || m_settings.showInfoNotes) {
             clearLine();
-            std::fputs((note.text + "\n").c_str(), stderr);
+            std::fwrite(note.text.data(), 1, note.text.size(), stderr);
+            std::fputc('\n', stderr);
         }
     }
     if (!update.findings.empty()) {

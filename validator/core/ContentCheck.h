@@ -50,7 +50,8 @@ class ContentReader
 {
 public:
     virtual ~ContentReader() = default;
-    // A file has been opened for reading; identity as the open file tells it.
+    // A file has been opened for reading; identity as the open file tells it. file stays valid until
+    // end() has returned.
     virtual void begin(const std::filesystem::path& file, const FileIdentity& identity) = 0;
     // The file's bytes, in order from its first, as they are read.
     virtual void add(std::span<const std::byte> bytes) = 0;

@@ -5,6 +5,7 @@
 #include "tests/validator/core/ScanTestTree.h"
 #include "validator/catalogue/ContentCatalogue.h"
 #include "validator/catalogue/HashExport.h"
+#include "validator/catalogue/KnownRecords.h"
 
 #include <algorithm>
 #include <csignal>
@@ -510,6 +511,32 @@ TEST_F(ContentCatalogueTest, TheChecksumListIsCheckedByXxhsum)
     EXPECT_NE(badOutput.find("sub/c.txt: FAILED"), std::string::npos) << badOutput;
 }
 
+// Every record is found by its exact bytes, whatever their hashes share, and nothing else is.
+TEST(KnownRecords, FindsEachPathByItsBytesAndNoOther)
+{
+    std::vector<std::string> paths{"", "a", "a/b", "a/b/", "caf\xe9", std::string("nul\0inside", 10)};
+    for (int i = 0; i < 5000; ++i)
+        paths.push_back("d" + std::to_string(i % 37) + "/f" + std::to_string(i) + ".bin");
+    qvx::KnownRecords known;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        CatalogueRecord record;
+        record.path = paths[i];
+        record.size = static_cast<std::int64_t>(i);
+        known.add(record);
+    }
+    known.seal();
+    ASSERT_EQ(known.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::size_t index = known.find(paths[i]);
+        ASSERT_NE(index, qvx::KnownRecords::None) << paths[i];
+        EXPECT_EQ(known.path(index), paths[i]);
+        EXPECT_EQ(known.at(index).size, static_cast<std::int64_t>(i));
+    }
+    for (const std::string missing : {"b", "a/", "d0/f0.bi", "d0/f0.bin ", "nul", "d36/f5000.bin"})
+        EXPECT_EQ(known.find(missing), qvx::KnownRecords::None) << missing;
+    EXPECT_EQ(qvx::KnownRecords().find("a"), qvx::KnownRecords::None); // nothing loaded
+}
+
 TEST(HashListLine, GivesTheCanonicalDigitsThenTwoSpacesAndThePath)
 {
     CatalogueRecord record;
@@ -522,13 +549,14 @@ TEST(HashListLine, GivesTheCanonicalDigitsThenTwoSpacesAndThePath)
 // its file, and a clean scan completes it.
 TEST_F(ContentCatalogueTest, AKilledRecordingScanLeavesACatalogueThatOpensAndHoldsItsCommittedBatches)
 {
+    // Several of the catalogue's batches (8192 records), so that the scan is killed between them.
     const fs::path big = m_scratch.path() / "big";
-    constexpr int Files = 12000;
+    constexpr int Files = 36000;
     for (int folder = 0; folder < 12; ++folder) {
         fs::create_directories(big / std::to_string(folder));
         for (int file = 0; file < Files / 12; ++file)
             writeText(big / std::to_string(folder) / std::to_string(file),
-                      std::to_string(folder * 1000 + file));
+                      std::to_string(folder * 10000 + file));
     }
     const std::string program = QVX_CLI_PROGRAM;
     const std::string catalogueArgument = m_database.string();
@@ -542,7 +570,8 @@ TEST_F(ContentCatalogueTest, AKilledRecordingScanLeavesACatalogueThatOpensAndHol
     pid_t child = -1;
     ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
 
-    // Killed as soon as its first batch has reached the write-ahead log, well before its end.
+    // Killed once its first batch (some 450 KiB of pages) has been committed to the write-ahead log,
+    // well before its end.
     fs::path wal = m_database;
     wal += "-wal";
     int status = 0;
@@ -554,7 +583,7 @@ TEST_F(ContentCatalogueTest, AKilledRecordingScanLeavesACatalogueThatOpensAndHol
             exited = true;
             break;
         }
-        if (fs::file_size(wal, ignored) > 64 * 1024 && !ignored)
+        if (fs::file_size(wal, ignored) > 1024 * 1024 && !ignored)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2)); // polling a file another process writes
     }
