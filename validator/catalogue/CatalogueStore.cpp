@@ -284,6 +284,14 @@ void CatalogueStore::prepare(Access access, bool fresh)
     }
 }
 
+std::int64_t CatalogueStore::count() const
+{
+    Statement count(m_db, "SELECT count(*) FROM files");
+    if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW)
+        fail("read");
+    return sqlite3_column_int64(count.get(), 0);
+}
+
 bool CatalogueStore::forEach(const std::function<void(const CatalogueRecord&)>& visit,
                              const std::atomic<bool>* stop) const
 {

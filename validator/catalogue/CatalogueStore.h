@@ -65,6 +65,8 @@ public:
     // The folder the catalogue was last written for (absolute, as stored).
     const std::string& recordedFolder() const { return m_recordedFolder; }
 
+    // How many records it holds.
+    std::int64_t count() const;
     // Every record, in path order. With stop, gives up once it is set and returns false.
     bool forEach(const std::function<void(const CatalogueRecord&)>& visit,
                  const std::atomic<bool>* stop = nullptr) const;

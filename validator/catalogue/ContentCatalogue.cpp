@@ -197,6 +197,9 @@ bool ContentCatalogue::load(const std::atomic<bool>* stop, std::vector<ScanNote>
     }
     const bool firstScan = store->empty();
     KnownRecords known;
+    // Sized once: growing by doubling would touch (and fault in) twice the memory. What the paths
+    // leave of their room is never touched, so it costs no memory.
+    known.reserve(static_cast<std::size_t>(store->count()), 64);
     if (!store->forEach([&known](const CatalogueRecord& record) { known.add(record); }, stop))
         return false;
     known.seal();

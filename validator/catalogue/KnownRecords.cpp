@@ -14,6 +14,12 @@ std::uint64_t KnownRecords::hashOf(std::string_view path)
     return XXH3_64bits(path.data(), path.size());
 }
 
+void KnownRecords::reserve(std::size_t records, std::size_t averageLength)
+{
+    m_records.reserve(records);
+    m_paths.reserve(records * averageLength);
+}
+
 void KnownRecords::add(const CatalogueRecord& record)
 {
     if (record.path.size() > UINT32_MAX)
@@ -33,8 +39,6 @@ void KnownRecords::seal()
 {
     if (m_records.size() >= UINT32_MAX / 2)
         throw std::length_error("too many catalogue records");
-    m_records.shrink_to_fit();
-    m_paths.shrink_to_fit();
     m_slots.assign(std::bit_ceil(std::max<std::size_t>(2 * m_records.size(), 16)), 0);
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = 0; i < m_records.size(); ++i) {

@@ -33,6 +33,8 @@ public:
         std::int64_t goneSince = 0;
     };
 
+    // Room for so many records, of paths of about averageLength bytes.
+    void reserve(std::size_t records, std::size_t averageLength);
     // Adds a record (paths are unique, as the database keeps them); only before seal().
     void add(const CatalogueRecord& record);
     // Builds the table; afterwards the records are read-only and find() may be called from any thread.
