@@ -218,6 +218,9 @@ void CatalogueStore::openSteps(Access access)
     // In WAL mode a commit survives the process being killed at any moment; only a power loss can
     // take the last few, which the next scan simply records again.
     exec("PRAGMA synchronous=NORMAL");
+    // Loading reads every page after the check has read them: with room for 16 MiB of pages the
+    // second pass (and the inserts after it) need not read them again.
+    exec("PRAGMA cache_size=-16384");
     exec("BEGIN EXCLUSIVE");
     prepare(access, tables == 0);
     exec("COMMIT");
@@ -281,8 +284,20 @@ void CatalogueStore::prepare(Access access, bool fresh)
     }
 }
 
-void CatalogueStore::forEach(const std::function<void(const CatalogueRecord&)>& visit) const
+std::int64_t CatalogueStore::count() const
 {
+    Statement count(m_db, "SELECT count(*) FROM files");
+    if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW)
+        fail("read");
+    return sqlite3_column_int64(count.get(), 0);
+}
+
+bool CatalogueStore::forEach(const std::function<void(const CatalogueRecord&)>& visit,
+                             const std::atomic<bool>* stop) const
+{
+    // Looked at every so many records: often enough that a stop is seen within a millisecond.
+    constexpr unsigned StopCheckEvery = 1024;
+    unsigned untilCheck = StopCheckEvery;
     Statement all(m_db, "SELECT path, size, modified_ns, hash, verified, gone FROM files ORDER BY path");
     if (!all.ok())
         fail("read");
@@ -298,9 +313,15 @@ void CatalogueStore::forEach(const std::function<void(const CatalogueRecord&)>& 
         record.verifiedAt = sqlite3_column_int64(all.get(), 4);
         record.goneSince = sqlite3_column_int64(all.get(), 5);
         visit(record);
+        if (stop != nullptr && --untilCheck == 0) {
+            untilCheck = StopCheckEvery;
+            if (stop->load(std::memory_order_relaxed))
+                return false;
+        }
     }
     if (step != SQLITE_DONE)
         fail("read");
+    return true;
 }
 
 void CatalogueStore::write(const std::vector<CatalogueRecord>& records)

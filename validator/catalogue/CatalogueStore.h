@@ -4,6 +4,7 @@
 // aside and named, never replaced in place.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,8 +65,11 @@ public:
     // The folder the catalogue was last written for (absolute, as stored).
     const std::string& recordedFolder() const { return m_recordedFolder; }
 
-    // Every record, in path order.
-    void forEach(const std::function<void(const CatalogueRecord&)>& visit) const;
+    // How many records it holds.
+    std::int64_t count() const;
+    // Every record, in path order. With stop, gives up once it is set and returns false.
+    bool forEach(const std::function<void(const CatalogueRecord&)>& visit,
+                 const std::atomic<bool>* stop = nullptr) const;
     // Writes the records (inserted or replaced) in one transaction.
     void write(const std::vector<CatalogueRecord>& records);
     // Sets goneSince of the paths in one transaction (0 clears it).

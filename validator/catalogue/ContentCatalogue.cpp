@@ -1,6 +1,7 @@
 // The content check of the catalogue.
 #include "validator/catalogue/ContentCatalogue.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
 #include <new>
@@ -57,53 +58,65 @@ public:
 
     void begin(const std::filesystem::path& file, const FileIdentity& identity) override
     {
-        m_file = file;
-        m_path = m_catalogue->relativePath(file);
+        // Both stay valid until end(): nothing is copied per file.
+        m_file = &file;
+        m_path = m_catalogue->relativePath(file, m_pathBuffer);
+        m_pathHash = KnownRecords::hashOf(m_path);
+        m_catalogue->known().prefetchSlot(m_pathHash);
+        m_firstBlock = true;
         m_identity = identity;
         XXH3_128bits_reset(m_state.get());
     }
 
     void add(std::span<const std::byte> bytes) override
     {
+        if (m_firstBlock) {
+            m_catalogue->known().prefetchRecord(m_pathHash);
+            m_firstBlock = false;
+        }
         XXH3_128bits_update(m_state.get(), bytes.data(), bytes.size());
     }
 
     std::optional<ScanFinding> end(bool readWhole) override
     {
-        const CatalogueRecord* const record = m_catalogue->known(m_path);
-        m_catalogue->markSeen(record);
+        const KnownRecords& known = m_catalogue->known();
+        const std::size_t index = known.find(m_path, m_pathHash);
+        const KnownRecords::Record* const record = index == KnownRecords::None ? nullptr : &known.at(index);
+        if (record != nullptr)
+            known.markSeen(index);
         if (!readWhole) {
             // A failed or interrupted read says nothing about the content: the record stays.
             ++m_figures.kept;
             return std::nullopt;
         }
         const XXH128_hash_t digest = XXH3_128bits_digest(m_state.get());
-        CatalogueRecord fresh{.path = m_path,
-                              .size = m_identity.size,
-                              .modifiedNs = m_identity.modifiedNs,
-                              .hash = {.low = digest.low64, .high = digest.high64},
-                              .verifiedAt = now(),
-                              .goneSince = 0};
+        const ContentHash hash{.low = digest.low64, .high = digest.high64};
+        const std::int64_t verifiedAt = now();
         if (record == nullptr) {
             ++m_figures.added;
-        } else if (record->size != fresh.size || record->modifiedNs != fresh.modifiedNs) {
+        } else if (record->size != m_identity.size || record->modifiedNs != m_identity.modifiedNs) {
             ++m_figures.rerecorded;
-        } else if (record->hash == fresh.hash) {
+        } else if (record->hash == hash) {
             ++m_figures.verified;
             // The time of the last verification is told as a date: a record verified earlier the same
             // day is left alone, so that a repeat scan on one day writes nothing for unchanged files.
-            if (sameDay(record->verifiedAt, fresh.verifiedAt))
+            if (sameDay(record->verifiedAt, verifiedAt))
                 return std::nullopt;
         } else {
             // The recorded content is kept, so that the change is reported again until the file
             // is restored or deliberately rewritten.
             ++m_figures.changed;
-            ScanFinding changed{m_file, FindingReason::ContentChanged};
+            ScanFinding changed{*m_file, FindingReason::ContentChanged};
             changed.verifiedAt = record->verifiedAt;
             return changed;
         }
         if (!m_catalogue->verifyOnly()) {
-            m_records.push_back(std::move(fresh));
+            m_records.push_back({.path = std::string(m_path),
+                                 .size = m_identity.size,
+                                 .modifiedNs = m_identity.modifiedNs,
+                                 .hash = hash,
+                                 .verifiedAt = verifiedAt,
+                                 .goneSince = 0});
             const auto now = std::chrono::steady_clock::now();
             if (m_records.size() >= HandOverSize || now - m_handedOver >= ContentCatalogue::BatchInterval) {
                 m_catalogue->keep(m_records);
@@ -115,7 +128,11 @@ public:
 
     void notOpened(const std::filesystem::path& file) override
     {
-        m_catalogue->markSeen(m_catalogue->known(m_catalogue->relativePath(file)));
+        const KnownRecords& known = m_catalogue->known();
+        std::string buffer;
+        if (const std::size_t index = known.find(m_catalogue->relativePath(file, buffer));
+            index != KnownRecords::None)
+            known.markSeen(index);
     }
 
 private:
@@ -128,25 +145,97 @@ private:
     std::chrono::steady_clock::time_point m_handedOver = std::chrono::steady_clock::now();
     CatalogueFigures m_figures;
     std::unique_ptr<XXH3_state_t, HashStateFree> m_state;
-    std::filesystem::path m_file;
-    std::string m_path;
+    const std::filesystem::path* m_file = nullptr;
+    std::string m_pathBuffer; // where the relative path is spelled when it is not a part of the file's
+    std::string_view m_path;
+    std::uint64_t m_pathHash = 0;
+    bool m_firstBlock = false;
     FileIdentity m_identity;
 };
 
 } // namespace
 
-ContentCatalogue::ContentCatalogue(std::unique_ptr<CatalogueStore> store, std::filesystem::path root,
-                                   bool verifyOnly)
-    : m_store(std::move(store)), m_rootText(CataloguePathBytes(root)), m_verifyOnly(verifyOnly)
+ContentCatalogue::ContentCatalogue(std::filesystem::path folder, std::filesystem::path file, bool verifyOnly)
+    : m_folder(std::move(folder)), m_file(std::move(file)), m_rootText(CataloguePathBytes(m_folder)),
+      m_verifyOnly(verifyOnly)
 {
-    m_firstScan = m_store->empty();
-    m_store->forEach([this](const CatalogueRecord& record) { m_known.push_back(record); });
-    m_index.reserve(m_known.size());
-    for (std::size_t i = 0; i < m_known.size(); ++i)
-        m_index.emplace(m_known[i].path, i);
-    m_seen = std::make_unique<std::atomic<bool>[]>(m_known.size());
-    if (!m_verifyOnly)
-        m_writer = std::thread([this] { writeLoop(); });
+}
+
+ContentCheckStart ContentCatalogue::open(const std::atomic<bool>& stop)
+{
+    ContentCheckStart start;
+    std::string error;
+    try {
+        start.usable = load(&stop, start.notes);
+        return start;
+    } catch (const CatalogueError& failure) {
+        error = failure.what();
+    } catch (const std::exception& failure) {
+        error = std::string("The catalogue cannot be used: ") + failure.what();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_openError = error;
+    }
+    start.usable = false;
+    start.notes.push_back({ScanNote::Level::Warning, std::move(error)});
+    return start;
+}
+
+bool ContentCatalogue::load(const std::atomic<bool>* stop, std::vector<ScanNote>& notes)
+{
+    const std::filesystem::path key = CatalogueFolder(m_folder);
+    auto store = std::make_unique<CatalogueStore>(
+        m_file.empty() ? DefaultCatalogueFile(key) : m_file, CataloguePathBytes(key),
+        m_verifyOnly ? CatalogueStore::Access::ReadOnly : CatalogueStore::Access::ReadWrite);
+    std::vector<ScanNote> said;
+    if (!store->movedAside().empty()) {
+        const std::u8string aside = store->movedAside().u8string();
+        said.push_back({ScanNote::Level::Warning, "The catalogue was damaged; it was moved aside as " +
+                                                      std::string(aside.begin(), aside.end()) +
+                                                      " and a new one records this scan."});
+    }
+    const bool firstScan = store->empty();
+    KnownRecords known;
+    // Sized once: growing by doubling would touch (and fault in) twice the memory. What the paths
+    // leave of their room is never touched, so it costs no memory.
+    known.reserve(static_cast<std::size_t>(store->count()), 64);
+    if (!store->forEach([&known](const CatalogueRecord& record) { known.add(record); }, stop))
+        return false;
+    known.seal();
+    if (firstScan)
+        said.push_back({ScanNote::Level::Info,
+                        m_verifyOnly
+                            ? "Nothing is recorded for this folder yet, so nothing can be compared."
+                            : "First scan of this folder with the catalogue: file contents are only "
+                              "recorded; later scans report files that changed without a modification."});
+    {
+        // A front end that has let go of the catalogue meanwhile (its scan ended) gets nothing.
+        std::lock_guard lock(m_mutex);
+        if (m_finished || m_opened)
+            return false;
+        std::lock_guard storeLock(m_storeMutex);
+        m_store = std::move(store);
+        m_known = std::move(known);
+        m_firstScan.store(firstScan);
+        m_opened = true;
+        if (!m_verifyOnly)
+            m_writer = std::thread([this] { writeLoop(); });
+    }
+    std::move(said.begin(), said.end(), std::back_inserter(notes));
+    return true;
+}
+
+bool ContentCatalogue::opened() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_opened;
+}
+
+std::string ContentCatalogue::openError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_openError;
 }
 
 ContentCatalogue::~ContentCatalogue()
@@ -159,38 +248,24 @@ std::unique_ptr<ContentReader> ContentCatalogue::newReader()
     return std::make_unique<CatalogueReader>(shared_from_this());
 }
 
-std::string ContentCatalogue::relativePath(const std::filesystem::path& file) const
+std::string_view ContentCatalogue::relativePath(const std::filesystem::path& file, std::string& buffer) const
 {
-    const std::string text = CataloguePathBytes(file);
-    std::size_t start = 0;
-    if (text.compare(0, m_rootText.size(), m_rootText) == 0) {
-        start = m_rootText.size();
-    } else {
+#ifdef _WIN32
+    buffer = CataloguePathBytes(file);
+    std::string_view text = buffer;
+#else
+    std::string_view text = file.native();
+#endif
+    if (!text.starts_with(m_rootText)) {
         const std::u8string relative =
             file.lexically_relative(PathFromCatalogueBytes(m_rootText)).generic_u8string();
-        return std::string(relative.begin(), relative.end());
+        buffer.assign(relative.begin(), relative.end());
+        return buffer;
     }
-    while (start < text.size() && (text[start] == '/' || text[start] == '\\'))
-        ++start;
-    std::string relative = text.substr(start);
-#ifdef _WIN32
-    for (char& c : relative)
-        if (c == '\\')
-            c = '/';
-#endif
-    return relative;
-}
-
-const CatalogueRecord* ContentCatalogue::known(const std::string& path)
-{
-    const auto found = m_index.find(path);
-    return found == m_index.end() ? nullptr : &m_known[found->second];
-}
-
-void ContentCatalogue::markSeen(const CatalogueRecord* record)
-{
-    if (record != nullptr)
-        m_seen[static_cast<std::size_t>(record - m_known.data())].store(true, std::memory_order_relaxed);
+    text.remove_prefix(m_rootText.size());
+    while (!text.empty() && (text.front() == '/' || text.front() == '\\'))
+        text.remove_prefix(1);
+    return text;
 }
 
 void ContentCatalogue::add(const CatalogueFigures& figures)
@@ -238,6 +313,10 @@ void ContentCatalogue::writeBatch(std::vector<CatalogueRecord>& batch)
 {
     if (batch.empty())
         return;
+    // In path order, as the database keeps them: neighbours go into the same pages, which costs
+    // SQLite a third of the work of inserting them in the order they were read.
+    std::sort(batch.begin(), batch.end(),
+              [](const CatalogueRecord& a, const CatalogueRecord& b) { return a.path < b.path; });
     std::string error;
     {
         std::lock_guard storeLock(m_storeMutex);
@@ -263,13 +342,13 @@ void ContentCatalogue::scanEnded(bool completed)
         std::vector<std::string> newlyGone;
         std::vector<std::string> back;
         for (std::size_t i = 0; i < m_known.size(); ++i) {
-            const CatalogueRecord& record = m_known[i];
-            if (!m_seen[i].load(std::memory_order_relaxed)) {
-                gone.push_back(record.path);
+            const KnownRecords::Record& record = m_known.at(i);
+            if (!m_known.seen(i)) {
+                gone.emplace_back(m_known.path(i));
                 if (record.goneSince == 0)
-                    newlyGone.push_back(record.path);
+                    newlyGone.emplace_back(m_known.path(i));
             } else if (record.goneSince != 0) {
-                back.push_back(record.path);
+                back.emplace_back(m_known.path(i));
             }
         }
         {
@@ -357,22 +436,11 @@ std::shared_ptr<ContentCatalogue> OpenContentCatalogue(const std::filesystem::pa
                                                        const std::filesystem::path& file, bool verifyOnly,
                                                        std::vector<std::string>& notes)
 {
-    const std::filesystem::path key = CatalogueFolder(folder);
-    const std::filesystem::path where = file.empty() ? DefaultCatalogueFile(key) : file;
-    auto store = std::make_unique<CatalogueStore>(where, CataloguePathBytes(key),
-                                                  verifyOnly ? CatalogueStore::Access::ReadOnly
-                                                             : CatalogueStore::Access::ReadWrite);
-    if (!store->movedAside().empty()) {
-        const std::u8string aside = store->movedAside().u8string();
-        notes.push_back("The catalogue was damaged; it was moved aside as " +
-                        std::string(aside.begin(), aside.end()) + " and a new one records this scan.");
-    }
-    auto catalogue = std::make_shared<ContentCatalogue>(std::move(store), folder, verifyOnly);
-    if (catalogue->firstScan())
-        notes.push_back(verifyOnly
-                            ? "Nothing is recorded for this folder yet, so nothing can be compared."
-                            : "First scan of this folder with the catalogue: file contents are only "
-                              "recorded; later scans report files that changed without a modification.");
+    auto catalogue = std::make_shared<ContentCatalogue>(folder, file, verifyOnly);
+    std::vector<ScanNote> said;
+    catalogue->load(nullptr, said);
+    for (ScanNote& note : said)
+        notes.push_back(std::move(note.text));
     return catalogue;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "validator/catalogue/CatalogueStore.h"
+#include "validator/catalogue/KnownRecords.h"
 #include "validator/core/ContentCheck.h"
 
 #include <atomic>
@@ -18,7 +19,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace qvx {
@@ -36,14 +36,29 @@ struct CatalogueFigures
 class ContentCatalogue : public ContentCheck, public std::enable_shared_from_this<ContentCatalogue>
 {
 public:
-    // Records written together in one transaction at most, and the longest a record waits.
-    static constexpr std::size_t BatchSize = 2048;
+    // Records written together in one transaction at most, and the longest a record waits. A commit
+    // costs SQLite more than the rows in it: batches of 8192 took a third less of its time than 2048.
+    static constexpr std::size_t BatchSize = 8192;
     static constexpr std::chrono::milliseconds BatchInterval{1000};
 
-    // root: the folder exactly as the scan is given it (paths are made relative to it).
-    // verifyOnly: compare, write nothing.
-    ContentCatalogue(std::unique_ptr<CatalogueStore> store, std::filesystem::path root, bool verifyOnly);
+    // folder: the folder exactly as the scan is given it (paths are made relative to it); file: the
+    // catalogue's database, or empty for the folder's own in the user's data folder. verifyOnly:
+    // compare, write nothing. Nothing is opened until open() or load().
+    ContentCatalogue(std::filesystem::path folder, std::filesystem::path file, bool verifyOnly);
     ~ContentCatalogue() override;
+    ContentCatalogue(const ContentCatalogue&) = delete;
+    ContentCatalogue& operator=(const ContentCatalogue&) = delete;
+
+    // Opens the database and loads its records, on the scan's own thread. A catalogue that cannot be
+    // used says why in a warning; the first scan of a folder says that it only records.
+    ContentCheckStart open(const std::atomic<bool>& stop) override;
+    // The same on the caller's thread: throws CatalogueError when the catalogue cannot be used.
+    // False when stop (if given) was set before the records were loaded; nothing is held then.
+    bool load(const std::atomic<bool>* stop, std::vector<ScanNote>& notes);
+    // The records were loaded: the catalogue takes part in the scan.
+    bool opened() const;
+    // Why it could not be opened; empty when it was, or when a stop came first.
+    std::string openError() const;
 
     std::unique_ptr<ContentReader> newReader() override;
     void scanEnded(bool completed) override;
@@ -53,7 +68,7 @@ public:
     void finish();
 
     // Nothing was recorded before this scan: it can only record, not compare.
-    bool firstScan() const { return m_firstScan; }
+    bool firstScan() const { return m_firstScan.load(); }
     bool verifyOnly() const { return m_verifyOnly; }
     // Ends as finish() does and hands over the database, so that the lock on it goes with the caller's
     // use of it rather than with the scan's last thread (a reader held by the system keeps this object
@@ -68,9 +83,10 @@ public:
     std::string writeError() const;
 
     // What the reader threads call.
-    std::string relativePath(const std::filesystem::path& file) const;
-    const CatalogueRecord* known(const std::string& path);
-    void markSeen(const CatalogueRecord* record);
+    // The file's path relative to the folder, in catalogue bytes: a part of file's own spelling where
+    // it can be, else spelled in buffer.
+    std::string_view relativePath(const std::filesystem::path& file, std::string& buffer) const;
+    const KnownRecords& known() const { return m_known; }
     void add(const CatalogueFigures& figures);
     // Takes the records over (records is left empty) to be written with the next batch.
     void keep(std::vector<CatalogueRecord>& records);
@@ -79,15 +95,17 @@ private:
     void writeLoop();
     void writeBatch(std::vector<CatalogueRecord>& batch);
 
+    const std::filesystem::path m_folder;
+    const std::filesystem::path m_file;
     std::unique_ptr<CatalogueStore> m_store;
     const std::string m_rootText;
     const bool m_verifyOnly;
-    bool m_firstScan = false;
+    std::atomic<bool> m_firstScan = false;
+    bool m_opened = false;   // under m_mutex
+    std::string m_openError; // under m_mutex
 
-    // Loaded before the scan and read-only while it runs, so readers look up without a lock.
-    std::vector<CatalogueRecord> m_known;
-    std::unordered_map<std::string_view, std::size_t> m_index;
-    std::unique_ptr<std::atomic<bool>[]> m_seen;
+    // Loaded before the readers start and read-only while they run, so they look up without a lock.
+    KnownRecords m_known;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -104,9 +122,10 @@ private:
 // The folder's absolute, normalised spelling, without a trailing separator: the catalogue's key.
 std::filesystem::path CatalogueFolder(const std::filesystem::path& folder);
 
-// The catalogue for a scan of folder: file, or the folder's own in the user's data folder when file
-// is empty. notes receives what the user must be told first (a damaged catalogue moved aside, a
-// first scan that only records). Throws CatalogueError when it cannot be used.
+// The catalogue for a scan of folder, opened at once on the caller's thread (a scan opens its own on
+// a thread of its own): file, or the folder's own in the user's data folder when file is empty.
+// notes receives what the user must be told first (a damaged catalogue moved aside, a first scan
+// that only records). Throws CatalogueError when it cannot be used.
 std::shared_ptr<ContentCatalogue> OpenContentCatalogue(const std::filesystem::path& folder,
                                                        const std::filesystem::path& file, bool verifyOnly,
                                                        std::vector<std::string>& notes);

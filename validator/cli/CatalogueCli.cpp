@@ -24,24 +24,11 @@ std::filesystem::path catalogueFile(const CliOptions& options)
 
 } // namespace
 
-bool OpenScanCatalogue(const CliOptions& options, std::shared_ptr<ContentCatalogue>& catalogue)
+std::shared_ptr<ContentCatalogue> ScanCatalogue(const CliOptions& options)
 {
     if (!options.remember && !options.verifyOnly)
-        return true;
-    std::vector<std::string> notes;
-    try {
-        catalogue = OpenContentCatalogue(options.folder, catalogueFile(options), options.verifyOnly, notes);
-    } catch (const CatalogueError& error) {
-        printLine(error.what());
-        return false;
-    } catch (const std::exception& error) {
-        printLine(std::string("The catalogue cannot be used: ") + error.what());
-        return false;
-    }
-    for (const std::string& note : notes)
-        if (!options.quiet || note.find("damaged") != std::string::npos)
-            printLine(note);
-    return true;
+        return nullptr;
+    return std::make_shared<ContentCatalogue>(options.folder, catalogueFile(options), options.verifyOnly);
 }
 
 int FinishCatalogue(const CliOptions& options, ContentCatalogue* catalogue, int status, int usageStatus)
@@ -49,6 +36,9 @@ int FinishCatalogue(const CliOptions& options, ContentCatalogue* catalogue, int 
     std::unique_ptr<CatalogueStore> store;
     if (catalogue != nullptr) {
         store = catalogue->release();
+        // Why was said as the scan began; a stop before it was loaded is no error.
+        if (!catalogue->opened())
+            return catalogue->openError().empty() ? status : usageStatus;
         if (!options.quiet)
             printLine(CatalogueSummary(*catalogue));
         if (const std::string error = catalogue->writeError(); !error.empty()) {

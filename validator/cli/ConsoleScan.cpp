@@ -54,6 +54,13 @@ void ConsoleScan::apply(ScanUpdate& update)
     m_foldersFound = update.foldersFound;
     if (update.readingStarted)
         m_reading = true;
+    for (const ScanNote& note : update.notes) {
+        if (note.level == ScanNote::Level::Warning || m_settings.showInfoNotes) {
+            clearLine();
+            std::fwrite(note.text.data(), 1, note.text.size(), stderr);
+            std::fputc('\n', stderr);
+        }
+    }
     if (!update.findings.empty()) {
         // One write for all findings of an update: a scan with many failures must not wait on a
         // flush per line, and a reader at the other end of a pipe still sees them as they come.

@@ -30,6 +30,7 @@ public:
     struct Settings
     {
         bool showProgress = false; // live progress line on standard error
+        bool showInfoNotes = true; // notes that are no warning, on standard error (warnings always)
         bool keepFailures = false; // keep the failed paths (for the log export)
         bool keepFindings = false; // keep every finding as a report entry (for the CSV export)
         char pathEnd = '\n';       // what ends each failed path on standard output

@@ -81,9 +81,7 @@ int main(int argc, char** argv)
     }
 
 #ifdef QVX_HAVE_CATALOGUE
-    std::shared_ptr<qvx::ContentCatalogue> catalogue;
-    if (!OpenScanCatalogue(options, catalogue))
-        return ExitUsage;
+    const std::shared_ptr<qvx::ContentCatalogue> catalogue = ScanCatalogue(options);
     if (!ScanWanted(options))
         return FinishCatalogue(options, nullptr, ExitAllRead, ExitUsage);
 #else
@@ -97,13 +95,16 @@ int main(int argc, char** argv)
     InstallStopHandler();
     qvx::ScanSettings scanSettings;
 #ifdef QVX_HAVE_CATALOGUE
+    // Asked for, the catalogue is no option: a scan that cannot use it reads nothing.
     scanSettings.contentCheck = catalogue;
+    scanSettings.contentCheckRequired = true;
 #endif
     scanSettings.deviceReads = !options.cached;
     scanSettings.readers = options.jobs;
     if (options.slowRead)
         scanSettings.slowReadThreshold = *options.slowRead;
     ConsoleScan scan({.showProgress = !options.quiet && StandardErrorIsTerminal(),
+                      .showInfoNotes = !options.quiet,
                       .keepFailures = options.exportFolder.has_value(),
                       .keepFindings = options.csvFile.has_value(),
                       .pathEnd = options.nullEnds ? '\0' : '\n',
@@ -122,6 +123,10 @@ int main(int argc, char** argv)
     if (options.metricsFile)
         scan.setCheckpoint([&] { saveMetrics(true, false); }, std::chrono::minutes(1));
     const bool completed = scan.run(options.folder);
+#ifdef QVX_HAVE_CATALOGUE
+    if (catalogue && !catalogue->openError().empty())
+        return ExitUsage; // said why as the scan began
+#endif
     if (!options.quiet) {
         printError(scan.summaryLine(!completed));
         if (const std::string cached = scan.cachedFilesLine(); !cached.empty())

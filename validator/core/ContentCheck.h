@@ -4,11 +4,14 @@
 
 #include "validator/core/ScanFinding.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace qvx {
 
@@ -20,12 +23,35 @@ struct FileIdentity
     std::int64_t modifiedNs = 0;
 };
 
+// Something the user should be told about a scan that is neither a file's finding nor a figure.
+struct ScanNote
+{
+    enum class Level
+    {
+        Info,    // e.g. a first scan that can only record
+        Warning, // something went wrong beside the scan (a catalogue damaged or held elsewhere)
+    };
+    Level level = Level::Info;
+    std::string text;
+
+    friend bool operator==(const ScanNote&, const ScanNote&) = default;
+};
+
+// How a content check's preparation went.
+struct ContentCheckStart
+{
+    // False: the scan goes on without the check (or ends, when the check was required).
+    bool usable = true;
+    std::vector<ScanNote> notes;
+};
+
 // One per reader thread, used by that thread only.
 class ContentReader
 {
 public:
     virtual ~ContentReader() = default;
-    // A file has been opened for reading; identity as the open file tells it.
+    // A file has been opened for reading; identity as the open file tells it. file stays valid until
+    // end() has returned.
     virtual void begin(const std::filesystem::path& file, const FileIdentity& identity) = 0;
     // The file's bytes, in order from its first, as they are read.
     virtual void add(std::span<const std::byte> bytes) = 0;
@@ -41,6 +67,16 @@ class ContentCheck
 {
 public:
     virtual ~ContentCheck() = default;
+    // Called once, on a thread of the scan's own while the folders are counted, before any reader
+    // starts: the place for slow preparation (opening a database, loading what it holds), which
+    // must never run on a front end's thread. stop is set (and notified) when the scan is asked to
+    // stop: long work looks at it now and then and gives up. A check that is not usable is left
+    // alone afterwards (no reader, no end). Any exception counts as not usable, its text a warning.
+    virtual ContentCheckStart open(const std::atomic<bool>& stop)
+    {
+        (void)stop;
+        return {};
+    }
     // Called by each reader thread when it starts.
     virtual std::unique_ptr<ContentReader> newReader() = 0;
     // Called once after every reader has ended (or been left behind), on the scan's own thread.

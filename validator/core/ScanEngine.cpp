@@ -15,6 +15,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -58,7 +60,8 @@ struct ScanEngine::Run
     Run(std::filesystem::path rootFolder, const ScanSettings& settings, ScanListener* scanListener)
         : root(std::move(rootFolder)), mode(settings.deviceReads ? ReadMode::Device : ReadMode::Cached),
           chosenReaders(settings.readers), slowReadThreshold(settings.slowReadThreshold),
-          contentCheck(settings.contentCheck), finished(OrderWindow, false), listener(scanListener)
+          contentCheckRequired(settings.contentCheckRequired), contentCheck(settings.contentCheck),
+          finished(OrderWindow, false), listener(scanListener)
     {
     }
 
@@ -67,7 +70,9 @@ struct ScanEngine::Run
     const ReadMode mode;
     const int chosenReaders;
     const std::chrono::milliseconds slowReadThreshold;
-    const std::shared_ptr<ContentCheck> contentCheck;
+    const bool contentCheckRequired;
+    // Fixed before the readers start: dropped when it cannot be used.
+    std::shared_ptr<ContentCheck> contentCheck;
 
     // --- Written by the scan's threads, read anywhere ---
     std::atomic<bool> stop{false};
@@ -106,6 +111,8 @@ struct ScanEngine::Run
     std::optional<std::filesystem::path> folderQueued;
     std::optional<std::filesystem::path> currentFile;
     std::vector<ScanFinding> findings; // reported, not yet taken
+    std::vector<ScanNote> notes;       // not yet taken
+    bool contentCheckDropped = false;  // not yet taken
     std::deque<FileJob> jobs;
     bool jobsClosed = false;
     std::uint64_t firstUnfinished = 0; // every file listed before it is done
@@ -520,6 +527,34 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
         tree.truncate(std::max<std::size_t>(merged, 1)); // the folders still queued are dropped
 }
 
+// Prepares the content check beside the counting pass and tells the front end what it said.
+// Returns whether the readers may use it.
+bool openContentCheck(const std::shared_ptr<ScanEngine::Run>& run)
+{
+    ContentCheckStart start;
+    try {
+        start = run->contentCheck->open(run->stop);
+    } catch (const std::exception& error) {
+        start = {.usable = false, .notes = {{ScanNote::Level::Warning, error.what()}}};
+    }
+    // Stopped while it prepared: nothing worth telling.
+    const bool dropped = !start.usable && !run->stop.load();
+    if (dropped && run->contentCheckRequired)
+        run->stop.store(true); // the counting ends at its next entry
+    if (start.notes.empty() && !dropped)
+        return start.usable;
+    {
+        std::lock_guard lock(run->mutex);
+        if (run->finalized)
+            return start.usable;
+        std::move(start.notes.begin(), start.notes.end(), std::back_inserter(run->notes));
+        run->contentCheckDropped = run->contentCheckDropped || dropped;
+        run->raiseEvent();
+    }
+    run->tellListener();
+    return start.usable;
+}
+
 } // namespace
 
 void ScanEngine::runScan(std::shared_ptr<Run> run)
@@ -528,6 +563,11 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
                         : run->mode == ReadMode::Cached
                             ? std::min(AutomaticReaderCount(run->root), CachedReaderCount())
                             : AutomaticReaderCount(run->root);
+    // The content check prepares (a catalogue loads its records) while the folders are counted.
+    std::thread opening;
+    bool checkUsable = false;
+    if (run->contentCheck)
+        opening = std::thread([&run, &checkUsable] { checkUsable = openContentCheck(run); });
     ScanState counting;
     CountingObserver observer(*run, counting);
     if (readers == 1)
@@ -535,6 +575,10 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
     else
         countInParallel(run, readers, counting, observer);
     observer.pumpEvents();
+    if (opening.joinable())
+        opening.join();
+    if (!checkUsable)
+        run->contentCheck.reset();
     if (run->stop.load()) {
         run->finalize(false);
         run->controllerDone.store(true);
@@ -681,6 +725,7 @@ void ScanEngine::requestStop()
     if (!m_run)
         return;
     m_run->stop.store(true);
+    m_run->stop.notify_all(); // a content check may be waiting on it while it prepares
     {
         std::lock_guard lock(m_run->mutex);
         m_run->jobReady.notify_all();
@@ -729,6 +774,8 @@ ScanUpdate ScanEngine::takeUpdate()
     update.readingStarted = std::exchange(run.readingStartedUntaken, false);
     update.currentFile = std::exchange(run.currentFile, std::nullopt);
     update.findings.swap(run.findings);
+    update.notes.swap(run.notes);
+    update.contentCheckDropped = std::exchange(run.contentCheckDropped, false);
     if (run.finalized && !run.endTaken) {
         update.ended = run.end;
         run.endTaken = true;

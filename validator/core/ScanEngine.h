@@ -43,6 +43,9 @@ struct ScanSettings
     std::chrono::milliseconds slowReadThreshold{1000};
     // Sees every file's content as it is read (a catalogue of hashes); none when empty.
     std::shared_ptr<ContentCheck> contentCheck{};
+    // A content check that cannot be used ends the scan before anything is read, rather than the
+    // scan reading without it.
+    bool contentCheckRequired = false;
 };
 
 // Told, on any thread, that the scan has something new that its front end should take at once
@@ -70,6 +73,10 @@ struct ScanUpdate
     // Failures and warnings reported since, in the order of the listing; figures.FailureCount
     // and figures.WarningCount count them.
     std::vector<ScanFinding> findings;
+    // What the user should be told beside the findings (from the content check as it opens).
+    std::vector<ScanNote> notes;
+    // The content check could not be used; the scan reads without it (once per scan).
+    bool contentCheckDropped = false;
     // The scan has ended (once per scan); the figures are final.
     std::optional<ScanEnd> ended;
 };

@@ -46,9 +46,9 @@ void ScanDriver::requestStop()
     m_engine.requestStop();
 }
 
-// The catalogue of file contents when the options ask for one. What the user must know (a first scan
-// only records, a damaged catalogue was moved aside) is shown beside the scan without holding it; a
-// catalogue that cannot be used is reported and the scan runs without it.
+// The catalogue of file contents when the options ask for one. The scan opens and loads it on a
+// thread of its own (a large one takes seconds, a locked one must not hold the window) and tells
+// what the user must know through its updates (showScanNotes).
 std::shared_ptr<ContentCheck> ScanDriver::openCatalogue(const QString& folder)
 {
 #ifdef QVX_HAVE_CATALOGUE
@@ -56,29 +56,29 @@ std::shared_ptr<ContentCheck> ScanDriver::openCatalogue(const QString& folder)
     m_catalogue.reset();
     if (!m_store.readBool(kRememberContents, false))
         return {};
-    std::vector<std::string> notes;
-    try {
-        m_catalogue = qvx::OpenContentCatalogue(
-            qvx::pathFromText(folder), qvx::pathFromText(m_store.readText(kCatalogueFile)), false, notes);
-    } catch (const std::exception& error) {
-        notes.push_back(error.what());
-        notes.push_back("This scan does not use the catalogue.");
-    }
-    if (!notes.empty()) {
-        QStringList lines;
-        for (const std::string& note : notes)
-            lines << QString::fromStdString(note);
-        auto* box = new QMessageBox(QMessageBox::Information, m_window->windowTitle(),
-                                    lines.join(QLatin1Char('\n')), QMessageBox::Ok, m_window);
-        box->setObjectName(QStringLiteral("catalogueNote"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    }
+    m_catalogue = std::make_shared<ContentCatalogue>(pathFromText(folder),
+                                                     pathFromText(m_store.readText(kCatalogueFile)), false);
     return m_catalogue;
 #else
     Q_UNUSED(folder);
     return nullptr; // this build has no catalogue
 #endif
+}
+
+// What the catalogue had to say as it opened (a first scan only records, a damaged catalogue was
+// moved aside, one that cannot be used), shown beside the scan without holding it.
+void ScanDriver::showScanNotes(const std::vector<ScanNote>& notes, bool catalogueDropped)
+{
+    QStringList lines;
+    for (const ScanNote& note : notes)
+        lines << QString::fromStdString(note.text);
+    if (catalogueDropped)
+        lines << tr("This scan does not use the catalogue.");
+    auto* box = new QMessageBox(QMessageBox::Information, m_window->windowTitle(),
+                                lines.join(QLatin1Char('\n')), QMessageBox::Ok, m_window);
+    box->setObjectName(QStringLiteral("catalogueNote"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void ScanDriver::scanEvent()
@@ -93,6 +93,8 @@ void ScanDriver::deliverUpdate()
     if (!m_running)
         return;
     const ScanUpdate update = m_engine.takeUpdate();
+    if (!update.notes.empty() || update.contentCheckDropped)
+        showScanNotes(update.notes, update.contentCheckDropped);
     emit updated(update);
     if (!update.ended)
         return;
@@ -101,7 +103,8 @@ void ScanDriver::deliverUpdate()
 #ifdef QVX_HAVE_CATALOGUE
     if (m_catalogue) {
         m_catalogue->release();
-        emit catalogueSummary(QString::fromStdString(qvx::CatalogueSummary(*m_catalogue)));
+        if (m_catalogue->opened())
+            emit catalogueSummary(QString::fromStdString(qvx::CatalogueSummary(*m_catalogue)));
     }
 #endif
     m_catalogue.reset();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QTimer;
 class QWidget;
@@ -56,6 +57,7 @@ private:
     void scanEvent() override;
     void deliverUpdate();
     std::shared_ptr<ContentCheck> openCatalogue(const QString& folder);
+    void showScanNotes(const std::vector<ScanNote>& notes, bool catalogueDropped);
 
     QWidget* m_window;
     SettingsStore& m_store;

@@ -5,6 +5,7 @@
 #include "tests/validator/core/ScanTestTree.h"
 #include "validator/catalogue/ContentCatalogue.h"
 #include "validator/catalogue/HashExport.h"
+#include "validator/catalogue/KnownRecords.h"
 
 #include <algorithm>
 #include <csignal>
@@ -62,27 +63,56 @@ struct CatalogueScan
     CatalogueFigures figures;
     std::vector<std::string> gone;
     std::vector<std::string> notes;
+    std::vector<qvx::ScanNote::Level> levels; // of the notes
+    bool dropped = false;                     // the scan went on without the catalogue
+    bool opened = false;
     std::string summary;
     bool firstScan = false;
 };
 
-// A whole scan of root with the catalogue in database (verifyOnly: comparing only).
+// A whole scan of root with the catalogue in database (verifyOnly: comparing only), opened by the scan
+// as the front ends have it do, its notes taken from the scan's updates.
 CatalogueScan scanWith(const fs::path& root, const fs::path& database, bool verifyOnly = false,
-                       const std::function<void(qvx::ScanEngine&, const qvx::ScanUpdate&)>& onUpdate = {})
+                       const std::function<void(qvx::ScanEngine&, const qvx::ScanUpdate&)>& onUpdate = {},
+                       bool required = false)
 {
     CatalogueScan scan;
-    const auto catalogue = qvx::OpenContentCatalogue(root, database, verifyOnly, scan.notes);
-    scan.firstScan = catalogue->firstScan();
+    const auto catalogue = std::make_shared<qvx::ContentCatalogue>(root, database, verifyOnly);
     qvx::ScanSettings settings;
     settings.deviceReads = false;
     settings.readers = 4;
     settings.contentCheck = catalogue;
-    scan.result = scan_test::runScan(root, settings, onUpdate);
+    settings.contentCheckRequired = required;
+    scan.result =
+        scan_test::runScan(root, settings, [&](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+            for (const qvx::ScanNote& note : update.notes) {
+                scan.notes.push_back(note.text);
+                scan.levels.push_back(note.level);
+            }
+            scan.dropped = scan.dropped || update.contentCheckDropped;
+            if (onUpdate)
+                onUpdate(engine, update);
+        });
     catalogue->release();
+    scan.opened = catalogue->opened();
+    scan.firstScan = catalogue->firstScan();
     scan.figures = catalogue->figures();
     scan.gone = catalogue->gonePaths();
     scan.summary = qvx::CatalogueSummary(*catalogue);
     return scan;
+}
+
+// The scan read every file without the catalogue, which said why it could not be used.
+void expectReadWithoutCatalogue(const CatalogueScan& scan, const std::string& why)
+{
+    EXPECT_EQ(scan.result.end, qvx::ScanEnd::Completed);
+    EXPECT_EQ(scan.result.figures.FilesProcessed, scan.result.figures.FilesTotal);
+    EXPECT_TRUE(scan.result.findings.empty());
+    EXPECT_TRUE(scan.dropped);
+    EXPECT_FALSE(scan.opened);
+    ASSERT_EQ(scan.notes.size(), 1u);
+    EXPECT_EQ(scan.levels[0], qvx::ScanNote::Level::Warning);
+    EXPECT_NE(scan.notes[0].find(why), std::string::npos) << scan.notes[0];
 }
 
 std::map<std::string, CatalogueRecord> records(const fs::path& root, const fs::path& database)
@@ -145,6 +175,8 @@ TEST_F(ContentCatalogueTest, FirstScanOnlyRecordsAndTheNextVerifiesEveryFile)
     EXPECT_TRUE(first.firstScan);
     ASSERT_EQ(first.notes.size(), 1u);
     EXPECT_NE(first.notes[0].find("only recorded"), std::string::npos) << first.notes[0];
+    EXPECT_EQ(first.levels[0], qvx::ScanNote::Level::Info);
+    EXPECT_FALSE(first.dropped);
     EXPECT_EQ(first.figures.added, 4);
     EXPECT_TRUE(first.result.failures.empty());
 
@@ -270,7 +302,8 @@ TEST_F(ContentCatalogueTest, GoneFilesAreCountedAndListedNewOnesRecordedButAStop
 
 TEST_F(ContentCatalogueTest, VerifyOnlyComparesAndWritesNothing)
 {
-    EXPECT_THROW(scanWith(m_root, m_database, true), qvx::CatalogueError); // nothing to compare with
+    // Nothing to compare with.
+    expectReadWithoutCatalogue(scanWith(m_root, m_database, true), "Nothing is remembered of this folder");
     EXPECT_FALSE(fs::exists(m_database));
 
     scanWith(m_root, m_database);
@@ -352,6 +385,15 @@ TEST_F(ContentCatalogueTest, ASecondUserOfTheSameCatalogueIsRefusedWhileTheFirst
                     << error.what();
             }
         }
+        // Another scan in this process reads without it and says why; one that needs it (as qvx-cli
+        // does) ends before it reads anything.
+        expectReadWithoutCatalogue(scanWith(m_root, m_database), "in use by another scan");
+        const CatalogueScan required = scanWith(m_root, m_database, false, {}, true);
+        EXPECT_EQ(required.result.end, qvx::ScanEnd::StoppedCounting);
+        EXPECT_EQ(required.result.figures.FilesProcessed, 0);
+        EXPECT_TRUE(required.dropped);
+        ASSERT_EQ(required.notes.size(), 1u);
+        EXPECT_NE(required.notes[0].find("in use by another scan"), std::string::npos) << required.notes[0];
         // Another process: qvx-cli is refused with the reason and a usage status.
         const auto [status, output] =
             shell(std::string(QVX_CLI_PROGRAM) + " --quiet --remember --catalogue " + quoted(m_database) +
@@ -360,6 +402,29 @@ TEST_F(ContentCatalogueTest, ASecondUserOfTheSameCatalogueIsRefusedWhileTheFirst
         EXPECT_NE(output.find("in use by another scan"), std::string::npos) << output;
     }
     EXPECT_EQ(scanWith(m_root, m_database).figures.verified, 4); // free again once the first has ended
+}
+
+// Loading a large catalogue gives up when the scan is stopped, and lets go of the database.
+TEST_F(ContentCatalogueTest, AStopWhileTheRecordsLoadEndsTheLoadingAndReleasesTheCatalogue)
+{
+    {
+        qvx::CatalogueStore store(m_database, qvx::CataloguePathBytes(qvx::CatalogueFolder(m_root)),
+                                  qvx::CatalogueStore::Access::ReadWrite);
+        std::vector<CatalogueRecord> many(20000);
+        for (std::size_t i = 0; i < many.size(); ++i)
+            many[i].path = "folder/file " + std::to_string(i);
+        store.write(many);
+    }
+    qvx::ContentCatalogue catalogue(m_root, m_database, false);
+    const std::atomic<bool> stop{true};
+    const qvx::ContentCheckStart start = catalogue.open(stop);
+    EXPECT_FALSE(start.usable);
+    EXPECT_TRUE(start.notes.empty()); // a stop is no fault to report
+    EXPECT_FALSE(catalogue.opened());
+    EXPECT_TRUE(catalogue.openError().empty());
+
+    std::vector<std::string> notes;
+    EXPECT_TRUE(qvx::OpenContentCatalogue(m_root, m_database, false, notes)->opened()); // free again
 }
 
 TEST_F(ContentCatalogueTest, ADamagedCatalogueIsMovedAsideAndReported)
@@ -386,12 +451,14 @@ TEST_F(ContentCatalogueTest, ADamagedCatalogueIsMovedAsideAndReported)
         writeText(m_database, damage.bytes);
 
         // Comparing only, it is reported and left where it is.
-        EXPECT_THROW(scanWith(m_root, m_database, true), qvx::CatalogueError);
+        expectReadWithoutCatalogue(scanWith(m_root, m_database, true), "is damaged");
         EXPECT_EQ(readText(m_database), damage.bytes);
 
         const CatalogueScan scan = scanWith(m_root, m_database);
-        ASSERT_FALSE(scan.notes.empty());
+        ASSERT_EQ(scan.notes.size(), 2u); // and that it only records
+        EXPECT_EQ(scan.levels[0], qvx::ScanNote::Level::Warning);
         EXPECT_NE(scan.notes[0].find("damaged"), std::string::npos) << scan.notes[0];
+        EXPECT_FALSE(scan.dropped);
         EXPECT_TRUE(scan.firstScan);
         std::vector<fs::path> aside;
         for (const auto& entry : fs::directory_iterator(m_database.parent_path()))
@@ -444,6 +511,32 @@ TEST_F(ContentCatalogueTest, TheChecksumListIsCheckedByXxhsum)
     EXPECT_NE(badOutput.find("sub/c.txt: FAILED"), std::string::npos) << badOutput;
 }
 
+// Every record is found by its exact bytes, whatever their hashes share, and nothing else is.
+TEST(KnownRecords, FindsEachPathByItsBytesAndNoOther)
+{
+    std::vector<std::string> paths{"", "a", "a/b", "a/b/", "caf\xe9", std::string("nul\0inside", 10)};
+    for (int i = 0; i < 5000; ++i)
+        paths.push_back("d" + std::to_string(i % 37) + "/f" + std::to_string(i) + ".bin");
+    qvx::KnownRecords known;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        CatalogueRecord record;
+        record.path = paths[i];
+        record.size = static_cast<std::int64_t>(i);
+        known.add(record);
+    }
+    known.seal();
+    ASSERT_EQ(known.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::size_t index = known.find(paths[i]);
+        ASSERT_NE(index, qvx::KnownRecords::None) << paths[i];
+        EXPECT_EQ(known.path(index), paths[i]);
+        EXPECT_EQ(known.at(index).size, static_cast<std::int64_t>(i));
+    }
+    for (const std::string missing : {"b", "a/", "d0/f0.bi", "d0/f0.bin ", "nul", "d36/f5000.bin"})
+        EXPECT_EQ(known.find(missing), qvx::KnownRecords::None) << missing;
+    EXPECT_EQ(qvx::KnownRecords().find("a"), qvx::KnownRecords::None); // nothing loaded
+}
+
 TEST(HashListLine, GivesTheCanonicalDigitsThenTwoSpacesAndThePath)
 {
     CatalogueRecord record;
@@ -456,13 +549,14 @@ TEST(HashListLine, GivesTheCanonicalDigitsThenTwoSpacesAndThePath)
 // its file, and a clean scan completes it.
 TEST_F(ContentCatalogueTest, AKilledRecordingScanLeavesACatalogueThatOpensAndHoldsItsCommittedBatches)
 {
+    // Several of the catalogue's batches (8192 records), so that the scan is killed between them.
     const fs::path big = m_scratch.path() / "big";
-    constexpr int Files = 12000;
+    constexpr int Files = 36000;
     for (int folder = 0; folder < 12; ++folder) {
         fs::create_directories(big / std::to_string(folder));
         for (int file = 0; file < Files / 12; ++file)
             writeText(big / std::to_string(folder) / std::to_string(file),
-                      std::to_string(folder * 1000 + file));
+                      std::to_string(folder * 10000 + file));
     }
     const std::string program = QVX_CLI_PROGRAM;
     const std::string catalogueArgument = m_database.string();
@@ -476,7 +570,8 @@ TEST_F(ContentCatalogueTest, AKilledRecordingScanLeavesACatalogueThatOpensAndHol
     pid_t child = -1;
     ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
 
-    // Killed as soon as its first batch has reached the write-ahead log, well before its end.
+    // Killed once its first batch (some 450 KiB of pages) has been committed to the write-ahead log,
+    // well before its end.
     fs::path wal = m_database;
     wal += "-wal";
     int status = 0;
@@ -488,7 +583,7 @@ TEST_F(ContentCatalogueTest, AKilledRecordingScanLeavesACatalogueThatOpensAndHol
             exited = true;
             break;
         }
-        if (fs::file_size(wal, ignored) > 64 * 1024 && !ignored)
+        if (fs::file_size(wal, ignored) > 1024 * 1024 && !ignored)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2)); // polling a file another process writes
     }

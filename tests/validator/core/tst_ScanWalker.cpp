@@ -9,8 +9,11 @@
 #include "validator/core/ScanWalker.h"
 
 #include <array>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
+#include <span>
+#include <stdexcept>
 
 using namespace scan_test;
 
@@ -112,6 +115,141 @@ TEST_F(ScanWalker, readsInBlocksOfTheirMode)
         if (device.pastCache) {
             EXPECT_EQ(device.reads, c.deviceReads);
         }
+    }
+}
+
+// A check of the content that prepares as a test tells it to, and counts what the scan asks of it.
+class PreparedContent : public qvx::ContentCheck
+{
+public:
+    enum class Opening
+    {
+        Usable,
+        Unusable,
+        Throws,
+        WaitsForStop, // as a long load does that looks at the stop request
+    };
+
+    PreparedContent(Opening opening, std::vector<qvx::ScanNote> notes)
+        : m_opening(opening), m_notes(std::move(notes))
+    {
+    }
+
+    qvx::ContentCheckStart open(const std::atomic<bool>& stop) override
+    {
+        switch (m_opening) {
+        case Opening::Usable:
+            return {.usable = true, .notes = m_notes};
+        case Opening::Unusable:
+            return {.usable = false, .notes = m_notes};
+        case Opening::Throws:
+            throw std::runtime_error("the check broke");
+        case Opening::WaitsForStop:
+            stop.wait(false);
+            sawStop = true;
+            return {.usable = true, .notes = m_notes};
+        }
+        return {};
+    }
+    std::unique_ptr<qvx::ContentReader> newReader() override
+    {
+        ++readers;
+        return std::make_unique<Reader>(files);
+    }
+    void scanEnded(bool) override { ended = true; }
+
+    std::atomic<int> readers{0};
+    std::atomic<int> files{0};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> sawStop{false};
+
+private:
+    class Reader : public qvx::ContentReader
+    {
+    public:
+        explicit Reader(std::atomic<int>& files) : m_files(files) {}
+        void begin(const fs::path&, const qvx::FileIdentity&) override {}
+        void add(std::span<const std::byte>) override {}
+        std::optional<qvx::ScanFinding> end(bool) override
+        {
+            ++m_files;
+            return std::nullopt;
+        }
+
+    private:
+        std::atomic<int>& m_files;
+    };
+
+    const Opening m_opening;
+    const std::vector<qvx::ScanNote> m_notes;
+};
+
+// The check prepares on the scan's own thread; what it says reaches the front end through the
+// updates, and one that cannot be used leaves the scan reading without it, or ends a scan that
+// needs it before anything is read.
+TEST_F(ScanWalker, contentCheckPreparesBesideTheCountingAndSaysWhatItMustThroughTheUpdates)
+{
+    using Opening = PreparedContent::Opening;
+    using Level = qvx::ScanNote::Level;
+    struct Case
+    {
+        const char* name;
+        Opening opening;
+        bool required;
+        std::vector<qvx::ScanNote> notes; // said by the check
+        qvx::ScanEnd end;
+        bool dropped;
+        std::vector<qvx::ScanNote> told; // reaching the front end
+    };
+    const qvx::ScanNote first{Level::Info, "only records"};
+    const qvx::ScanNote held{Level::Warning, "held by another scan"};
+    const std::vector<Case> cases{
+        {"usable", Opening::Usable, false, {first}, qvx::ScanEnd::Completed, false, {first}},
+        {"usable, quiet", Opening::Usable, true, {}, qvx::ScanEnd::Completed, false, {}},
+        {"unusable", Opening::Unusable, false, {held}, qvx::ScanEnd::Completed, true, {held}},
+        {"unusable, required", Opening::Unusable, true, {held}, qvx::ScanEnd::StoppedCounting, true, {held}},
+        {"throws",
+         Opening::Throws,
+         false,
+         {},
+         qvx::ScanEnd::Completed,
+         true,
+         {{Level::Warning, "the check broke"}}},
+        {"stopped while preparing",
+         Opening::WaitsForStop,
+         false,
+         {first},
+         qvx::ScanEnd::StoppedCounting,
+         false,
+         {first}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto check = std::make_shared<PreparedContent>(test.opening, test.notes);
+        std::vector<qvx::ScanNote> told;
+        int dropped = 0;
+        const ScanResult result =
+            runScan(m_root,
+                    {.deviceReads = false,
+                     .readers = 2,
+                     .contentCheck = check,
+                     .contentCheckRequired = test.required},
+                    [&](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+                        told.insert(told.end(), update.notes.begin(), update.notes.end());
+                        dropped += update.contentCheckDropped ? 1 : 0;
+                        if (test.opening == Opening::WaitsForStop)
+                            engine.requestStop();
+                    });
+        ASSERT_EQ(result.end, test.end);
+        EXPECT_EQ(told, test.told);
+        EXPECT_EQ(dropped, test.dropped ? 1 : 0);
+        const bool read = test.end == qvx::ScanEnd::Completed;
+        EXPECT_EQ(result.figures.FilesProcessed, read ? 6 : 0);
+        const bool used = read && !test.dropped;
+        EXPECT_EQ(check->files, used ? 6 : 0);
+        EXPECT_EQ(check->readers > 0, used);
+        EXPECT_EQ(check->ended, used);
+        EXPECT_EQ(check->sawStop, test.opening == Opening::WaitsForStop);
     }
 }
 

@@ -11,6 +11,9 @@
 #include "validator/ui/FindingList.h"
 #include "validator/ui/InformationForm.h"
 #include "validator/ui/MainForm.h"
+#ifdef QVX_HAVE_CATALOGUE
+#include "validator/catalogue/ContentCatalogue.h"
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -312,6 +315,7 @@ private slots:
         win.verifyIdle();
     }
 
+#ifdef QVX_HAVE_CATALOGUE
     // With the catalogue on, the first scan says that it only records, and a later one lists a file
     // whose content changed though its size and time did not; each scan lets go of the catalogue.
     void rememberedContentsReportASilentChange()
@@ -346,6 +350,35 @@ private slots:
                  qPrintable(summary));
         QTRY_VERIFY(!win.w.findChild<QMessageBox*>(QStringLiteral("catalogueNote")));
     }
+
+    // A catalogue that another scan holds is no reason to hold the window or to skip the scan: the
+    // files are read without it, and the note says why.
+    void aCatalogueInUseLeavesTheScanReadingWithoutIt()
+    {
+        const QString root = makeFolder("held");
+        writeFile(root + "/a.bin", 3000);
+        const QString database = m_dir.filePath("held.sqlite");
+        std::vector<std::string> notes;
+        const auto holder =
+            qvx::OpenContentCatalogue(qvx::pathFromText(root), qvx::pathFromText(database), false, notes);
+        Window win;
+        win.store.writeBool(SettingsKeys::kRememberContents, true);
+        win.store.writeText(SettingsKeys::kCatalogueFile, database);
+        win.w.show();
+        win.scan(root);
+        auto* note = win.w.findChild<QMessageBox*>(QStringLiteral("catalogueNote"));
+        QVERIFY(note);
+        QVERIFY2(note->text().contains(QStringLiteral("in use by another scan")), qPrintable(note->text()));
+        QVERIFY2(note->text().endsWith(QStringLiteral("This scan does not use the catalogue.")),
+                 qPrintable(note->text()));
+        note->close();
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("1 / 1"));
+        QVERIFY(win.log().isEmpty());
+        QVERIFY(!win.get<QLabel>("lFailures")->toolTip().contains(QStringLiteral("Catalogue")));
+        win.verifyIdle();
+    }
+
+#endif
 
     void invalidFolderIsRefused_data()
     {
