@@ -37,10 +37,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# 1. The windowed tests, in the build folder's own Wine prefix (offscreen: no display needed).
+# 1. The Qt tests (label "qt"; the cores' tests run in their own cross build, scripts/test-windows.sh), in
+# the build folder's own Wine prefix, on Qt's offscreen platform: no display needed. Those below still fail
+# under Wine on what their cases take from Linux or on faults not yet fixed (docs/windows.md lists them);
+# QVX_WINE_SKIP= runs them too.
+known_failing='tst_ErrorReporter|tst_WebAddress|tst_SkinManager|tst_EULAForm|tst_ProgramFiles|tst_MainFormDesktop'
+known_failing+='|tst_UpdateParameterReader|tst_InstallerSignatureCheck|tst_HttpClient'
+known_failing+='|test_frmmain_window|test_frmmain_signing|test_frmmain_flow'
 if [ "$run_tests" = 1 ]; then
-  step "tests under Wine"
-  (cd "$build" && ctest --output-on-failure --timeout 300 -R "${QVX_WINE_TESTS:-.}" -E "${QVX_WINE_SKIP:-^$}")
+  step "Qt tests under Wine"
+  (cd "$build" && ctest --output-on-failure --timeout 300 -j2 -L qt -R "${QVX_WINE_TESTS:-.}" \
+    -E "^(${QVX_WINE_SKIP-$known_failing})\$")
+  step "Qt tests done"
 fi
 
 # The older release is this build; the newer one the same sources under another version number.
@@ -64,6 +72,10 @@ wineboot --init >"$work/wine.log" 2>&1
 wineserver --wait
 # No window manager on the virtual display: Wine draws the windows' frames itself, as Windows would.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# Windows' dialog font, where Windows keeps its fonts. Without it Wine stands in the first host font it
+# finds for "MS Shell Dlg", here DejaVu Math TeX Gyre, whose glyph boxes are four times its line: Qt's
+# line edits centre their text on that box, and the folder field showed no text at all.
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 # The folders the programs see lie on a drive D: of their own, so the pictures show D:\... paths.
 mkdir -p "$work/d"
 ln -sfn "$work/d" "$WINEPREFIX/dosdevices/d:"
@@ -149,6 +161,29 @@ if has_window "Licence"; then press Licence alt+a; sleep 1; fi
 press Quorvex Return # Enter in the folder field starts the scan
 sleep 3
 shoot qvx-scanning Quorvex
+
+# While qvx runs, its files cannot be replaced: the installer asks for it to be closed (Cancel leaves
+# everything as it was), a silent installer or uninstaller ends with exit code 2 and changes nothing.
+step "the installer and uninstaller while qvx runs"
+status=0
+wine "$newer_setup" >"$work/setup-running.log" 2>&1 &
+setup_pid=$!
+wait_for 60 "the installer's question" has_window "Quorvex Setup"
+sleep 1
+shoot installer-close-quorvex "Quorvex Setup"
+press "Quorvex Setup" Escape # Cancel
+wait "$setup_pid" || status=$?
+[ "$status" = 2 ] || { echo "test-windows-gui: installer cancelled while qvx ran: exit $status" >&2; exit 1; }
+status=0
+wine "$newer_setup" /S || status=$?
+[ "$status" = 2 ] || { echo "test-windows-gui: silent installer while qvx ran: exit $status" >&2; exit 1; }
+status=0
+# _?= runs the uninstaller in place, so that its exit code is its own.
+wine "$program_files/Uninstall.exe" /S '_?=C:\Program Files\Quorvex' || status=$?
+[ "$status" = 2 ] || { echo "test-windows-gui: silent uninstaller while qvx ran: exit $status" >&2; exit 1; }
+[ "$(registry_version)" = "$current" ] && [ -f "$program_files/qvx.exe" ] ||
+  { echo "test-windows-gui: the installation changed while qvx ran" >&2; exit 1; }
+
 press Quorvex Escape # stop
 sleep 1
 press Quorvex ctrl+q

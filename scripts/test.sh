@@ -34,9 +34,9 @@ fi
 # run here only once that Qt is in its cache (scripts/build-windows.sh makes it).
 windows_qt=${QVX_WINDOWS_CACHE:-/var/cache/quorvex-qt-mingw}/qt-6.4.2-mingw64/plugins/platforms/qwindows.dll
 if [ "${QVX_SKIP_WINDOWS_GUI:-0}" != 1 ] && [ -f "$windows_qt" ]; then
-  # The programs only: the Qt tests have not been brought to Windows yet (docs/windows.md).
-  WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-$root/build-windows} "$root/scripts/build-windows.sh" -DQVX_BUILD_TESTS=OFF
-  "$root/scripts/test-windows-gui.sh" --no-tests --no-pictures
+  # The programs and their Qt tests; the tests run under Wine before the installer and the update loop.
+  WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-$root/build-windows} "$root/scripts/build-windows.sh" -DQVX_BUILD_TESTS=ON
+  "$root/scripts/test-windows-gui.sh" --no-pictures
 else
   echo "Windows programs skipped: no Qt for Windows in its cache; scripts/build-windows.sh, then scripts/test-windows-gui.sh"
 fi

@@ -16,6 +16,10 @@ SetCompressor /SOLID lzma
 !define PRODUCT "Quorvex"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvex"
 !define FOLDER_VERB_KEY "Software\Classes\Directory\shell\Quorvex"
+; Held by qvx and qvx-cli while they run (common/running/RunningMark.h), also as "Global\..." for other
+; sessions. Windows refuses to replace or delete a running program's files: an update that met them half
+; way through would leave a mix of two versions, so the user closes the programs first.
+!define RUNNING_MARK "Quorvex.Running"
 
 Name "${PRODUCT}"
 OutFile "${OUT_FILE}"
@@ -44,6 +48,36 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; $1 becomes 1 when the named mark exists. Access denied: it exists, made by another user's program.
+!macro CheckMark NAME
+  System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${NAME}") p.r0 ?e'
+  Pop $2
+  ${If} $0 P<> 0
+    System::Call 'kernel32::CloseHandle(p r0)'
+    StrCpy $1 1
+  ${ElseIf} $2 = 5
+    StrCpy $1 1
+  ${EndIf}
+!macroend
+
+; Asks until no program of the package runs any more, or the user gives up (then nothing has changed).
+; A silent run cannot ask: it ends at once with exit code 2.
+!macro DefineCloseRunningPrograms PREFIX
+Function ${PREFIX}closeRunningPrograms
+  check:
+  StrCpy $1 0
+  !insertmacro CheckMark "${RUNNING_MARK}"
+  !insertmacro CheckMark "Global\${RUNNING_MARK}"
+  ${If} $1 = 1
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} is running. Close every Quorvex window and qvx-cli, then choose Retry." /SD IDCANCEL IDRETRY check
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro DefineCloseRunningPrograms ""
+!insertmacro DefineCloseRunningPrograms "un."
+
 Function .onInit
   ${IfNot} ${RunningX64}
     MessageBox MB_ICONSTOP "${PRODUCT} needs 64-bit Windows." /SD IDOK
@@ -51,11 +85,13 @@ Function .onInit
   ${EndIf}
   SetRegView 64
   SetShellVarContext all
+  Call closeRunningPrograms
 FunctionEnd
 
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
+  Call un.closeRunningPrograms
 FunctionEnd
 
 Section "Quorvex" SecMain

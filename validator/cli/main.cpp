@@ -3,6 +3,7 @@
 #ifdef QVX_HAVE_CATALOGUE
 #include "validator/cli/CatalogueCli.h"
 #endif
+#include "common/running/RunningMark.h"
 #include "validator/cli/CliLogExport.h"
 #include "validator/cli/CliOptions.h"
 #include "validator/cli/Console.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
     }
 #endif
 
+    // Held for the scan: an update installed meanwhile would find this program's files in use.
+    const qvx::RunningMark runningMark(qvx::kQuorvexRunningMark);
     InstallStopHandler();
     qvx::ScanSettings scanSettings;
 #ifdef QVX_HAVE_CATALOGUE

@@ -5,6 +5,7 @@
 #include "common/CommandLineGate.h"
 #include "common/CrashNotice.h"
 #include "common/ErrorReporter.h"
+#include "common/running/RunningMark.h"
 #include "validator/settings/SettingsStore.h"
 #include "validator/ui/ValidatorStart.h"
 
@@ -62,6 +63,8 @@ int main(int argc, char* argv[])
 
     qvx::announceCrashReports(crashFolder, QStringLiteral("Quorvex"));
 
+    // Held while the window is open: an update started from it waits until it is closed.
+    const qvx::RunningMark runningMark(qvx::kQuorvexRunningMark);
     qvx::SettingsStore store(qvx::SettingsStore::defaultFilePath());
     return qvx::ValidatorStart::run(
         store, QCoreApplication::applicationDirPath(),

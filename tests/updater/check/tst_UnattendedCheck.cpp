@@ -88,7 +88,8 @@ void tst_UnattendedCheck::answersWithoutAWindow()
     wrenlift.setProcessEnvironment(environment);
     wrenlift.setProcessChannelMode(QProcess::SeparateChannels);
     QSignalSpy ended(&wrenlift, &QProcess::finished);
-    wrenlift.start(QStringLiteral(WRENLIFT_PROGRAM), arguments);
+    // In text mode, as a console shows it: Windows ends the lines with CR LF.
+    wrenlift.start(QStringLiteral(WRENLIFT_PROGRAM), arguments, QIODevice::ReadWrite | QIODevice::Text);
     QVERIFY(ended.wait(60000)); // the server answers from this event loop
     QCOMPARE(wrenlift.exitStatus(), QProcess::NormalExit);
     QCOMPARE(QString::fromUtf8(wrenlift.readAllStandardOutput()), output.arg(server.port()));

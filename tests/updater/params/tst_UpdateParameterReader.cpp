@@ -11,9 +11,9 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace wrenlift; // the updater's parameters and PAD reading
-#endif
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "common/ErrorReporter.h"
 #include "tests/updater/ui/WindowFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -92,8 +93,10 @@ private slots:
 int main(int argc, char** argv)
 {
     // The screen: 1280x800 pixels, shown at 200 %.
-    QTemporaryDir config;
-    QFile screens(config.filePath(QStringLiteral("screens.json")));
+    // Relative to the working folder: the platform's options end at a colon, so a drive letter ("C:")
+    // would cut an absolute path short.
+    QTemporaryDir config(QStringLiteral("screens-XXXXXX"));
+    QFile screens(QDir::current().relativeFilePath(config.filePath(QStringLiteral("screens.json"))));
     if (!screens.open(QIODevice::WriteOnly))
         return 1;
     screens.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 800,

@@ -324,8 +324,10 @@ private slots:
 int main(int argc, char** argv)
 {
     // The screen: 1280x800 pixels, shown at 150 %.
-    QTemporaryDir config;
-    const QString screens = config.filePath(QStringLiteral("screens.json"));
+    // Relative to the working folder: the platform's options end at a colon, so a drive letter ("C:")
+    // would cut an absolute path short.
+    QTemporaryDir config(QStringLiteral("screens-XXXXXX"));
+    const QString screens = QDir::current().relativeFilePath(config.filePath(QStringLiteral("screens.json")));
     writeText(screens, R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 800,
                             "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));

@@ -245,16 +245,22 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expected");
         const QString here = QDir::currentPath();
+        const QString root = QDir::rootPath(); // "/", or a drive's root such as "C:/"
         QTest::newRow("none") << QStringList{} << QString();
         QTest::newRow("empty") << QStringList{QString()} << QString();
-        QTest::newRow("absolute") << QStringList{QStringLiteral("/data/photos")}
-                                  << QDir::toNativeSeparators(QStringLiteral("/data/photos"));
-        QTest::newRow("trailing separator") << QStringList{QStringLiteral("/data/photos/")}
-                                            << QDir::toNativeSeparators(QStringLiteral("/data/photos"));
+        QTest::newRow("absolute") << QStringList{root + QStringLiteral("data/photos")}
+                                  << QDir::toNativeSeparators(root + QStringLiteral("data/photos"));
+        QTest::newRow("trailing separator") << QStringList{root + QStringLiteral("data/photos/")}
+                                            << QDir::toNativeSeparators(root + QStringLiteral("data/photos"));
         QTest::newRow("relative") << QStringList{QStringLiteral("photos/../music")}
                                   << QDir::toNativeSeparators(here + QStringLiteral("/music"));
-        QTest::newRow("first of two") << QStringList{QStringLiteral("/a"), QStringLiteral("/b")}
-                                      << QDir::toNativeSeparators(QStringLiteral("/a"));
+        QTest::newRow("first of two") << QStringList{root + QStringLiteral("a"), root + QStringLiteral("b")}
+                                      << QDir::toNativeSeparators(root + QStringLiteral("a"));
+#ifdef Q_OS_WIN
+        // As Explorer's "Validate with Quorvex" and a command prompt pass it.
+        QTest::newRow("another drive")
+            << QStringList{QStringLiteral("D:\\Archive\\")} << QStringLiteral("D:\\Archive");
+#endif
     }
     void startFolderFromArguments()
     {
