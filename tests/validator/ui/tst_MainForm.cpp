@@ -362,8 +362,8 @@ private slots:
         const auto holder =
             qvx::OpenContentCatalogue(qvx::pathFromText(root), qvx::pathFromText(database), false, notes);
         Window win;
-        win.store.writeBool(SettingsKeys::kRememberContents, true);
-        win.store.writeText(SettingsKeys::kCatalogueFile, database);
+        win.store.writeBool(qvx::SettingsKeys::kRememberContents, true);
+        win.store.writeText(qvx::SettingsKeys::kCatalogueFile, database);
         win.w.show();
         win.scan(root);
         auto* note = win.w.findChild<QMessageBox*>(QStringLiteral("catalogueNote"));
