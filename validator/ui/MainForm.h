@@ -50,8 +50,6 @@ public:
     // without showing the window and without writing the settings.
     bool licenceRefused() const { return m_licenceRefused; }
 
-    // Shows the message in the message dialog and returns when the user has closed it.
-    void ShowPopup(const QString& message);
     // A folder named when the program was started: it takes the stored folder's place in the folder
     // field. The scan is not started.
     void setStartFolder(const QString& folder);
@@ -124,6 +122,8 @@ private:
     void DefaultButtons();
     // Appends one line to the failure log; nothing else (no scrolling, no selection).
     void AddToLog(const QString& path);
+    // Shows the message in the message dialog and returns when the user has closed it.
+    void ShowPopup(const QString& message);
     static QString BytesToKBytes(qint64 Bytes);
     static QString SecToTime(qint32 Secs);
     void UpdateAllProgress();
