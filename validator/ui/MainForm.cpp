@@ -192,7 +192,7 @@ void TfrmMain::createComponents()
     gbOptions->setTitle(tr("Folder to scan"));
     edDir = make<QLineEdit>(gbOptions, "edDir");
     edDir->setPlaceholderText(tr("Type a folder or choose one with the button"));
-    btnBrowseFolder = make<QToolButton>(gbOptions, "btnBrowseFolder");
+    auto* btnBrowseFolder = make<QToolButton>(gbOptions, "btnBrowseFolder");
     btnBrowseFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     btnBrowseFolder->setToolTip(tr("Choose the folder to scan"));
     gbOptions->resize(initialClientWidth - 2 * margin, gbOptions->height());
@@ -203,8 +203,8 @@ void TfrmMain::createComponents()
     BrowseForFolder = new FolderPicker(this);
     BrowseForFolder->setObjectName(QStringLiteral("BrowseForFolder"));
 
-    createProgressGroup(client);
-    createLogGroup(client);
+    QGroupBox* gbProgress = createProgressGroup(client);
+    QGroupBox* gbLog = createLogGroup(client);
 
     // Button row.
     btnScan = make<QPushButton>(client, "btnScan");
@@ -233,19 +233,19 @@ void TfrmMain::createComponents()
 
 // Live figures: one caption and one value per row. The values take the width the captions leave and
 // never ask for more, so changing their texts during a scan moves nothing.
-void TfrmMain::createProgressGroup(QWidget* client)
+QGroupBox* TfrmMain::createProgressGroup(QWidget* client)
 {
     using namespace MainFormLayout;
-    gbProgress = make<QGroupBox>(client, "gbProgress");
+    auto* gbProgress = make<QGroupBox>(client, "gbProgress");
     gbProgress->setTitle(tr("Progress"));
-    lFilesProcessed = makeLabel(gbProgress, "lFilesProcessed", QStringLiteral("0 / 0"));
-    lKBProcessed = makeLabel(gbProgress, "lKBProcessed", QStringLiteral("0 KB / 0 KB"));
-    lReadSpeed = makeLabel(gbProgress, "lReadSpeed", QStringLiteral("0 KB/s"));
-    lTimeRunning = makeLabel(gbProgress, "lTimeRunning", QStringLiteral("00:00:00"));
-    lTimeRemaining = makeLabel(gbProgress, "lTimeRemaining", QStringLiteral("00:00:00"));
-    lFailures = makeLabel(gbProgress, "lFailures", QStringLiteral("0"));
-    lScanning = makeLabel(gbProgress, "lScanning", QStringLiteral("N/A"));
-    lCurrentFile = makeLabel(gbProgress, "lCurrentFile", QStringLiteral("N/A"));
+    QLabel* lFilesProcessed = makeLabel(gbProgress, "lFilesProcessed", QStringLiteral("0 / 0"));
+    QLabel* lKBProcessed = makeLabel(gbProgress, "lKBProcessed", QStringLiteral("0 KB / 0 KB"));
+    QLabel* lReadSpeed = makeLabel(gbProgress, "lReadSpeed", QStringLiteral("0 KB/s"));
+    QLabel* lTimeRunning = makeLabel(gbProgress, "lTimeRunning", QStringLiteral("00:00:00"));
+    QLabel* lTimeRemaining = makeLabel(gbProgress, "lTimeRemaining", QStringLiteral("00:00:00"));
+    QLabel* lFailures = makeLabel(gbProgress, "lFailures", QStringLiteral("0"));
+    QLabel* lScanning = makeLabel(gbProgress, "lScanning", QStringLiteral("N/A"));
+    QLabel* lCurrentFile = makeLabel(gbProgress, "lCurrentFile", QStringLiteral("N/A"));
     pbAll = make<QProgressBar>(gbProgress, "pbAll");
     pbAll->setRange(0, 100);
     pbAll->setValue(0);
@@ -279,12 +279,13 @@ void TfrmMain::createProgressGroup(QWidget* client)
         .scanning = lScanning,
         .gauge = pbAll,
     });
+    return gbProgress;
 }
 
 // Failure log: each line a path, its reason beside it.
-void TfrmMain::createLogGroup(QWidget* client)
+QGroupBox* TfrmMain::createLogGroup(QWidget* client)
 {
-    gbLog = make<QGroupBox>(client, "gbLog");
+    auto* gbLog = make<QGroupBox>(client, "gbLog");
     gbLog->setTitle(tr("Files that failed"));
     lbLog = make<QListWidget>(gbLog, "lbLog");
     lbLog->setUniformItemSizes(true);
@@ -309,7 +310,7 @@ void TfrmMain::createLogGroup(QWidget* client)
     connect(sortByPath, &QAction::triggered, this, [this] { sortFindings(*lbLog, FindingSort::Path); });
     connect(sortByReason, &QAction::triggered, this, [this] { sortFindings(*lbLog, FindingSort::Reason); });
 
-    pmLog = new QMenu(this);
+    auto* pmLog = new QMenu(this);
     pmLog->setObjectName(QStringLiteral("pmLog"));
     addMenuItem(pmLog, "Findtarget1", actLocateExplorer);
     addMenuItem(pmLog, "Copypath1", actCopyPath)->setShortcut(actCopyPath->shortcut());
@@ -319,7 +320,8 @@ void TfrmMain::createLogGroup(QWidget* client)
     sortMenu->setObjectName(QStringLiteral("Sortlog1"));
     sortMenu->addActions({sortByListing, sortByPath, sortByReason});
     connect(lbLog, &QListWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmLog->popup(lbLog->viewport()->mapToGlobal(at)); });
+            [this, pmLog](const QPoint& at) { pmLog->popup(lbLog->viewport()->mapToGlobal(at)); });
+    return gbLog;
 }
 
 void TfrmMain::createMenus()

@@ -14,14 +14,11 @@
 
 class QAction;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
-class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QToolButton;
 
 namespace qvx {
 
@@ -34,7 +31,9 @@ class ScanProgressPresenter;
 class SettingsStore;
 class SkinManager;
 
-// Components carry their published names (also their objectName); other members use m_.
+// Components carry their published names (also their objectName); other members use m_. Components that
+// the window no longer reads once it is built (the figures, the groups, the log's menu) are not members:
+// they are found by their objectName.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -87,8 +86,8 @@ protected:
 private:
     void createActions();
     void createComponents();
-    void createProgressGroup(QWidget* client);
-    void createLogGroup(QWidget* client);
+    QGroupBox* createProgressGroup(QWidget* client);
+    QGroupBox* createLogGroup(QWidget* client);
     void createMenus();
     void FormCreate();
     void FormResize();
@@ -169,21 +168,9 @@ private:
 
     QGroupBox* gbOptions;
     QLineEdit* edDir;
-    QToolButton* btnBrowseFolder;
     FolderPicker* BrowseForFolder;
-    QGroupBox* gbProgress;
-    QLabel* lFilesProcessed;
-    QLabel* lKBProcessed;
-    QLabel* lReadSpeed;
-    QLabel* lTimeRunning;
-    QLabel* lTimeRemaining;
-    QLabel* lCurrentFile;
-    QLabel* lFailures;
-    QLabel* lScanning;
     QProgressBar* pbAll;
-    QGroupBox* gbLog;
     QListWidget* lbLog;
-    QMenu* pmLog;
     QPushButton* btnScan;
     QPushButton* btnExit;
     QPushButton* btnDetails;
