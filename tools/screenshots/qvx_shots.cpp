@@ -10,6 +10,7 @@
 #include "validator/settings/SettingsKeys.h"
 #include "validator/settings/SettingsStore.h"
 #include "validator/settings/SkinManager.h"
+#include "validator/ui/InformationForm.h"
 #include "validator/ui/MainForm.h"
 
 #include <QAction>
@@ -204,7 +205,7 @@ void review(qvx::TfrmMain& window, qvx::SkinManager& skins, const QString& archi
         };
         dialog("actPreferences", QStringLiteral("-options"));
         dialog("actAbout", QStringLiteral("-about"));
-        onModal([&] { window.ShowPopup(QStringLiteral("Folder \"/media/backup\" does not exist.")); },
+        onModal([&] { qvx::ShowPopup(QStringLiteral("Folder \"/media/backup\" does not exist.")); },
                 [&](QWidget* modal) { shots.save(modal, prefix + QStringLiteral("-message")); });
         onModal(
             [&] {

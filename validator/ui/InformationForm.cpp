@@ -37,6 +37,11 @@ void TfrmInformation::FormCreate()
     setFixedSize(clientWidth, clientHeight);
 }
 
+void TfrmInformation::setMessage(const QString& message)
+{
+    lText->setText(message);
+}
+
 void TfrmInformation::actOKExecute()
 {
     accept();
@@ -50,7 +55,7 @@ void TfrmInformation::TeButton1Click()
 void ShowPopup(const QString& message)
 {
     TfrmInformation dialog;
-    dialog.lText->setText(message);
+    dialog.setMessage(message);
     dialog.exec();
 }
 

@@ -16,13 +16,16 @@ class TfrmInformation : public QDialog
 public:
     explicit TfrmInformation(QWidget* parent = nullptr);
 
-    QLabel* lText;
-    QPushButton* btnClose;
+    // The message, in lText; the dialog keeps its size.
+    void setMessage(const QString& message);
 
 private:
     void FormCreate();
     void actOKExecute();
     void TeButton1Click();
+
+    QLabel* lText;
+    QPushButton* btnClose;
 };
 
 // Shows the message in a TfrmInformation without an owner and returns when the user closed it.

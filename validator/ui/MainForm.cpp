@@ -113,20 +113,20 @@ void addSeparator(QMenu* menu, const char* name)
 TfrmMain::TfrmMain(SettingsStore& store, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), rsApplication(store), rspApplication(store), smApplication(new SkinManager(this)),
       m_platform(DesktopPlatform::create()),
-      m_progressPresenter(std::make_unique<qvx::ScanProgressPresenter>(this, QStringLiteral("Quorvex"),
-                                                                       qvx::DesktopNotifier::create(this))),
+      m_progressPresenter(std::make_unique<ScanProgressPresenter>(this, QStringLiteral("Quorvex"),
+                                                                  DesktopNotifier::create(this))),
       m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder),
-      m_driver(std::make_unique<qvx::ScanDriver>(this, store))
+      m_driver(std::make_unique<ScanDriver>(this, store))
 {
     setObjectName(QStringLiteral("frmMain"));
     smApplication->setObjectName(QStringLiteral("smApplication"));
     createActions();
     createComponents();
     createMenus();
-    connect(m_driver.get(), &qvx::ScanDriver::updated, this, &TfrmMain::showScanUpdate);
-    connect(m_driver.get(), &qvx::ScanDriver::catalogueSummary, this,
+    connect(m_driver.get(), &ScanDriver::updated, this, &TfrmMain::showScanUpdate);
+    connect(m_driver.get(), &ScanDriver::catalogueSummary, this,
             [this](const QString& summary) { m_figures->showCatalogueSummary(summary); });
-    connect(m_driver.get(), &qvx::ScanDriver::ended, this, &TfrmMain::endScan);
+    connect(m_driver.get(), &ScanDriver::ended, this, &TfrmMain::endScan);
     // Escape closes the window whichever control has the focus: seen before any control acts.
     qApp->installEventFilter(this);
     // The window is created also when a step fails; the steps before the failure hold.
@@ -183,7 +183,7 @@ void TfrmMain::createActions()
 
 void TfrmMain::createComponents()
 {
-    using namespace qvx::MainFormLayout;
+    using namespace MainFormLayout;
     auto* client = make<QWidget>(this, "client");
     setCentralWidget(client);
 
@@ -192,19 +192,19 @@ void TfrmMain::createComponents()
     gbOptions->setTitle(tr("Folder to scan"));
     edDir = make<QLineEdit>(gbOptions, "edDir");
     edDir->setPlaceholderText(tr("Type a folder or choose one with the button"));
-    btnBrowseFolder = make<QToolButton>(gbOptions, "btnBrowseFolder");
+    auto* btnBrowseFolder = make<QToolButton>(gbOptions, "btnBrowseFolder");
     btnBrowseFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     btnBrowseFolder->setToolTip(tr("Choose the folder to scan"));
     gbOptions->resize(initialClientWidth - 2 * margin, gbOptions->height());
     connect(btnBrowseFolder, &QToolButton::clicked, this, &TfrmMain::btnBrowseFolderClick);
     // Enter in the folder field starts the scan as Start does; a folder dropped on the window fills it.
     connect(edDir, &QLineEdit::returnPressed, actScan, &QAction::trigger);
-    new qvx::FolderDropTarget(this, edDir);
+    new FolderDropTarget(this, edDir);
     BrowseForFolder = new FolderPicker(this);
     BrowseForFolder->setObjectName(QStringLiteral("BrowseForFolder"));
 
-    createProgressGroup(client);
-    createLogGroup(client);
+    QGroupBox* gbProgress = createProgressGroup(client);
+    QGroupBox* gbLog = createLogGroup(client);
 
     // Button row.
     btnScan = make<QPushButton>(client, "btnScan");
@@ -217,7 +217,7 @@ void TfrmMain::createComponents()
     connect(btnDetails, &QPushButton::clicked, this, [this] { m_detailsAction->trigger(); });
     bindDetailsButton(actMore);
 
-    m_geometry = std::make_unique<qvx::MainFormGeometry>(qvx::MainFormGeometry::Parts{
+    m_geometry = std::make_unique<MainFormGeometry>(MainFormGeometry::Parts{
         .window = this,
         .options = gbOptions,
         .folder = edDir,
@@ -233,19 +233,19 @@ void TfrmMain::createComponents()
 
 // Live figures: one caption and one value per row. The values take the width the captions leave and
 // never ask for more, so changing their texts during a scan moves nothing.
-void TfrmMain::createProgressGroup(QWidget* client)
+QGroupBox* TfrmMain::createProgressGroup(QWidget* client)
 {
-    using namespace qvx::MainFormLayout;
-    gbProgress = make<QGroupBox>(client, "gbProgress");
+    using namespace MainFormLayout;
+    auto* gbProgress = make<QGroupBox>(client, "gbProgress");
     gbProgress->setTitle(tr("Progress"));
-    lFilesProcessed = makeLabel(gbProgress, "lFilesProcessed", QStringLiteral("0 / 0"));
-    lKBProcessed = makeLabel(gbProgress, "lKBProcessed", QStringLiteral("0 KB / 0 KB"));
-    lReadSpeed = makeLabel(gbProgress, "lReadSpeed", QStringLiteral("0 KB/s"));
-    lTimeRunning = makeLabel(gbProgress, "lTimeRunning", QStringLiteral("00:00:00"));
-    lTimeRemaining = makeLabel(gbProgress, "lTimeRemaining", QStringLiteral("00:00:00"));
-    lFailures = makeLabel(gbProgress, "lFailures", QStringLiteral("0"));
-    lScanning = makeLabel(gbProgress, "lScanning", QStringLiteral("N/A"));
-    lCurrentFile = makeLabel(gbProgress, "lCurrentFile", QStringLiteral("N/A"));
+    QLabel* lFilesProcessed = makeLabel(gbProgress, "lFilesProcessed", QStringLiteral("0 / 0"));
+    QLabel* lKBProcessed = makeLabel(gbProgress, "lKBProcessed", QStringLiteral("0 KB / 0 KB"));
+    QLabel* lReadSpeed = makeLabel(gbProgress, "lReadSpeed", QStringLiteral("0 KB/s"));
+    QLabel* lTimeRunning = makeLabel(gbProgress, "lTimeRunning", QStringLiteral("00:00:00"));
+    QLabel* lTimeRemaining = makeLabel(gbProgress, "lTimeRemaining", QStringLiteral("00:00:00"));
+    QLabel* lFailures = makeLabel(gbProgress, "lFailures", QStringLiteral("0"));
+    QLabel* lScanning = makeLabel(gbProgress, "lScanning", QStringLiteral("N/A"));
+    QLabel* lCurrentFile = makeLabel(gbProgress, "lCurrentFile", QStringLiteral("N/A"));
     pbAll = make<QProgressBar>(gbProgress, "pbAll");
     pbAll->setRange(0, 100);
     pbAll->setValue(0);
@@ -268,7 +268,7 @@ void TfrmMain::createProgressGroup(QWidget* client)
         rows->addWidget(values[row], row, 1);
     }
 
-    m_figures = std::make_unique<qvx::ScanFiguresView>(qvx::ScanFiguresView::Labels{
+    m_figures = std::make_unique<ScanFiguresView>(ScanFiguresView::Labels{
         .filesProcessed = lFilesProcessed,
         .kbProcessed = lKBProcessed,
         .readSpeed = lReadSpeed,
@@ -279,22 +279,23 @@ void TfrmMain::createProgressGroup(QWidget* client)
         .scanning = lScanning,
         .gauge = pbAll,
     });
+    return gbProgress;
 }
 
 // Failure log: each line a path, its reason beside it.
-void TfrmMain::createLogGroup(QWidget* client)
+QGroupBox* TfrmMain::createLogGroup(QWidget* client)
 {
-    gbLog = make<QGroupBox>(client, "gbLog");
+    auto* gbLog = make<QGroupBox>(client, "gbLog");
     gbLog->setTitle(tr("Files that failed"));
     lbLog = make<QListWidget>(gbLog, "lbLog");
     lbLog->setUniformItemSizes(true);
     lbLog->setSelectionMode(QAbstractItemView::SingleSelection);
     lbLog->setContextMenuPolicy(Qt::CustomContextMenu);
     // The reason beside each path; a long path gives way in its middle.
-    lbLog->setItemDelegate(new qvx::FindingDelegate(lbLog));
+    lbLog->setItemDelegate(new FindingDelegate(lbLog));
     lbLog->setTextElideMode(Qt::ElideMiddle);
     lbLog->addAction(actCopyPath); // Ctrl+C in the list
-    m_findings = std::make_unique<qvx::FindingLog>(lbLog);
+    m_findings = std::make_unique<FindingLog>(lbLog);
 
     QAction* sortByListing = makeAction(this, "actSortByListing", tr("In &scan order"));
     QAction* sortByPath = makeAction(this, "actSortByPath", tr("By &path"));
@@ -305,14 +306,11 @@ void TfrmMain::createLogGroup(QWidget* client)
         sortGroup->addAction(sort);
     }
     sortByListing->setChecked(true);
-    connect(sortByListing, &QAction::triggered, this,
-            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Listing); });
-    connect(sortByPath, &QAction::triggered, this,
-            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Path); });
-    connect(sortByReason, &QAction::triggered, this,
-            [this] { qvx::sortFindings(*lbLog, qvx::FindingSort::Reason); });
+    connect(sortByListing, &QAction::triggered, this, [this] { sortFindings(*lbLog, FindingSort::Listing); });
+    connect(sortByPath, &QAction::triggered, this, [this] { sortFindings(*lbLog, FindingSort::Path); });
+    connect(sortByReason, &QAction::triggered, this, [this] { sortFindings(*lbLog, FindingSort::Reason); });
 
-    pmLog = new QMenu(this);
+    auto* pmLog = new QMenu(this);
     pmLog->setObjectName(QStringLiteral("pmLog"));
     addMenuItem(pmLog, "Findtarget1", actLocateExplorer);
     addMenuItem(pmLog, "Copypath1", actCopyPath)->setShortcut(actCopyPath->shortcut());
@@ -322,7 +320,8 @@ void TfrmMain::createLogGroup(QWidget* client)
     sortMenu->setObjectName(QStringLiteral("Sortlog1"));
     sortMenu->addActions({sortByListing, sortByPath, sortByReason});
     connect(lbLog, &QListWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmLog->popup(lbLog->viewport()->mapToGlobal(at)); });
+            [this, pmLog](const QPoint& at) { pmLog->popup(lbLog->viewport()->mapToGlobal(at)); });
+    return gbLog;
 }
 
 void TfrmMain::createMenus()
@@ -348,7 +347,7 @@ void TfrmMain::FormCreate()
 {
     smApplication->setActive(true);
     setWindowTitle(QStringLiteral("Quorvex"));
-    resize(qvx::MainFormLayout::initialClientWidth, height());
+    resize(MainFormLayout::initialClientWidth, height());
     m_geometry->layOutCompactView();
     rspApplication.restore(*this); // within the limits just set
     loadSettings();
@@ -526,7 +525,7 @@ bool TfrmMain::scanRunning() const
 // threads of its own and the window shows its figures as they change (showScanUpdate).
 void TfrmMain::actScanExecute()
 {
-    if (!qvx::FolderExists(qvx::pathFromText(edDir->text()))) {
+    if (!FolderExists(pathFromText(edDir->text()))) {
         ShowPopup(tr("Selected folder is invalid or does not exist."));
         edDir->setFocus();
         return;
@@ -549,23 +548,23 @@ void TfrmMain::actScanExecute()
 // The figures keep the order of a scan: the folders found while counting, then the folder count
 // and the refresh timer when reading begins, then the current file, the failures, the file count
 // and the gauge.
-void TfrmMain::showScanUpdate(const qvx::ScanUpdate& update)
+void TfrmMain::showScanUpdate(const ScanUpdate& update)
 {
     m_scan = update.figures;
     if (update.folderQueued)
-        m_figures->showFolder(qvx::textFromPath(*update.folderQueued));
+        m_figures->showFolder(textFromPath(*update.folderQueued));
     if (update.readingStarted) {
         m_figures->showReadingStarted(m_driver->folderCount() - 1);
         Timer->start();
     }
     if (update.currentFile)
-        m_figures->showCurrentFile(qvx::textFromPath(*update.currentFile));
+        m_figures->showCurrentFile(textFromPath(*update.currentFile));
     bool failed = false;
     bool warned = false;
     // Failures and warnings share the list; lFailures counts the failures only.
-    for (const qvx::ScanFinding& finding : update.findings) {
-        m_findings->add(qvx::report::reportEntry(finding));
-        (finding.kind() == qvx::FindingKind::Failure ? failed : warned) = true;
+    for (const ScanFinding& finding : update.findings) {
+        m_findings->add(report::reportEntry(finding));
+        (finding.kind() == FindingKind::Failure ? failed : warned) = true;
     }
     if (failed)
         m_figures->showFailures(m_scan);
@@ -600,21 +599,21 @@ void TfrmMain::saveLastReport()
 
 // A Stop leaves the figures as last refreshed and the current file in place, and does not open
 // the log.
-void TfrmMain::endScan(qvx::ScanEnd end)
+void TfrmMain::endScan(ScanEnd end)
 {
     // A scan stopped before it read anything, with nothing found, does not replace the report of
     // the scan before it, which may have taken hours.
-    if (end != qvx::ScanEnd::StoppedCounting || !m_findings->entries().empty())
+    if (end != ScanEnd::StoppedCounting || !m_findings->entries().empty())
         saveLastReport();
     m_figures->showCachedFiles(m_scan);
-    if (end == qvx::ScanEnd::Completed) {
+    if (end == ScanEnd::Completed) {
         UpdateKBProcessed();
         m_figures->showNoCurrentFile();
         if (m_scan.FailureCount > 0)
             actMore->trigger();
     }
     DefaultButtons();
-    emit scanEnded(end == qvx::ScanEnd::Completed);
+    emit scanEnded(end == ScanEnd::Completed);
 }
 
 void TfrmMain::DefaultButtons()
@@ -635,24 +634,24 @@ void TfrmMain::AddToLog(const QString& path)
 
 void TfrmMain::ShowPopup(const QString& message)
 {
-    qvx::ShowPopup(message);
+    qvx::ShowPopup(message); // the dialog's, not this method
 }
 
 // ---- Figures -----------------------------------------------------------------------------
 
 QString TfrmMain::BytesToKBytes(qint64 Bytes)
 {
-    return QString::fromStdString(qvx::BytesToKBytes(Bytes));
+    return QString::fromStdString(qvx::BytesToKBytes(Bytes)); // the core's, not this method
 }
 
 QString TfrmMain::SecToTime(qint32 Secs)
 {
-    return QString::fromStdString(qvx::SecToTime(Secs));
+    return QString::fromStdString(qvx::SecToTime(Secs)); // the core's, not this method
 }
 
 void TfrmMain::UpdateAllProgress()
 {
-    const int percent = qvx::PercentDone(m_scan.BytesProcessed, m_scan.BytesTotal);
+    const int percent = PercentDone(m_scan.BytesProcessed, m_scan.BytesTotal);
     if (m_figures->showPercent(percent))
         m_progressPresenter->showProgress(percent);
 }
@@ -689,7 +688,7 @@ void TfrmMain::viewProgramText(const QString& name)
         ShowPopup(tr("File \"%1\" not found.").arg(name));
         return;
     }
-    m_platform->openTextFile(qvx::pathFromText(file));
+    m_platform->openTextFile(pathFromText(file));
 }
 
 void TfrmMain::actViewReadmeExecute()
@@ -711,10 +710,10 @@ void TfrmMain::btnBrowseFolderClick()
 
 void TfrmMain::actCheckForUpdatesExecute()
 {
-    if (!qvx::UpdateCheck::startUpdater(m_programFolder, QStringLiteral(QVX_UPDATE_HOST),
-                                        QStringLiteral(QVX_VERSION_TEXT)))
+    if (!UpdateCheck::startUpdater(m_programFolder, QStringLiteral(QVX_UPDATE_HOST),
+                                   QStringLiteral(QVX_VERSION_TEXT)))
         ShowPopup(tr("File \"%1\" not found.")
-                      .arg(QFileInfo(qvx::UpdateCheck::updaterPath(m_programFolder)).fileName()));
+                      .arg(QFileInfo(UpdateCheck::updaterPath(m_programFolder)).fileName()));
 }
 
 // The dialogs have no owner and live only while they are shown.
@@ -774,18 +773,18 @@ void TfrmMain::actOpenLastReportExecute()
     if (m_driver->running())
         return;
     switch (m_findings->loadReport(lastReportFile())) {
-    case qvx::FindingLog::LoadResult::Missing:
+    case FindingLog::LoadResult::Missing:
         ShowPopup(tr("There is no report of an earlier scan."));
         return;
-    case qvx::FindingLog::LoadResult::Damaged:
+    case FindingLog::LoadResult::Damaged:
         ShowPopup(tr("The report of the last scan cannot be read."));
         return;
-    case qvx::FindingLog::LoadResult::Loaded:
+    case FindingLog::LoadResult::Loaded:
         break;
     }
     m_scan = {};
-    for (const qvx::report::ReportEntry& entry : m_findings->entries()) {
-        if (entry.kind == qvx::FindingKind::Failure)
+    for (const report::ReportEntry& entry : m_findings->entries()) {
+        if (entry.kind == FindingKind::Failure)
             ++m_scan.FailureCount;
         else
             ++m_scan.WarningCount;

@@ -14,14 +14,11 @@
 
 class QAction;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
-class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QToolButton;
 
 namespace qvx {
 
@@ -34,7 +31,9 @@ class ScanProgressPresenter;
 class SettingsStore;
 class SkinManager;
 
-// Components carry their published names (also their objectName); other members use m_.
+// Components carry their published names (also their objectName); other members use m_. Components that
+// the window no longer reads once it is built (the figures, the groups, the log's menu) are not members:
+// they are found by their objectName.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -50,8 +49,6 @@ public:
     // without showing the window and without writing the settings.
     bool licenceRefused() const { return m_licenceRefused; }
 
-    // Shows the message in the message dialog and returns when the user has closed it.
-    void ShowPopup(const QString& message);
     // A folder named when the program was started: it takes the stored folder's place in the folder
     // field. The scan is not started.
     void setStartFolder(const QString& folder);
@@ -89,8 +86,8 @@ protected:
 private:
     void createActions();
     void createComponents();
-    void createProgressGroup(QWidget* client);
-    void createLogGroup(QWidget* client);
+    QGroupBox* createProgressGroup(QWidget* client);
+    QGroupBox* createLogGroup(QWidget* client);
     void createMenus();
     void FormCreate();
     void FormResize();
@@ -124,6 +121,8 @@ private:
     void DefaultButtons();
     // Appends one line to the failure log; nothing else (no scrolling, no selection).
     void AddToLog(const QString& path);
+    // Shows the message in the message dialog and returns when the user has closed it.
+    void ShowPopup(const QString& message);
     static QString BytesToKBytes(qint64 Bytes);
     static QString SecToTime(qint32 Secs);
     void UpdateAllProgress();
@@ -169,21 +168,9 @@ private:
 
     QGroupBox* gbOptions;
     QLineEdit* edDir;
-    QToolButton* btnBrowseFolder;
     FolderPicker* BrowseForFolder;
-    QGroupBox* gbProgress;
-    QLabel* lFilesProcessed;
-    QLabel* lKBProcessed;
-    QLabel* lReadSpeed;
-    QLabel* lTimeRunning;
-    QLabel* lTimeRemaining;
-    QLabel* lCurrentFile;
-    QLabel* lFailures;
-    QLabel* lScanning;
     QProgressBar* pbAll;
-    QGroupBox* gbLog;
     QListWidget* lbLog;
-    QMenu* pmLog;
     QPushButton* btnScan;
     QPushButton* btnExit;
     QPushButton* btnDetails;

@@ -83,8 +83,8 @@ inline void answerPopup(QString* text, QObject* context = qApp)
                 modal->close();
                 return;
             }
-            *text = popup->lText->text();
-            popup->btnClose->click();
+            *text = popup->findChild<QLabel*>(QStringLiteral("lText"))->text();
+            popup->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
         },
         context);
 }

@@ -690,9 +690,10 @@ private slots:
         const QSize size = popup.size();
         QCOMPARE(popup.minimumSize(), size);
         QCOMPARE(popup.maximumSize(), size);
-        QCOMPARE(size.width(), popup.btnClose->x() + popup.btnClose->width() + 8);
-        QCOMPARE(size.height(), popup.btnClose->y() + popup.btnClose->height() + 8);
-        popup.lText->setText(QString(500, QLatin1Char('w')));
+        const auto* close = popup.findChild<QPushButton*>(QStringLiteral("btnClose"));
+        QCOMPARE(size.width(), close->x() + close->width() + 8);
+        QCOMPARE(size.height(), close->y() + close->height() + 8);
+        popup.setMessage(QString(500, QLatin1Char('w')));
         QCOMPARE(popup.size(), size);
     }
 
