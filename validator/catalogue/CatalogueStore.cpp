@@ -107,8 +107,9 @@ std::string displayPath(const std::filesystem::path& path)
 
 } // namespace
 
-CatalogueStore::CatalogueStore(const std::filesystem::path& file, const std::string& folder, Access access)
-    : m_file(file), m_folder(folder)
+CatalogueStore::CatalogueStore(const std::filesystem::path& file, const std::string& folder, Access access,
+                               const std::atomic<bool>* stop)
+    : m_file(file), m_folder(folder), m_stop(stop)
 {
     std::error_code ignored;
     if (access == Access::ReadOnly && !std::filesystem::exists(m_file, ignored))
@@ -196,6 +197,13 @@ void CatalogueStore::openSteps(Access access)
     if (sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &m_db, flags, nullptr) != SQLITE_OK)
         fail("opened");
     sqlite3_extended_result_codes(m_db, 1);
+    // The integrity check reads every page, seconds for a large catalogue: a stop interrupts it. Only
+    // while opening: a batch of records must never be cut short.
+    if (m_stop != nullptr)
+        sqlite3_progress_handler(
+            m_db, 4096,
+            [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool>*>(m_stop));
     // Held from the first access until closed: a second scan is refused at once rather than
     // waiting or interleaving its writes. Exclusive mode also keeps WAL from needing shared memory.
     exec("PRAGMA locking_mode=EXCLUSIVE");
@@ -224,6 +232,7 @@ void CatalogueStore::openSteps(Access access)
     exec("BEGIN EXCLUSIVE");
     prepare(access, tables == 0);
     exec("COMMIT");
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
 }
 
 void CatalogueStore::prepare(Access access, bool fresh)

@@ -52,7 +52,9 @@ public:
     // Opens (or creates) the catalogue at file for folder (absolute). Throws CatalogueError when
     // another scan holds it, when it cannot be opened or created, or (ReadOnly) when it is missing
     // or damaged. A damaged file met ReadWrite is renamed aside; movedAside() then tells where.
-    CatalogueStore(const std::filesystem::path& file, const std::string& folder, Access access);
+    // stop, when given, cuts the opening checks short once set (CatalogueError).
+    CatalogueStore(const std::filesystem::path& file, const std::string& folder, Access access,
+                   const std::atomic<bool>* stop = nullptr);
     ~CatalogueStore();
     CatalogueStore(const CatalogueStore&) = delete;
     CatalogueStore& operator=(const CatalogueStore&) = delete;
@@ -85,6 +87,7 @@ private:
     std::filesystem::path m_file;
     std::string m_folder;
     sqlite3* m_db = nullptr;
+    const std::atomic<bool>* m_stop = nullptr;
     bool m_empty = true;
     std::filesystem::path m_movedAside;
     std::string m_recordedFolder;

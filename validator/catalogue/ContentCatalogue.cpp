@@ -185,9 +185,16 @@ ContentCheckStart ContentCatalogue::open(const std::atomic<bool>& stop)
 bool ContentCatalogue::load(const std::atomic<bool>* stop, std::vector<ScanNote>& notes)
 {
     const std::filesystem::path key = CatalogueFolder(m_folder);
-    auto store = std::make_unique<CatalogueStore>(
-        m_file.empty() ? DefaultCatalogueFile(key) : m_file, CataloguePathBytes(key),
-        m_verifyOnly ? CatalogueStore::Access::ReadOnly : CatalogueStore::Access::ReadWrite);
+    std::unique_ptr<CatalogueStore> store;
+    try {
+        store = std::make_unique<CatalogueStore>(
+            m_file.empty() ? DefaultCatalogueFile(key) : m_file, CataloguePathBytes(key),
+            m_verifyOnly ? CatalogueStore::Access::ReadOnly : CatalogueStore::Access::ReadWrite, stop);
+    } catch (const CatalogueError&) {
+        if (stop != nullptr && stop->load())
+            return false; // cut short by the stop: no fault of the catalogue's
+        throw;
+    }
     std::vector<ScanNote> said;
     if (!store->movedAside().empty()) {
         const std::u8string aside = store->movedAside().u8string();

@@ -404,7 +404,8 @@ TEST_F(ContentCatalogueTest, ASecondUserOfTheSameCatalogueIsRefusedWhileTheFirst
     EXPECT_EQ(scanWith(m_root, m_database).figures.verified, 4); // free again once the first has ended
 }
 
-// Loading a large catalogue gives up when the scan is stopped, and lets go of the database.
+// Opening a large catalogue (its check of every page, then the loading) gives up when the scan is
+// stopped, reports no fault, and lets go of the database.
 TEST_F(ContentCatalogueTest, AStopWhileTheRecordsLoadEndsTheLoadingAndReleasesTheCatalogue)
 {
     {
