@@ -31,7 +31,7 @@ constexpr std::int64_t MiB = 1024 * KiB;
 
 std::string quoted(const fs::path& path)
 {
-    return "'" + path.string() + "'";
+    return std::string(1, '\'').append(path.string()).append(1, '\'');
 }
 
 // Runs a command by the shell, quietly; true when it succeeded.
@@ -123,7 +123,11 @@ std::string deviceRanges(const std::vector<Extent>& extents, std::int64_t begin,
         if (from >= to)
             continue;
         const std::int64_t at = extent.physical + (from - extent.logical);
-        ranges += (ranges.empty() ? "" : ",") + std::to_string(at) + "-" + std::to_string(at + to - from);
+        if (!ranges.empty())
+            ranges += ',';
+        ranges += std::to_string(at);
+        ranges += '-';
+        ranges += std::to_string(at + to - from);
         covered += to - from;
     }
     return covered == end - begin ? ranges : std::string{};
