@@ -56,6 +56,16 @@ def load_trees(work):
     return trees
 
 
+def stage_data(work, name):
+    """The JSON that a stage left in WORK (cold.json, repeat.json, memory.json), or None when the stage
+    did not run: --stages chooses which do."""
+    path = os.path.join(work, name)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
 def tree_label(trees, name):
     tree = trees.get(name)
     if tree is None:
@@ -159,8 +169,9 @@ def cold_targets(tree, name, ratio_floor, ratio_yardstick, ratio_cli, share_fio)
 
 
 def cold_report(work):
-    with open(os.path.join(work, "cold.json")) as f:
-        data = json.load(f)
+    data = stage_data(work, "cold.json")
+    if data is None:
+        return
     trees = load_trees(work)
     results, names = data["results"], data["contenders"]
     kinds = {r["name"]: r["kind"] for r in results}
@@ -220,11 +231,9 @@ def cold_report(work):
 
 
 def repeat_report(work):
-    path = os.path.join(work, "repeat.json")
-    if not os.path.exists(path):
+    data = stage_data(work, "repeat.json")
+    if data is None:
         return
-    with open(path) as f:
-        data = json.load(f)
     trees = load_trees(work)
     print()
     print("Repeat test: each tree scanned twice with no drop between"
@@ -248,11 +257,9 @@ def repeat_report(work):
 
 
 def memory_report(work):
-    path = os.path.join(work, "memory.json")
-    if not os.path.exists(path):
+    results = stage_data(work, "memory.json")
+    if results is None:
         return
-    with open(path) as f:
-        results = json.load(f)
     trees = load_trees(work)
     peaks, status = {}, {}
     for r in results:

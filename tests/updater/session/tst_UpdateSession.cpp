@@ -37,7 +37,8 @@ QByteArray padFile(const QString& version, const QString& downloadUrl)
 class Run
 {
 public:
-    // The temporary folder is `tempFolder` inside the test's directory, which is not created.
+    // Temporary files go to `tempFolder` inside the test's directory ("" for the directory itself), which
+    // is not created here.
     explicit Run(const QStringList& arguments, const QString& tempFolder = {})
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("Desktop"));

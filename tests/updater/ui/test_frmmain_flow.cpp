@@ -18,6 +18,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
+
+#ifdef Q_OS_LINUX
+#include "tests/support/ScopedMount.h"
+#endif
 
 using namespace wrenlift; // the updater's parameters and PAD reading
 
@@ -654,24 +659,20 @@ private slots:
         QString store = dir.filePath("store");
         QVERIFY(QDir().mkpath(store));
         QStringList args{"-VERSION:1.0", "-URL:" + server.address("/pad.xml")};
-        struct Unmount
-        {
-            QString path;
-            ~Unmount()
-            {
-                if (!path.isEmpty())
-                    QProcess::execute("umount", {path});
-            }
-        } unmount;
+#ifdef Q_OS_LINUX
+        std::optional<qvx::test::ScopedMount> smallDisk;
+#endif
         if (problem == "file") {
             store = dir.filePath("a-file");
             writeFile(store, userFile);
             args << "-STORE:" + store;
         } else if (problem.startsWith("full")) {
-            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=128k", "tmpfs", store}) != 0)
+#ifdef Q_OS_LINUX
+            smallDisk.emplace("tmpfs", QFile::encodeName(store).toStdString(), "tmpfs", 0, "size=128k");
+            if (!smallDisk->mounted())
                 QSKIP("A small tmpfs cannot be mounted here (the test needs root); the full-disk case is not "
                       "run.");
-            unmount.path = store;
+#endif
             writeFile(store + "/demo-setup.exe", QByteArray(48 * 1024, 'u'));
             args << "-STORE:" + store;
         }

@@ -1,12 +1,12 @@
 // Linux only: trees deeper than the system's path limit, and names that make paths far longer
 // than it, scanned whole. Slow under the sanitizers (every one of ten thousand folders has a path
 // of twenty thousand characters to show), so a test program of its own with a longer timeout.
+#include "tests/support/ScopedMount.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/validator/core/ScanTestTree.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,18 +126,8 @@ TEST(ScanDeepTrees, longPathsAndDeepChainsAreScannedWhole)
         qvx::test::ScratchFolder dir;
         // On a tmpfs where the tests may mount one (as root): quicker to make, and gone at once.
         const fs::path memory = dir.path() / "tmpfs";
-        fs::create_directories(memory);
-        const bool mounted = mount("tmpfs", memory.c_str(), "tmpfs", 0, nullptr) == 0;
-        struct Unmount
-        {
-            const fs::path& point;
-            bool mounted;
-            ~Unmount()
-            {
-                if (mounted)
-                    umount2(point.c_str(), MNT_DETACH);
-            }
-        } unmount{memory, mounted};
+        const qvx::test::ScopedMount tmpfs("tmpfs", memory, "tmpfs");
+        const bool mounted = tmpfs.mounted();
         const fs::path top = memory / "chain";
         const auto [files, bytes] = makeChain(top, c.levels, c.name, c.fileEvery);
         for (const qvx::ScanSettings& settings : c.scans) {

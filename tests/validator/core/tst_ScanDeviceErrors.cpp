@@ -3,8 +3,9 @@
 // chosen part of one file's data; a read-only loop device over that image is mounted and scanned.
 // The FUSE file system's own files are always read through the cache, so only a device under a
 // real file system shows what reading past the cache does with a failing block.
-#include "tests/support/ScratchFolder.h"
+#include "tests/support/ScopedMount.h"
 #include "tests/support/TestFileSystem.h"
+#include "tests/support/TestFileSystemTest.h"
 #include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/FileCheck.h"
 
@@ -30,7 +31,7 @@ constexpr std::int64_t MiB = 1024 * KiB;
 
 std::string quoted(const fs::path& path)
 {
-    return "'" + path.string() + "'";
+    return std::string(1, '\'').append(path.string()).append(1, '\'');
 }
 
 // Runs a command by the shell, quietly; true when it succeeded.
@@ -72,35 +73,6 @@ public:
 
 private:
     std::string m_device;
-};
-
-// An ext4 file system mounted for the length of a scope.
-class Ext4Mount
-{
-public:
-    Ext4Mount(const std::string& device, const fs::path& point, unsigned long flags, const char* options)
-        : m_point(point)
-    {
-        fs::create_directories(point);
-        m_mounted = mount(device.c_str(), point.c_str(), "ext4", flags, options) == 0;
-        m_error = errno;
-    }
-    ~Ext4Mount()
-    {
-        // A plain unmount lets the loop device go at once; a lazy one is the last resort.
-        if (m_mounted && umount(m_point.c_str()) != 0)
-            umount2(m_point.c_str(), MNT_DETACH);
-    }
-    Ext4Mount(const Ext4Mount&) = delete;
-    Ext4Mount& operator=(const Ext4Mount&) = delete;
-
-    bool mounted() const { return m_mounted; }
-    int error() const { return m_error; }
-
-private:
-    fs::path m_point;
-    bool m_mounted = false;
-    int m_error = 0;
 };
 
 // A file's data as it lies in its file system's device: [logical, logical + length) of the file
@@ -151,7 +123,11 @@ std::string deviceRanges(const std::vector<Extent>& extents, std::int64_t begin,
         if (from >= to)
             continue;
         const std::int64_t at = extent.physical + (from - extent.logical);
-        ranges += (ranges.empty() ? "" : ",") + std::to_string(at) + "-" + std::to_string(at + to - from);
+        if (!ranges.empty())
+            ranges += ',';
+        ranges += std::to_string(at);
+        ranges += '-';
+        ranges += std::to_string(at + to - from);
         covered += to - from;
     }
     return covered == end - begin ? ranges : std::string{};
@@ -166,14 +142,14 @@ void writePattern(const fs::path& file, std::int64_t size)
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-class ScanDeviceErrors : public ::testing::Test
+class ScanDeviceErrors : public qvx::test::TestFileSystemTest
 {
 protected:
     void SetUp() override
     {
-        const std::string reason = TestFileSystem::unavailableReason();
-        if (!reason.empty())
-            GTEST_SKIP() << "no test file system: " << reason;
+        TestFileSystemTest::SetUp();
+        if (IsSkipped())
+            return;
         if (access("/dev/loop-control", R_OK | W_OK) != 0)
             GTEST_SKIP() << "no loop devices here (/dev/loop-control)";
         for (const char* tool : {"losetup", "mkfs.ext4"}) {
@@ -181,8 +157,6 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         }
     }
-
-    qvx::test::ScratchFolder m_dir;
 };
 
 constexpr std::int64_t SmallSize = 10000;
@@ -238,7 +212,7 @@ TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedRe
         if (writable.device().empty())
             GTEST_SKIP() << "no loop device could be set up";
         const fs::path point = m_dir.path() / "write";
-        Ext4Mount mounted(writable.device(), point, 0, nullptr);
+        const qvx::test::ScopedMount mounted(writable.device(), point, "ext4");
         if (!mounted.mounted())
             GTEST_SKIP() << "ext4 cannot be mounted here: " << std::strerror(mounted.error());
         fs::create_directories(point / "sub");
@@ -260,7 +234,7 @@ TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedRe
     ASSERT_FALSE(device.device().empty()) << "no loop device over the served image";
     const fs::path root = m_dir.path() / "read";
     // noload: a read-only device has no journal to replay, and none is wanted.
-    Ext4Mount mounted(device.device(), root, MS_RDONLY, "noload");
+    const qvx::test::ScopedMount mounted(device.device(), root, "ext4", MS_RDONLY, "noload");
     ASSERT_TRUE(mounted.mounted()) << std::strerror(mounted.error());
 
     std::int64_t total = SmallSize;

@@ -2,8 +2,8 @@
 // the tests' own that fails to open, fails reads in given ranges, delivers less than it lists, is
 // slow on one block, or cannot list a folder to its end; and the pseudo file systems, which a scan
 // passes over.
-#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFileSystem.h"
+#include "tests/support/TestFileSystemTest.h"
 #include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/FileCheck.h"
 
@@ -23,18 +23,7 @@ namespace {
 
 constexpr std::int64_t KiB = 1024;
 
-class ScanFindings : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const std::string reason = TestFileSystem::unavailableReason();
-        if (!reason.empty())
-            GTEST_SKIP() << "no test file system: " << reason;
-    }
-
-    qvx::test::ScratchFolder m_dir;
-};
+using ScanFindings = qvx::test::TestFileSystemTest;
 
 struct Expected
 {

@@ -2,14 +2,15 @@
 // refuses to open, and of a ramfs, which refuses device reads. A stop must end the scan while a
 // reader is still held by the system, report nothing twice and leave no thread behind once the
 // system lets go.
+#include "tests/support/ScopedMount.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFileSystem.h"
+#include "tests/support/TestFileSystemTest.h"
 #include "tests/validator/core/ScanTestTree.h"
 
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <thread>
 
 using namespace scan_test;
@@ -66,21 +67,20 @@ struct Watcher
     }
 };
 
-class ScanStall : public ::testing::Test
+class ScanStall : public qvx::test::TestFileSystemTest
 {
 protected:
     void SetUp() override
     {
-        const std::string reason = TestFileSystem::unavailableReason();
-        if (!reason.empty())
-            GTEST_SKIP() << "no test file system: " << reason;
+        TestFileSystemTest::SetUp();
+        if (IsSkipped())
+            return;
         // A thread started and ended first, so that threads a runtime starts with the first one
         // (a sanitizer's) are counted before.
         std::thread([] {}).join();
         m_threadsBefore = threadCount();
     }
 
-    qvx::test::ScratchFolder m_dir;
     std::size_t m_threadsBefore = 0;
 };
 
@@ -179,14 +179,9 @@ TEST(ScanRamfs, filesWhoseFileSystemRefusesDeviceReadsAreReadThroughTheCache)
 {
     qvx::test::ScratchFolder dir;
     const fs::path mountPoint = dir.path() / "ram";
-    fs::create_directories(mountPoint);
-    if (mount("ramfs", mountPoint.c_str(), "ramfs", 0, nullptr) != 0)
-        GTEST_SKIP() << "cannot mount a ramfs here (needs root): " << std::strerror(errno);
-    struct Unmount
-    {
-        fs::path point;
-        ~Unmount() { umount2(point.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const qvx::test::ScopedMount ram("ramfs", mountPoint, "ramfs");
+    if (!ram.mounted())
+        GTEST_SKIP() << "cannot mount a ramfs here (needs root): " << std::strerror(ram.error());
     makeRegularTree(mountPoint / "tree");
 
     const ReadResult single = readWhole(mountPoint / "tree" / "blockplus.bin", qvx::ReadMode::Device);

@@ -82,7 +82,7 @@ TEST_F(ScanWalkerPosix, failuresComeInListingOrder)
 {
     const fs::path tree = m_dir.path() / "ordered";
     for (int folder = 0; folder < 6; ++folder) {
-        const fs::path sub = tree / ("f" + std::to_string(folder));
+        const fs::path sub = tree / std::string("f").append(std::to_string(folder));
         fs::create_directories(sub);
         writeFile(sub / "big.bin", 3 * 1024 * 1024);
         for (int link = 0; link < 5; ++link)

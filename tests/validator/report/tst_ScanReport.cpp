@@ -243,7 +243,7 @@ TEST(CsvReport, RandomEntriesRoundTripAndRandomBytesAreHandled)
         std::vector<ReportEntry> entries;
         for (int i = static_cast<int>(random() % 5); i > 0; --i) {
             ReportEntry entry;
-            entry.path = pathFromBytes("/" + bytes(40, true));
+            entry.path = pathFromBytes(std::string(1, '/').append(bytes(40, true)));
             entry.kind = random() % 2 ? FindingKind::Warning : FindingKind::Failure;
             // Texts are UTF-8 by contract: the report keeps valid UTF-8 exactly.
             entry.reasonCode = validUtf8(bytes(10, true));
