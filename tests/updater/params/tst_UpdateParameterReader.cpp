@@ -397,7 +397,12 @@ void tst_UpdateParameterReader::failureMessages()
     QCOMPARE(missingAlone.error(), "Version is not available.");
     QVERIFY(!missingAlone.welcome);
 
+#ifdef Q_OS_WIN
+    // QFile::link makes a shortcut there, an ordinary file: only the folder is not a file.
+    for (const char* name : {"folder.txt"}) {
+#else
     for (const char* name : {"folder.txt", "dangling.txt"}) {
+#endif
         Run notAFile;
         read(notAFile, {"-VERSION:1", QString("-OPTIONS:@") + name});
         QCOMPARE(notAFile.error(), "File " + path(name) + " not found.");
@@ -512,7 +517,7 @@ void tst_UpdateParameterReader::selfCheckWithDefaultEnvironment()
 {
     const UpdateEnvironment env = defaultUpdateEnvironment();
     QCOMPARE(env.updateHost, WRENLIFT_UPDATE_HOST);
-    QCOMPARE(env.programPath, QCoreApplication::applicationFilePath());
+    QCOMPARE(env.programPath, QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
 
     GlobalVars vars;
     RecordingSink sink;
