@@ -346,6 +346,14 @@ void tst_UpdateParameterReader::storeFolder()
     QCOMPARE(trailing.vars.StoreFolder, path("Other/"));
     QVERIFY(QFileInfo(path("Other")).isDir());
 
+#ifdef Q_OS_WIN
+    // Given as Windows spells it, the folder goes on with a backslash, never with a second kind.
+    Run native;
+    const QString nativeFolder = QDir::toNativeSeparators(path("Native"));
+    read(native, {"-VERSION:1", "-STORE:" + nativeFolder});
+    QCOMPARE(native.vars.StoreFolder, nativeFolder + u'\\');
+#endif
+
     Run fromFile;
     write("opts.txt", "-STORE:\"" + path("Quoted Folder").toUtf8() + "\"\n");
     read(fromFile, {"-VERSION:1", "-OPTIONS:@opts.txt"});
