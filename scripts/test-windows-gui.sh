@@ -178,8 +178,9 @@ status=0
 wine "$newer_setup" /S || status=$?
 [ "$status" = 2 ] || { echo "test-windows-gui: silent installer while qvx ran: exit $status" >&2; exit 1; }
 status=0
-# _?= runs the uninstaller in place, so that its exit code is its own.
-wine "$program_files/Uninstall.exe" /S '_?=C:\Program Files\Quorvex' || status=$?
+# _?= runs the uninstaller in place, so that its exit code is its own. NSIS takes it only unquoted, up to
+# the end of the line: Wine would quote one argument holding a blank, so the folder goes as two.
+wine "$program_files/Uninstall.exe" /S '_?=C:\Program' 'Files\Quorvex' || status=$?
 [ "$status" = 2 ] || { echo "test-windows-gui: silent uninstaller while qvx ran: exit $status" >&2; exit 1; }
 [ "$(registry_version)" = "$current" ] && [ -f "$program_files/qvx.exe" ] ||
   { echo "test-windows-gui: the installation changed while qvx ran" >&2; exit 1; }
