@@ -41,7 +41,7 @@ trap cleanup EXIT
 # the build folder's own Wine prefix, on Qt's offscreen platform: no display needed. Those below still fail
 # under Wine on what their cases take from Linux or on faults not yet fixed (docs/windows.md lists them);
 # QVX_WINE_SKIP= runs them too.
-known_failing='tst_SkinManager|tst_ProgramFiles'
+known_failing='tst_ProgramFiles'
 known_failing+='|tst_UpdateParameterReader|tst_InstallerSignatureCheck|tst_HttpClient'
 known_failing+='|test_frmmain_window|test_frmmain_signing|test_frmmain_flow'
 if [ "$run_tests" = 1 ]; then
