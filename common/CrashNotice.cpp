@@ -41,7 +41,8 @@ QStringList announceCrashReports(const QString& folder, const QString& programTi
 {
     QStringList reports;
     for (const std::filesystem::path& report : collectNewCrashReports(qvx::pathFromText(folder)))
-        reports << qvx::textFromPath(report);
+        // In Qt's own spelling like the folder given: on Windows the system joins the name with a backslash.
+        reports << QDir::fromNativeSeparators(qvx::textFromPath(report));
     const QString text = crashNoticeText(programTitle, reports);
     if (text.isEmpty())
         return reports;

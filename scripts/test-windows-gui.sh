@@ -41,7 +41,7 @@ trap cleanup EXIT
 # the build folder's own Wine prefix, on Qt's offscreen platform: no display needed. Those below still fail
 # under Wine on what their cases take from Linux or on faults not yet fixed (docs/windows.md lists them);
 # QVX_WINE_SKIP= runs them too.
-known_failing='tst_ErrorReporter|tst_WebAddress|tst_SkinManager|tst_EULAForm|tst_ProgramFiles|tst_MainFormDesktop'
+known_failing='tst_ProgramFiles'
 known_failing+='|tst_UpdateParameterReader|tst_InstallerSignatureCheck|tst_HttpClient'
 known_failing+='|test_frmmain_window|test_frmmain_signing|test_frmmain_flow'
 if [ "$run_tests" = 1 ]; then
@@ -178,8 +178,9 @@ status=0
 wine "$newer_setup" /S || status=$?
 [ "$status" = 2 ] || { echo "test-windows-gui: silent installer while qvx ran: exit $status" >&2; exit 1; }
 status=0
-# _?= runs the uninstaller in place, so that its exit code is its own.
-wine "$program_files/Uninstall.exe" /S '_?=C:\Program Files\Quorvex' || status=$?
+# _?= runs the uninstaller in place, so that its exit code is its own. NSIS takes it only unquoted, up to
+# the end of the line: Wine would quote one argument holding a blank, so the folder goes as two.
+wine "$program_files/Uninstall.exe" /S '_?=C:\Program' 'Files\Quorvex' || status=$?
 [ "$status" = 2 ] || { echo "test-windows-gui: silent uninstaller while qvx ran: exit $status" >&2; exit 1; }
 [ "$(registry_version)" = "$current" ] && [ -f "$program_files/qvx.exe" ] ||
   { echo "test-windows-gui: the installation changed while qvx ran" >&2; exit 1; }

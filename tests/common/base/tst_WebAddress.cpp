@@ -3,6 +3,7 @@
 #include "common/base/PathText.h"
 #include "common/base/WebAddress.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,7 +84,11 @@ void tst_WebAddress::pathTextRoundTrip_data()
     QTest::newRow("ascii") << "plain.txt";
     QTest::newRow("accents") << QStringLiteral("caf\u00E9 r\u00E9sum\u00E9.txt");
     QTest::newRow("beyond the basic plane") << QStringLiteral("\U0001F600 smile.txt");
+#ifdef Q_OS_WIN
+    QTest::newRow("blanks and apostrophes") << " a 'b' .txt"; // Windows allows no '"' in a name
+#else
     QTest::newRow("blanks and quotes") << " a \"b\" 'c' .txt";
+#endif
 }
 
 // A file made through the std::filesystem path of a text is the file that Qt finds under that text,
@@ -98,7 +103,9 @@ void tst_WebAddress::pathTextRoundTrip()
     QCOMPARE(qvx::textFromPath(path), text);
     std::ofstream(path) << "x";
     QVERIFY(QFile::exists(text));
-    QCOMPARE(qvx::textFromPath(*std::filesystem::directory_iterator(qvx::pathFromText(dir.path()))), text);
+    // Listed, the name comes joined to its folder by the system's separator (a backslash on Windows).
+    const std::filesystem::path listed = *std::filesystem::directory_iterator(qvx::pathFromText(dir.path()));
+    QCOMPARE(QDir::fromNativeSeparators(qvx::textFromPath(listed)), text);
 }
 
 QTEST_GUILESS_MAIN(tst_WebAddress)

@@ -346,6 +346,14 @@ void tst_UpdateParameterReader::storeFolder()
     QCOMPARE(trailing.vars.StoreFolder, path("Other/"));
     QVERIFY(QFileInfo(path("Other")).isDir());
 
+#ifdef Q_OS_WIN
+    // Given as Windows spells it, the folder goes on with a backslash, never with a second kind.
+    Run native;
+    const QString nativeFolder = QDir::toNativeSeparators(path("Native"));
+    read(native, {"-VERSION:1", "-STORE:" + nativeFolder});
+    QCOMPARE(native.vars.StoreFolder, nativeFolder + u'\\');
+#endif
+
     Run fromFile;
     write("opts.txt", "-STORE:\"" + path("Quoted Folder").toUtf8() + "\"\n");
     read(fromFile, {"-VERSION:1", "-OPTIONS:@opts.txt"});
@@ -397,7 +405,12 @@ void tst_UpdateParameterReader::failureMessages()
     QCOMPARE(missingAlone.error(), "Version is not available.");
     QVERIFY(!missingAlone.welcome);
 
+#ifdef Q_OS_WIN
+    // QFile::link makes a shortcut there, an ordinary file: only the folder is not a file.
+    for (const char* name : {"folder.txt"}) {
+#else
     for (const char* name : {"folder.txt", "dangling.txt"}) {
+#endif
         Run notAFile;
         read(notAFile, {"-VERSION:1", QString("-OPTIONS:@") + name});
         QCOMPARE(notAFile.error(), "File " + path(name) + " not found.");
@@ -512,7 +525,7 @@ void tst_UpdateParameterReader::selfCheckWithDefaultEnvironment()
 {
     const UpdateEnvironment env = defaultUpdateEnvironment();
     QCOMPARE(env.updateHost, WRENLIFT_UPDATE_HOST);
-    QCOMPARE(env.programPath, QCoreApplication::applicationFilePath());
+    QCOMPARE(env.programPath, QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
 
     GlobalVars vars;
     RecordingSink sink;

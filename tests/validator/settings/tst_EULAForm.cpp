@@ -81,9 +81,11 @@ void tst_EULAForm::unreadableLicence_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing") << "missing";
-    QTest::newRow("dangling link") << "dangling";
     QTest::newRow("a folder") << "folder";
+#ifndef Q_OS_WIN // QFile::link makes a shortcut there, an ordinary readable file
+    QTest::newRow("dangling link") << "dangling";
     QTest::newRow("read fails") << "mem";
+#endif
 }
 
 void tst_EULAForm::unreadableLicence()
@@ -105,8 +107,9 @@ void tst_EULAForm::unreadableLicence()
                                                 report->accept();
                                             });
     qvx::TfrmEULA dialog(dir.path());
-    QVERIFY2(reported.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
-             qPrintable(reported));
+    QVERIFY2(
+        reported.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(path))),
+        qPrintable(reported));
     QVERIFY(reported.size() > path.size() + 20); // the platform's reason follows
     QCOMPARE(dialog.findChild<QPlainTextEdit*>(QStringLiteral("mmEULA"))->toPlainText(), QString());
 

@@ -170,8 +170,10 @@ void tst_SkinManager::sanitize_data()
                          << "a{image:" + empty + "}";
     QTest::newRow("resource") << "a{image:url(:/qvx/skins/macos.qss)}"
                               << "a{image:" + empty + "}";
+#ifndef Q_OS_WIN // QFile::link makes a shortcut there: an ordinary file in the skin, followed by no one
     QTest::newRow("symlink out") << "a{image:url(link.png)}"
                                  << "a{image:" + empty + "}";
+#endif
     QTest::newRow("missing file") << "a{image:url(nothere.png)}"
                                   << "a{image:" + empty + "}";
     QTest::newRow("unterminated") << "a{image:url(/etc/passwd"

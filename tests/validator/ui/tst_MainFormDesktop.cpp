@@ -4,11 +4,15 @@
 // updater beside the program; and size limits that fit a small screen. Runs on an offscreen screen of
 // 1280x800 at a scale of 1.5 (853x533 logical pixels), set up before the application starts.
 #include "common/ErrorReporter.h"
+#include "common/base/PathText.h"
 #include "tests/validator/settings/ModalAnswer.h"
 #include "tests/validator/ui/WindowTestSupport.h"
 #include "validator/ui/DesktopNotifier.h"
 #include "validator/ui/MainForm.h"
 #include "validator/ui/ScanProgressPresenter.h"
+#ifdef Q_OS_WIN
+#include "tests/support/FileHolder_win.h"
+#endif
 
 #include <QAction>
 #include <QDir>
@@ -180,7 +184,14 @@ private slots:
     void outcomeWithFailuresAndNoNotificationWhenWatched()
     {
         const QString root = makeTree(QStringLiteral("failing"), 1);
+#ifdef Q_OS_WIN
+        // A file that another process holds without sharing cannot be opened (Wine has no file links).
+        const qvx::test::FileHolder holder(qvx::pathFromText(root + QStringLiteral("/file0")),
+                                           qvx::test::FileHolder::Sharing::None);
+        QVERIFY(holder.holding());
+#else
         fs::create_symlink("missing", (root + QStringLiteral("/dangling")).toStdString());
+#endif
         Window win(m_program);
         win.showActive();
         win.get<QLineEdit>("edDir")->setText(root);
@@ -270,6 +281,9 @@ private slots:
 
     void checkForUpdatesStartsTheUpdaterBesideTheProgram()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the stand-in updater is a shell script; Windows runs the real one in the update loop");
+#endif
         // A stand-in updater: it writes the arguments it was given, one a line.
         const QString program = m_dir.filePath(QStringLiteral("with-updater"));
         QVERIFY(QDir().mkpath(program));
