@@ -20,13 +20,6 @@ QChar nativeSeparator()
     return windowsPaths() ? u'\\' : u'/';
 }
 
-QChar separatorFor(const QString& path)
-{
-    if (windowsPaths() && path.lastIndexOf(u'/') > path.lastIndexOf(u'\\'))
-        return u'/';
-    return nativeSeparator();
-}
-
 bool isFolderSeparator(QChar c)
 {
     return c == u'/' || (windowsPaths() && c == u'\\');

@@ -15,11 +15,6 @@ bool windowsPaths();
 // The separator the updater writes: '\' on Windows, '/' elsewhere.
 QChar nativeSeparator();
 
-// The separator that continues path: on Windows the one the path already uses last, so that a folder
-// given as "C:/Downloads" goes on as "C:/Downloads/" and not with a second kind of separator; else, and
-// elsewhere, the native one.
-QChar separatorFor(const QString& path);
-
 // Whether c separates folders in a path: '/' everywhere, '\' too on Windows.
 bool isFolderSeparator(QChar c);
 

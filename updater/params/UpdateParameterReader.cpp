@@ -132,7 +132,7 @@ bool UpdateParameterReader::readAll(const QStringList& arguments)
     if (m_vars.StoreFolder.isEmpty() && !m_env.desktopFolder.isEmpty()) {
         m_vars.StoreFolder = m_env.desktopFolder;
         if (!endsWithSeparator(m_vars.StoreFolder))
-            m_vars.StoreFolder += PathRules::separatorFor(m_vars.StoreFolder);
+            m_vars.StoreFolder += PathRules::nativeSeparator();
     }
 
     if (arguments.isEmpty()) {
@@ -177,7 +177,7 @@ bool UpdateParameterReader::applyStore(const QString& arg)
     if (m_vars.StoreFolder.isEmpty())
         return false; // no folder to create; the caller reports it in its own way
     if (!endsWithSeparator(m_vars.StoreFolder))
-        m_vars.StoreFolder += PathRules::separatorFor(m_vars.StoreFolder);
+        m_vars.StoreFolder += PathRules::nativeSeparator();
     // A folder that cannot be created shows up when the download cannot be stored.
     QDir().mkpath(m_vars.StoreFolder);
     return true;
@@ -243,7 +243,7 @@ void UpdateParameterReader::ReadOptionsFile(const QString& arg)
         --folderEnd;
     m_vars.OptionsFolder = path.left(folderEnd);
     if (!m_vars.OptionsFolder.isEmpty() && !endsWithSeparator(m_vars.OptionsFolder))
-        m_vars.OptionsFolder += PathRules::separatorFor(m_vars.OptionsFolder);
+        m_vars.OptionsFolder += PathRules::nativeSeparator();
 
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) {

@@ -227,7 +227,7 @@ void tst_UpdateParameterReader::optionsFileLineEnds()
     QCOMPARE(run.vars.InstalledVersion, "2.1 ");
     QCOMPARE(run.vars.ProgramName, "Name From File");
     QCOMPARE(run.vars.XMLURL, "host.example/pad.xml");
-    QCOMPARE(run.vars.OptionsFolder, path("opts") + u'/');
+    QCOMPARE(run.vars.OptionsFolder, path("opts") + QDir::separator());
     QCOMPARE(run.error(), "");
     QStringList echo{"-OPTIONS:" + path("opts/opts.txt"), ""};
     for (const QByteArray& line : lines)
@@ -338,7 +338,7 @@ void tst_UpdateParameterReader::storeFolder()
 {
     Run nested;
     read(nested, {"-VERSION:1", "-STORE:@Downloads/New/Deeper"});
-    QCOMPARE(nested.vars.StoreFolder, path("Downloads/New/Deeper/"));
+    QCOMPARE(nested.vars.StoreFolder, path("Downloads/New/Deeper") + QDir::separator());
     QVERIFY(QFileInfo(path("Downloads/New/Deeper")).isDir());
 
     Run trailing;
@@ -347,7 +347,7 @@ void tst_UpdateParameterReader::storeFolder()
     QVERIFY(QFileInfo(path("Other")).isDir());
 
 #ifdef Q_OS_WIN
-    // Given as Windows spells it, the folder goes on with a backslash, never with a second kind.
+    // Given as Windows spells it, the folder goes on with a backslash, as every folder does there.
     Run native;
     const QString nativeFolder = QDir::toNativeSeparators(path("Native"));
     read(native, {"-VERSION:1", "-STORE:" + nativeFolder});
@@ -357,12 +357,12 @@ void tst_UpdateParameterReader::storeFolder()
     Run fromFile;
     write("opts.txt", "-STORE:\"" + path("Quoted Folder").toUtf8() + "\"\n");
     read(fromFile, {"-VERSION:1", "-OPTIONS:@opts.txt"});
-    QCOMPARE(fromFile.vars.StoreFolder, path("Quoted Folder/"));
+    QCOMPARE(fromFile.vars.StoreFolder, path("Quoted Folder") + QDir::separator());
     QVERIFY(QFileInfo(path("Quoted Folder")).isDir());
 
     Run byDefault;
     read(byDefault, {"-VERSION:1"});
-    QCOMPARE(byDefault.vars.StoreFolder, path("Desktop/"));
+    QCOMPARE(byDefault.vars.StoreFolder, path("Desktop") + QDir::separator());
     QVERIFY(!QFileInfo::exists(path("Desktop"))); // the default is not created
 
     GlobalVars vars;
@@ -379,7 +379,7 @@ void tst_UpdateParameterReader::emptyStoreFolder()
     read(onCommandLine, {"-STORE:@x", "-STORE:", "-VERSION:1"});
     QCOMPARE(onCommandLine.error(), "The store folder given with -STORE: is empty.");
     QVERIFY(onCommandLine.welcome);
-    QCOMPARE(onCommandLine.vars.StoreFolder, path("Desktop/"));
+    QCOMPARE(onCommandLine.vars.StoreFolder, path("Desktop") + QDir::separator());
 
     write("opts.txt", "-NAME:Before\n-STORE:\"\"\n-NAME:After\n");
     Run inFile;
@@ -509,7 +509,7 @@ void tst_UpdateParameterReader::selfCheck()
     QCOMPARE(run.vars.ProgramName, "Wrenlift");
     QCOMPARE(run.vars.XMLURL, "updates.example.net/xml/wrenlift.xml");
     QCOMPARE(run.vars.InstalledVersion, "1.2.3.4");
-    QCOMPARE(run.vars.StoreFolder, path("Desktop/"));
+    QCOMPARE(run.vars.StoreFolder, path("Desktop") + QDir::separator());
 
     const QStringList help = UpdateParameterReader::helpText().split("\r\n");
     QCOMPARE(help.size(), 9);
