@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 using namespace scan_test;
 using qvx::test::TestFileSystem;
@@ -76,8 +78,12 @@ protected:
         if (IsSkipped())
             return;
         // A thread started and ended first, so that threads a runtime starts with the first one
-        // (a sanitizer's) are counted before.
-        std::thread([] {}).join();
+        // (a sanitizer's) are counted before. A joined thread may still be listed for a moment
+        // on a busy machine: count once it is gone.
+        pid_t started = 0;
+        std::thread([&started] { started = gettid(); }).join();
+        const fs::path task = "/proc/self/task/" + std::to_string(started);
+        ASSERT_TRUE(waitFor([&] { return !fs::exists(task); }));
         m_threadsBefore = threadCount();
     }
 
