@@ -2,6 +2,8 @@
 // for as long as this object lives. Runs qvx_hold_file, which lies beside the test program.
 #pragma once
 
+#include "tests/support/HoldingChild_win.h"
+
 #include <filesystem>
 
 namespace qvx::test {
@@ -18,17 +20,12 @@ public:
 
     // Returns once the other process holds the file, or failed to open it (see holding()).
     FileHolder(const std::filesystem::path& file, Sharing sharing);
-    // Lets the other process close the file and end, and waits for that.
-    ~FileHolder();
-    FileHolder(const FileHolder&) = delete;
-    FileHolder& operator=(const FileHolder&) = delete;
+    // Going, it lets the other process close the file and end, and waits for that.
 
-    bool holding() const { return m_holding; }
+    bool holding() const { return m_child.holding(); }
 
 private:
-    void* m_process = nullptr;
-    void* m_input = nullptr; // closing it tells the process to end
-    bool m_holding = false;
+    HoldingChild m_child;
 };
 
 } // namespace qvx::test
