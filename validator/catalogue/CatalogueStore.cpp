@@ -390,7 +390,8 @@ std::filesystem::path DefaultCatalogueFile(const std::filesystem::path& absolute
 {
     std::filesystem::path data;
 #ifdef _WIN32
-    if (const char* local = std::getenv("LOCALAPPDATA"); local != nullptr && *local != '\0')
+    // The wide form: the narrow one is in the ANSI code page and loses a user name outside it.
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local != nullptr && *local != L'\0')
         data = std::filesystem::path(local);
 #else
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/')
