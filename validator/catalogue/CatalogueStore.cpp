@@ -421,7 +421,8 @@ std::string CataloguePathBytes(const std::filesystem::path& path)
 std::filesystem::path PathFromCatalogueBytes(const std::string& bytes)
 {
 #ifdef _WIN32
-    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+    // Stored with '/' between folders; shown and opened with the separator Windows shows.
+    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end())).make_preferred();
 #else
     return std::filesystem::path(bytes);
 #endif

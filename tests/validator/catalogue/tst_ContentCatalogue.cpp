@@ -413,6 +413,7 @@ TEST_F(ContentCatalogueTest, NamesAreStoredAsTheirBytesOnLinuxAndAsUtf8OnWindows
     ASSERT_EQ(recorded.count(stored), 1u);
     EXPECT_EQ(recorded.at(stored).hash, hashOf("bytes"));
     EXPECT_EQ(qvx::HashListLine(recorded.at(stored)).substr(34), stored + "\n");
+    EXPECT_EQ((m_root / qvx::PathFromCatalogueBytes(stored)).native(), (m_root / name).native());
 
     flipByteKeepingTime(m_root / name, 0);
     const CatalogueScan second = scanWith(m_root, m_database);
