@@ -16,6 +16,7 @@ cache=${QVX_WINDOWS_CACHE:-/var/cache/quorvex-qt-mingw}
 build=${WINDOWS_BUILD_DIR:-$root/build-windows}
 qt_version=6.4.2
 sodium_version=1.0.18
+sqlite_version=3.40.1
 prefix=$cache/qt-$qt_version-mingw64
 jobs=${QVX_WINDOWS_JOBS:-$(nproc)}
 triple=x86_64-w64-mingw32
@@ -120,8 +121,50 @@ build_sodium() {
   ) || { tail -n 30 "$cache/sodium.log"; exit 1; }
 }
 
+# SQLite (the validator's catalogue of file contents): a static library in Qt's prefix with a pkg-config
+# file, so that the project finds it as it does Debian's on Linux. Built from the single-file amalgamation,
+# which Debian's source tree makes with its own tools (the host's C compiler and tclsh); thread-safe, WAL
+# available (the default), no loadable extensions.
+build_sqlite() {
+  [ -f "$prefix/lib/pkgconfig/sqlite3.pc" ] && return
+  fetch_source sqlite3 "$sqlite_version" "sqlite3-$sqlite_version"
+  local dir=$cache/src/sqlite3-$sqlite_version
+  local out=$cache/build-sqlite-$sqlite_version
+  rm -rf "$out"
+  mkdir -p "$out"
+  (
+    cd "$out"
+    nice -n 19 "$dir/configure" --disable-tcl >"$cache/sqlite.log" 2>&1
+    nice -n 19 make sqlite3.c >>"$cache/sqlite.log" 2>&1
+    nice -n 19 $triple-gcc-posix -O2 -c sqlite3.c -o sqlite3.o -DSQLITE_THREADSAFE=1 \
+      -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_SECURE_DELETE >>"$cache/sqlite.log" 2>&1
+    $triple-ar rcs libsqlite3.a sqlite3.o
+    mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
+    install -m 644 sqlite3.h "$prefix/include/sqlite3.h"
+    install -m 644 libsqlite3.a "$prefix/lib/libsqlite3.a"
+    {
+      echo "prefix=$prefix"
+      echo "Name: SQLite"
+      echo "Description: SQL database engine (static, for Windows)"
+      echo "Version: $sqlite_version"
+      echo "Libs: -L\${prefix}/lib -lsqlite3"
+      echo "Cflags: -I\${prefix}/include"
+    } >"$prefix/lib/pkgconfig/sqlite3.pc"
+  ) || { tail -n 30 "$cache/sqlite.log"; exit 1; }
+}
+
+# xxHash (the catalogue's content hash): Debian's header alone, compiled inline into the catalogue, so no
+# Windows library of it is needed.
+install_xxhash() {
+  cmp -s /usr/include/xxhash.h "$prefix/include/xxhash.h" && return
+  mkdir -p "$prefix/include"
+  install -m 644 /usr/include/xxhash.h "$prefix/include/xxhash.h"
+}
+
 build_qt
 build_sodium
+build_sqlite
+install_xxhash
 
 # The project: every program and every test, against that Qt; pkg-config looks only into Qt's prefix.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
@@ -129,6 +172,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithD
   -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-qt.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(uname -m)-linux-gnu/cmake \
-  -DQVX_WERROR=ON -DQVX_CATALOGUE=OFF "$@" >/dev/null
+  -DQVX_WERROR=ON -DQVX_XXHASH_INCLUDE_DIR="$prefix/include" "$@" >/dev/null
 nice -n 10 cmake --build "$build" --parallel "$jobs"
 "$root/scripts/package-windows.sh" "$build" "$prefix"

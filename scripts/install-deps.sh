@@ -15,7 +15,7 @@ for group in "$@"; do
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64) ;;
     # The Windows programs (scripts/build-windows.sh): Qt and libsodium from Debian's sources, the packages,
     # a display for the windows under Wine, and Wine's own Windows fonts (Tahoma).
-    windows-qt) packages+=(dpkg-dev make xz-utils autoconf automake libtool nsis zip xvfb xdotool imagemagick python3
+    windows-qt) packages+=(dpkg-dev make xz-utils autoconf automake libtool tcl nsis zip xvfb xdotool imagemagick python3 xxhash
       fonts-wine) ;;
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
     # What the package, monitoring and checksum tests check with: lintian, bash completion, promtool,

@@ -49,6 +49,9 @@ if [ "$run_tests" = 1 ]; then
   (cd "$build" && ctest --output-on-failure --timeout 300 -j2 -L qt -R "${QVX_WINE_TESTS:-.}" \
     -E "^(${QVX_WINE_SKIP-$known_failing})\$")
   step "Qt tests done"
+  # The catalogue of file contents (a GoogleTest test, not labelled "qt"): its cases that need POSIX skip.
+  step "the catalogue's tests under Wine"
+  (cd "$build" && ctest --output-on-failure --timeout 300 -R '^tst_ContentCatalogue$')
 fi
 
 # The older release is this build; the newer one the same sources under another version number.
@@ -149,6 +152,42 @@ mkdir -p "$tree/Photos" "$tree/Documents"
 for i in $(seq 1 40); do head -c 200000 /dev/urandom >"$tree/Photos/IMG_$i.jpg"; done
 printf 'notes\n' >"$tree/Documents/Notes.txt"
 wine 'C:\Program Files\Quorvex\qvx-cli.exe' "$tree_win" | tr -d '\r' | tail -n 3
+
+# The catalogue of file contents, in its default place (the user's %LOCALAPPDATA%): recorded, verified,
+# then one byte of one file changed with its modification time put back, as bit rot leaves it; the third
+# scan must name exactly that file. Its checksum list is checked by Debian's xxhsum on this side.
+step "qvx-cli.exe --remember"
+installed_cli='C:\Program Files\Quorvex\qvx-cli.exe'
+kept=$work/d/Kept
+mkdir -p "$kept/Photos" "$kept/Documents"
+for i in 1 2 3; do head -c 100000 /dev/urandom >"$kept/Photos/IMG_$i.jpg"; done
+printf 'notes\n' >"$kept/Documents/Notes été.txt"
+remember() { wine "$installed_cli" --remember 'D:\Kept' 2>&1 | tr -d '\r'; }
+output=$(remember)
+[[ "$output" == *'only recorded'* ]] || { echo "test-windows-gui: first scan: $output" >&2; exit 1; }
+output=$(remember)
+[[ "$output" == *'4 unchanged, 0 changed'* ]] || { echo "test-windows-gui: repeat scan: $output" >&2; exit 1; }
+rotten=$kept/Photos/IMG_2.jpg
+touch -r "$rotten" "$work/time"
+printf '\x5a' | dd of="$rotten" bs=1 seek=500 conv=notrunc status=none
+touch -r "$work/time" "$rotten"
+status=0
+third=$(wine "$installed_cli" --remember 'D:\Kept' 2>/dev/null | tr -d '\r') || status=$?
+[ "$status" = 1 ] && [ "$third" = 'D:\Kept\Photos\IMG_2.jpg' ] ||
+  { echo "test-windows-gui: the silent change was reported as (exit $status): $third" >&2; exit 1; }
+ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/quorvex/catalogues/*.sqlite >/dev/null
+wine "$installed_cli" --export-hashes 'D:\kept.xxh128' 'D:\Kept' >/dev/null
+status=0
+(cd "$kept" && xxhsum -c ../kept.xxh128) >"$work/xxhsum.log" 2>&1 || status=$?
+[ "$status" = 1 ] && [ "$(grep -c ': OK$' "$work/xxhsum.log")" = 3 ] &&
+  grep -qx 'Photos/IMG_2.jpg: FAILED' "$work/xxhsum.log" ||
+  { echo "test-windows-gui: xxhsum -c of the exported list:" >&2; cat "$work/xxhsum.log" >&2; exit 1; }
+# A file gone since: listed as Windows shows paths, not as the catalogue stores them.
+rm "$kept/Documents/Notes été.txt"
+remember >/dev/null || true
+gone=$(wine "$installed_cli" --gone 'D:\Kept' 2>/dev/null | tr -d '\r')
+[ "$gone" = 'D:\Kept\Documents\Notes été.txt' ] || { echo "test-windows-gui: gone: $gone" >&2; exit 1; }
+echo "catalogue: the silent change found, the checksum list checked by xxhsum, the gone file listed"
 
 # qvx scanning: a large sparse file keeps the scan under way long enough to be pictured.
 truncate -s 24G "$tree/Family 2023.mkv"

@@ -390,7 +390,8 @@ std::filesystem::path DefaultCatalogueFile(const std::filesystem::path& absolute
 {
     std::filesystem::path data;
 #ifdef _WIN32
-    if (const char* local = std::getenv("LOCALAPPDATA"); local != nullptr && *local != '\0')
+    // The wide form: the narrow one is in the ANSI code page and loses a user name outside it.
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local != nullptr && *local != L'\0')
         data = std::filesystem::path(local);
 #else
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/')
@@ -420,7 +421,8 @@ std::string CataloguePathBytes(const std::filesystem::path& path)
 std::filesystem::path PathFromCatalogueBytes(const std::string& bytes)
 {
 #ifdef _WIN32
-    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+    // Stored with '/' between folders; shown and opened with the separator Windows shows.
+    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end())).make_preferred();
 #else
     return std::filesystem::path(bytes);
 #endif

@@ -14,12 +14,16 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <xxhash.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -44,8 +48,40 @@ std::string readText(const fs::path& file)
 
 // Changes one byte in place and puts the modification time back to the nanosecond, as bit rot or a
 // faulty copy would leave the file.
+#ifdef _WIN32
+// The scan reads modification times to the 100 ns that Windows keeps, but std::filesystem here sets them
+// to the second only: the file's own time is put back through its handle.
+class WriteTimeKept
+{
+public:
+    explicit WriteTimeKept(const fs::path& file)
+        : m_handle(CreateFileW(file.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+        m_kept = m_handle != INVALID_HANDLE_VALUE && GetFileTime(m_handle, nullptr, nullptr, &m_written);
+    }
+    ~WriteTimeKept()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+    }
+    WriteTimeKept(const WriteTimeKept&) = delete;
+    WriteTimeKept& operator=(const WriteTimeKept&) = delete;
+
+    bool restore() const { return m_kept && SetFileTime(m_handle, nullptr, nullptr, &m_written); }
+
+private:
+    HANDLE m_handle;
+    FILETIME m_written{};
+    bool m_kept = false;
+};
+#endif
+
 void flipByteKeepingTime(const fs::path& file, std::streamoff offset)
 {
+#ifdef _WIN32
+    const WriteTimeKept kept(file);
+#endif
     const fs::file_time_type modified = fs::last_write_time(file);
     std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
     io.seekg(offset);
@@ -53,7 +89,11 @@ void flipByteKeepingTime(const fs::path& file, std::streamoff offset)
     io.seekp(offset);
     io.put(static_cast<char>(old ^ 0x01));
     io.close();
+#ifdef _WIN32
+    ASSERT_TRUE(kept.restore());
+#else
     fs::last_write_time(file, modified);
+#endif
     ASSERT_EQ(fs::last_write_time(file), modified);
 }
 
@@ -130,6 +170,7 @@ qvx::ContentHash hashOf(const std::string& bytes)
     return {.low = digest.low64, .high = digest.high64};
 }
 
+#ifndef _WIN32
 // Runs a command line in the shell; its exit status and what it wrote (both streams).
 std::pair<int, std::string> shell(const std::string& command)
 {
@@ -151,6 +192,7 @@ std::string quoted(const fs::path& path)
         text += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return text + "'";
 }
+#endif
 
 class ContentCatalogueTest : public ::testing::Test
 {
@@ -353,15 +395,25 @@ TEST_F(ContentCatalogueTest, AReadThatIsNotWholeKeepsTheRecord)
     EXPECT_EQ(records(m_root, m_database).at("a.txt").hash, before.at("a.txt").hash);
 }
 
-TEST_F(ContentCatalogueTest, NamesThatAreNotUtf8AreStoredAsTheirBytes)
+// Linux names are bytes, kept as they are; Windows names are UTF-16, kept as UTF-8 (what the checksum
+// list gives xxhsum), '/' between folders.
+TEST_F(ContentCatalogueTest, NamesAreStoredAsTheirBytesOnLinuxAndAsUtf8OnWindows)
 {
-    const std::string name = "caf\xe9-\xff\xfe.bin"; // Latin-1 and bytes no encoding gives
+#ifdef _WIN32
+    const fs::path name = fs::path(u8"sub") / u8"caf\u00e9 \u65e5\u672c \U0001F600.bin";
+    const std::string stored = "sub/caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80.bin";
+#else
+    const fs::path name = "caf\xe9-\xff\xfe.bin"; // Latin-1 and bytes no encoding gives
+    const std::string stored = name.native();
+#endif
     writeText(m_root / name, "bytes");
     const CatalogueScan first = scanWith(m_root, m_database);
     EXPECT_EQ(first.figures.added, 5);
     const auto recorded = records(m_root, m_database);
-    ASSERT_EQ(recorded.count(name), 1u);
-    EXPECT_EQ(recorded.at(name).hash, hashOf("bytes"));
+    ASSERT_EQ(recorded.count(stored), 1u);
+    EXPECT_EQ(recorded.at(stored).hash, hashOf("bytes"));
+    EXPECT_EQ(qvx::HashListLine(recorded.at(stored)).substr(34), stored + "\n");
+    EXPECT_EQ((m_root / qvx::PathFromCatalogueBytes(stored)).native(), (m_root / name).native());
 
     flipByteKeepingTime(m_root / name, 0);
     const CatalogueScan second = scanWith(m_root, m_database);
@@ -394,12 +446,14 @@ TEST_F(ContentCatalogueTest, ASecondUserOfTheSameCatalogueIsRefusedWhileTheFirst
         EXPECT_TRUE(required.dropped);
         ASSERT_EQ(required.notes.size(), 1u);
         EXPECT_NE(required.notes[0].find("in use by another scan"), std::string::npos) << required.notes[0];
+#ifndef _WIN32
         // Another process: qvx-cli is refused with the reason and a usage status.
         const auto [status, output] =
             shell(std::string(QVX_CLI_PROGRAM) + " --quiet --remember --catalogue " + quoted(m_database) +
                   " " + quoted(m_root));
         EXPECT_EQ(status, 2) << output;
         EXPECT_NE(output.find("in use by another scan"), std::string::npos) << output;
+#endif
     }
     EXPECT_EQ(scanWith(m_root, m_database).figures.verified, 4); // free again once the first has ended
 }
@@ -474,6 +528,9 @@ TEST_F(ContentCatalogueTest, ADamagedCatalogueIsMovedAsideAndReported)
 
 TEST_F(ContentCatalogueTest, SomeOtherProgramsDatabaseIsNeitherUsedNorMoved)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "made with Debian's sqlite3 shell, run through a POSIX shell";
+#else
     const fs::path other = m_scratch.path() / "other.sqlite";
     const auto [status, output] = shell("sqlite3 " + quoted(other) + " 'CREATE TABLE notes(t TEXT)'");
     if (status != 0)
@@ -483,10 +540,14 @@ TEST_F(ContentCatalogueTest, SomeOtherProgramsDatabaseIsNeitherUsedNorMoved)
     EXPECT_THROW(qvx::OpenContentCatalogue(m_root, other, false, notes), qvx::CatalogueError);
     EXPECT_EQ(readText(other), bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch.path()), fs::directory_iterator()), 2);
+#endif
 }
 
 TEST_F(ContentCatalogueTest, TheChecksumListIsCheckedByXxhsum)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Debian's xxhsum, run through a POSIX shell";
+#else
     if (shell("xxhsum --version").first != 0)
         GTEST_SKIP() << "xxhsum (Debian's xxhash) is not installed";
     writeText(m_root / "with space.txt", "spaced");
@@ -510,6 +571,7 @@ TEST_F(ContentCatalogueTest, TheChecksumListIsCheckedByXxhsum)
     const auto [bad, badOutput] = shell(check);
     EXPECT_EQ(bad, 1) << badOutput;
     EXPECT_NE(badOutput.find("sub/c.txt: FAILED"), std::string::npos) << badOutput;
+#endif
 }
 
 // Every record is found by its exact bytes, whatever their hashes share, and nothing else is.
@@ -550,6 +612,9 @@ TEST(HashListLine, GivesTheCanonicalDigitsThenTwoSpacesAndThePath)
 // its file, and a clean scan completes it.
 TEST_F(ContentCatalogueTest, AKilledRecordingScanLeavesACatalogueThatOpensAndHoldsItsCommittedBatches)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "kills qvx-cli with SIGKILL (POSIX)";
+#else
     // Several of the catalogue's batches (8192 records), so that the scan is killed between them.
     const fs::path big = m_scratch.path() / "big";
     constexpr int Files = 36000;
@@ -605,21 +670,28 @@ TEST_F(ContentCatalogueTest, AKilledRecordingScanLeavesACatalogueThatOpensAndHol
     EXPECT_EQ(clean, 0) << output;
     EXPECT_NE(output.find("0 changed without a modification"), std::string::npos) << output;
     EXPECT_EQ(records(big, m_database).size(), static_cast<std::size_t>(Files));
+#endif
 }
 
 } // namespace
 
 namespace {
 
+#ifndef _WIN32
 std::pair<int, std::string> qvxCli(const std::string& arguments)
 {
     return shell(std::string(QVX_CLI_PROGRAM) + " " + arguments);
 }
+#endif
 
 // qvx-cli end to end: the exit status counts a silent change as a failure, --gone lists what a
 // complete scan no longer found, and the catalogue options that make no sense are usage errors.
 TEST_F(ContentCatalogueTest, QvxCliRemembersReportsAndListsGoneFiles)
 {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "runs qvx-cli through a POSIX shell; the Windows programs' own check runs qvx-cli.exe under Wine";
+#else
     const std::string catalogue = "--catalogue " + quoted(m_database) + " ";
     auto [first, firstOutput] = qvxCli("--remember " + catalogue + quoted(m_root));
     EXPECT_EQ(first, 0) << firstOutput;
@@ -653,6 +725,7 @@ TEST_F(ContentCatalogueTest, QvxCliRemembersReportsAndListsGoneFiles)
         EXPECT_EQ(status, 2) << wrong.arguments << ": " << output;
         EXPECT_NE(output.find(wrong.error), std::string::npos) << wrong.arguments << ": " << output;
     }
+#endif
 }
 
 } // namespace
