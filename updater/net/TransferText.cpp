@@ -26,6 +26,14 @@ QString sizeInMegabytes(qint64 bytes)
            QStringLiteral(" MB");
 }
 
+// The system's reason inside a sentence of ours: Windows ends its messages with a full stop already.
+QString withoutFullStop(QString text)
+{
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
 } // namespace
 
 QString neutralisedText(const QString& text)
@@ -139,7 +147,7 @@ QString updateInformationFailureText(const TransferResult& result)
         return QStringLiteral("The update information file is too large to be a PAD file.");
     const QString reason = result.status == TransferResult::Status::OutputFile
                                ? QStringLiteral("The temporary file for it could not be written: %1.")
-                                     .arg(neutralisedText(result.details))
+                                     .arg(withoutFullStop(neutralisedText(result.details)))
                                : transferFailureText(result);
     return reason + QStringLiteral("\n\nThe update information could not be fetched from %1.")
                         .arg(displayAddress(qvx::withAssumedScheme(result.url)));

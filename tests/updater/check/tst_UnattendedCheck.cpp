@@ -52,6 +52,7 @@ void tst_UnattendedCheck::answersWithoutAWindow_data()
         << false;
     QTest::newRow("no version") << QStringList{"-CHECK", url} << 1 << "Error: Version is not available.\n"
                                 << false;
+#ifndef Q_OS_WIN // the system's words differ there; the session's test checks that message on Windows
     // The answer says why the update information had nowhere to go.
     QTest::newRow("temporary folder is a file")
         << QStringList{"-CHECK", "-VERSION:1.0", url} << 1
@@ -59,6 +60,7 @@ void tst_UnattendedCheck::answersWithoutAWindow_data()
                QString::fromLocal8Bit(std::strerror(ENOTDIR)) +
                ". The update information could not be fetched from http://127.0.0.1:%1/pad.xml.\n"
         << true;
+#endif
 }
 
 void tst_UnattendedCheck::answersWithoutAWindow()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,10 +183,19 @@ void tst_UpdateSession::temporaryFolderRefusalSaysWhy()
     run.session->startCheck();
     QTRY_COMPARE(run.session->state(), State::Failed);
     QCOMPARE(run.states, (QList<State>{State::Ready, State::Fetching, State::Failed}));
+#ifdef Q_OS_WIN
+    // The system's own words, which end with a full stop there: one full stop, not two.
+    const QRegularExpression shape(
+        QStringLiteral("^The temporary file for it could not be written: [^\n]*[^.\n]\\.\n\nThe update "
+                       "information could not be fetched from %1\\.$")
+            .arg(QRegularExpression::escape(QStringLiteral("http://") + address)));
+    QVERIFY2(shape.match(run.session->errorText()).hasMatch(), qPrintable(run.session->errorText()));
+#else
     QCOMPARE(run.session->errorText(),
              QStringLiteral("The temporary file for it could not be written: %1.\n\nThe update information "
                             "could not be fetched from %2.")
                  .arg(QString::fromLocal8Bit(std::strerror(ENOENT)), QStringLiteral("http://") + address));
+#endif
     QCOMPARE(server.requests("/pad.xml"), 0);
     QVERIFY(run.session->tempPadFile().isEmpty());
 }
