@@ -26,14 +26,6 @@ QString sizeInMegabytes(qint64 bytes)
            QStringLiteral(" MB");
 }
 
-// The system's reason inside a sentence of ours: Windows ends its messages with a full stop already.
-QString withoutFullStop(QString text)
-{
-    while (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
-}
-
 } // namespace
 
 QString neutralisedText(const QString& text)
@@ -48,6 +40,20 @@ QString neutralisedText(const QString& text)
     }
     return out;
 }
+
+namespace {
+
+// The system's reason for a failure, set inside a sentence of ours that ends it: Windows ends its
+// messages with a full stop already.
+QString systemReason(const QString& details)
+{
+    QString text = neutralisedText(details);
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
 
 QString displayAddress(const QString& url)
 {
@@ -95,9 +101,9 @@ QString transferFailureText(const TransferResult& result, const QString& folder)
         return QStringLiteral("Update was aborted by user.");
     case Status::OutputFile:
         if (folder.isEmpty())
-            return QStringLiteral("The file could not be written: %1.").arg(neutralisedText(result.details));
+            return QStringLiteral("The file could not be written: %1.").arg(systemReason(result.details));
         return QStringLiteral("The file could not be written in the folder %1: %2.")
-            .arg(neutralisedText(folder), neutralisedText(result.details));
+            .arg(neutralisedText(folder), systemReason(result.details));
     case Status::NoSpace: {
         const QStringList figures = result.details.split(QLatin1Char(' '));
         return QStringLiteral("There is not enough free space in the folder %1: the file needs %2, and %3 "
@@ -147,7 +153,7 @@ QString updateInformationFailureText(const TransferResult& result)
         return QStringLiteral("The update information file is too large to be a PAD file.");
     const QString reason = result.status == TransferResult::Status::OutputFile
                                ? QStringLiteral("The temporary file for it could not be written: %1.")
-                                     .arg(withoutFullStop(neutralisedText(result.details)))
+                                     .arg(systemReason(result.details))
                                : transferFailureText(result);
     return reason + QStringLiteral("\n\nThe update information could not be fetched from %1.")
                         .arg(displayAddress(qvx::withAssumedScheme(result.url)));
@@ -164,7 +170,7 @@ QString downloadFailureText(const DownloadResult& result)
         return QStringLiteral("Update was aborted by user.");
     case Status::StoreFolder:
         return QStringLiteral("The installer cannot be stored in the folder %1: %2.")
-            .arg(folder, neutralisedText(result.details));
+            .arg(folder, systemReason(result.details));
     case Status::Busy:
         return QStringLiteral("Another download of this installer into the folder %1 is running. Wait "
                               "until it has ended, then start the update again.")
@@ -175,7 +181,7 @@ QString downloadFailureText(const DownloadResult& result)
     case Status::Rename:
         return QStringLiteral("The download could not be saved under its name in the folder %1: %2. The "
                               "downloaded data was left in %3.")
-            .arg(folder, neutralisedText(result.details), neutralisedText(result.file));
+            .arg(folder, systemReason(result.details), neutralisedText(result.file));
     case Status::Transfer:
         break;
     }
