@@ -23,9 +23,14 @@ QString plain(QString text)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression strayUrl(QStringLiteral(R"(url\s*\()"),
                                              QRegularExpression::CaseInsensitiveOption);
+    // Comments are taken again with each pass: a removal may make one ("/\**/" is "/**/" without its
+    // escape) that would hide the gap between a name and its colon.
+    static const QRegularExpression comment(QStringLiteral(R"(/\*.*?(?:\*/|\z))"),
+                                            QRegularExpression::DotMatchesEverythingOption);
     text.remove(QLatin1Char('\\'));
     for (qsizetype before = -1; before != text.size();) {
         before = text.size();
+        text.replace(comment, QStringLiteral(" "));
         text.remove(property);
     }
     text.replace(strayUrl, QStringLiteral("invalid("));
