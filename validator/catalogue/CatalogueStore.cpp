@@ -1,12 +1,14 @@
 // The catalogue's database.
 #include "validator/catalogue/CatalogueStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sqlite3.h>
 #include <system_error>
+#include <vector>
 #include <xxhash.h>
 
 namespace qvx {
@@ -235,8 +237,34 @@ void CatalogueStore::openSteps(Access access)
     sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
 }
 
+// The check and the loading read every page of the catalogue in the order of its tree: on a disk
+// that has not cached it, as many scattered reads of one page each, seconds for a large catalogue.
+// Read from start to end first, through SQLite's own handle (a handle of our own, once closed, would
+// drop the locks this process holds on the file), it comes in large sequential reads; where it is
+// cached, this costs a copy of it. A failing read is left for the check to report.
+void CatalogueStore::readAhead() const
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr)
+        return;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return;
+    constexpr sqlite3_int64 Chunk = 1 << 20;
+    std::vector<char> chunk(static_cast<std::size_t>(std::min(size, Chunk)));
+    for (sqlite3_int64 at = 0; at < size; at += Chunk) {
+        if (m_stop != nullptr && m_stop->load())
+            return;
+        const auto amount = static_cast<int>(std::min(Chunk, size - at));
+        if (file->pMethods->xRead(file, chunk.data(), amount, at) != SQLITE_OK)
+            return;
+    }
+}
+
 void CatalogueStore::prepare(Access access, bool fresh)
 {
+    readAhead();
     {
         Statement check(m_db, "PRAGMA quick_check");
         if (!check.ok())

@@ -81,6 +81,7 @@ private:
     void open(Access access);
     void openSteps(Access access);
     void prepare(Access access, bool fresh);
+    void readAhead() const;
     void exec(const char* sql) const;
     [[noreturn]] void fail(const std::string& what) const;
 
