@@ -9,7 +9,7 @@ WORK holds trees.jsonl (the trees' sizes, from make_fixtures.py) and whatever th
         the window's scan, one line per run; each round adds WARMUP warm-up lines, then RUNS);
   cold: cold.json and repeat.json from rounds.py;
   both: memory.json from rounds.py;
-  catalogue: hyperfine's catalogue-TREE-ROUND.json (qvx-cli without and with --remember) and the
+  catalogue: catalogue.json from rounds.py (qvx-cli without and with --remember) and the
         catalogues themselves, catalogue-TREE.sqlite.
 Ratios are those of the medians. On a shared machine a run's time can vary several times over from
 one round to the next, so the cold report also gives each command's range.
@@ -314,34 +314,34 @@ CATALOGUE_MAX_BYTES = 10 * 1000 * 1000
 
 def catalogue_report(work, rounds):
     trees = load_trees(work)
-    mode = "cold" if os.path.basename(os.path.normpath(work)).endswith("cold") else "warm"
+    data = stage_data(work, "catalogue.json")
+    if data is None:
+        return
+    mode = "cold" if data["cold"] else "warm"
     targets = CATALOGUE_TARGETS[mode]
-    print(f"The catalogue ({mode} cache): qvx-cli with --remember against without, wall-clock medians "
-          f"over {rounds} rounds; ratios of the medians, and per round (min-max) to show the noise.")
+    print(f"The catalogue ({mode} cache): qvx-cli with --remember against without, the three run in turn "
+          f"(each after {'a drop of the page cache' if data['cold'] else 'a sync'}), {rounds} rounds; "
+          "wall-clock medians, the ratio of the medians (judged), and beside it the median and range of "
+          "the ratios of runs made side by side.")
     print()
-    print("| tree | qvx-cli | --remember, first scan | ratio (per round) | --remember, repeat | ratio (per round) |")
+    print("| tree | qvx-cli | --remember, first scan | ratio (paired: median, min-max) | --remember, repeat | "
+          "ratio (paired: median, min-max) |")
     print("|---|---|---|---|---|---|")
     for tree in ("small", "large"):
-        times, per_round_ratios = {}, {}
-        for path in sorted(glob.glob(os.path.join(work, f"catalogue-{tree}-*.json"))):
-            with open(path) as f:
-                results = {r["command"]: r["times"] for r in json.load(f)["results"]}
-            for name, runs in results.items():
-                times.setdefault(name, []).extend(runs)
-            for name in targets:
-                if name in results and "qvx-cli" in results:
-                    per_round_ratios.setdefault(name, []).append(
-                        statistics.median(results[name]) / statistics.median(results["qvx-cli"]))
-        if "qvx-cli" not in times:
+        runs = [r for r in data["results"] if r["tree"] == tree]
+        if not runs:
             continue
-        base = statistics.median(times["qvx-cli"])
+        walls = {}
+        for r in runs:
+            walls.setdefault(r["name"], {})[(r["round"], r["run"])] = r["wall"]
+        base = statistics.median(walls["qvx-cli"].values())
         cells = [f"{base:.3f} s"]
         for name, limit in targets.items():
-            median = statistics.median(times[name])
-            spread = per_round_ratios.get(name, [])
-            spread_text = f"{min(spread):.2f}-{max(spread):.2f}" if spread else "-"
-            cells += [f"{median:.3f} s", f"{median / base:.2f}x ({spread_text}), at most {limit}x: "
-                      f"{verdict(median / base, limit)}"]
+            mine = walls.get(name, {})
+            median = statistics.median(mine.values())
+            paired = [mine[key] / walls["qvx-cli"][key] for key in mine if key in walls["qvx-cli"]]
+            cells += [f"{median:.3f} s", f"{median / base:.2f}x ({statistics.median(paired):.2f}x, "
+                      f"{min(paired):.2f}-{max(paired):.2f}), at most {limit}x: {verdict(median / base, limit)}"]
         print(f"| {tree_label(trees, tree)} | " + " | ".join(cells) + " |")
     database = os.path.join(work, "catalogue-small.sqlite")
     if os.path.exists(database):

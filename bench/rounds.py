@@ -9,12 +9,16 @@ Stages:
   repeat  each scanner reads a tree twice without a drop between, and a file written just
           before; records the bytes each run read from the device
   memory  peak memory of qvx-cli and the window on the memory trees
+  catalogue
+          qvx-cli without --remember, with it on a first scan (the catalogue made anew) and with it
+          on a repeat, the three in turn run after run (warm, or with --cold each after a drop)
 Each stage writes STAGE.json into --work; report.py prints them.
 
 Device bytes are the run's own block input (getrusage of the child, all its threads), which
 counts reads the program itself caused, direct or buffered, and none of other programs.
 """
 import argparse
+import glob
 import json
 import os
 import shutil
@@ -246,9 +250,60 @@ def stage_memory(args):
         json.dump(results, f, indent=1)
 
 
+def stage_catalogue(args):
+    if args.cold:
+        why = cold_possible()
+        if why:
+            sys.exit(f"rounds: cannot drop the page cache ({why}); the cold catalogue stage needs it.")
+    cli = os.path.join(args.bin, "qvx-cli")
+    reads = [] if args.cold else ["--cached"]
+    empty = os.path.join(args.work, "empty")
+    os.makedirs(empty, exist_ok=True)
+    # A catalogue of its own for the empty folder: the run that brings the program back into the cache
+    # must not bring the measured catalogue with it.
+    warming = [cli, "--quiet", "--remember", "--catalogue", os.path.join(args.work, "catalogue-empty.sqlite"),
+               empty]
+    results = []
+    for round_no in range(args.rounds):
+        for tree in args.trees:
+            folder = os.path.join(args.cache, tree)
+            fresh = os.path.join(args.work, f"catalogue-{tree}-fresh.sqlite")
+            kept = os.path.join(args.work, f"catalogue-{tree}.sqlite")
+            commands = {"qvx-cli": [cli, "--quiet", *reads, folder],
+                        "remember, first scan": [cli, "--quiet", *reads, "--remember", "--catalogue", fresh, folder],
+                        "remember, repeat": [cli, "--quiet", *reads, "--remember", "--catalogue", kept, folder]}
+            run(commands["remember, repeat"], args.work)  # records the tree, if not yet
+            names = list(commands)
+            for number in range(-args.warmup, args.runs):
+                # The three in turn, in an order that turns from run to run, so that a slower spell of
+                # the machine falls on all of them; each from a clean start: what an earlier run left
+                # for the system to write out (a catalogue) is written before, not during, the next.
+                turn = number % len(names)
+                for name in names[turn:] + names[:turn]:
+                    if name == "remember, first scan":
+                        for path in glob.glob(fresh + "*"):
+                            os.remove(path)
+                    if args.cold:
+                        drop_caches()
+                        # The program's own files (SQLite's among them) come back into the cache: only
+                        # the tree and its catalogue stay cold.
+                        run(warming, args.work)
+                    else:
+                        os.sync()
+                    result = run(commands[name], args.work)
+                    if result["status"] not in (0, 1):
+                        sys.exit(f"rounds: {name} on {tree} ended with status {result['status']}")
+                    if number >= 0:
+                        results.append({"round": round_no, "run": number, "tree": tree, "name": name,
+                                        "wall": result["wall"], "cpu": result["cpu"]})
+            print(f"catalogue: round {round_no + 1}/{args.rounds}, {tree} done", file=sys.stderr, flush=True)
+    with open(os.path.join(args.work, "catalogue.json"), "w") as f:
+        json.dump({"results": results, "cold": args.cold}, f, indent=1)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("stage", choices=["cold", "repeat", "memory"])
+    parser.add_argument("stage", choices=["cold", "repeat", "memory", "catalogue"])
     parser.add_argument("--bin", required=True, help="the build's programs")
     parser.add_argument("--compare", help="programs of an earlier build, run beside as 'before'")
     parser.add_argument("--cache", required=True, help="the fixture trees")
@@ -258,10 +313,14 @@ def main():
     parser.add_argument("--yardstick-jobs", type=int, nargs="+", default=[4, 32])
     parser.add_argument("--fio-seconds", type=int, default=3)
     parser.add_argument("--fresh-mib", type=int, default=256)
+    parser.add_argument("--runs", type=int, default=5, help="catalogue: runs of each command per round")
+    parser.add_argument("--warmup", type=int, default=1, help="catalogue: runs of each first, not counted")
+    parser.add_argument("--cold", action="store_true", help="catalogue: drop the page cache before each run")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
-    {"cold": stage_cold, "repeat": stage_repeat, "memory": stage_memory}[args.stage](args)
+    {"cold": stage_cold, "repeat": stage_repeat, "memory": stage_memory,
+     "catalogue": stage_catalogue}[args.stage](args)
 
 
 if __name__ == "__main__":

@@ -141,31 +141,14 @@ if has_stage memory; then
   "${rounds_py[@]}" memory --trees small small-x4 folders nested-1000 nested-2000 nested large
 fi
 # The catalogue's cost: qvx-cli with --remember against without, on its first scan (the catalogue made
-# anew before every run) and on a repeat (every file compared and its record rewritten), in the same
-# rounds; then the size of the small tree's catalogue.
+# anew before every run) and on a repeat (every file compared with its record), the three in turn run
+# after run; then the size of the small tree's catalogue.
 if has_stage catalogue; then
-  reads=(--cached)
-  drop=true
   if [ "$mode" = cold ]; then
-    reads=()
-    drop="sh -c 'sync; echo 3 >/proc/sys/vm/drop_caches'"
+    "${rounds_py[@]}" catalogue --cold --rounds "$rounds" --runs 1 --warmup 0 --trees small large
+  else
+    "${rounds_py[@]}" catalogue --rounds "$rounds" --runs "$runs" --warmup "$warmup" --trees small large
   fi
-  for round in $(seq "$rounds"); do
-    for tree in small large; do
-      dir=$cache/$tree
-      fresh=$work/catalogue-$tree-fresh.sqlite
-      kept=$work/catalogue-$tree.sqlite
-      "$bin/qvx-cli" --quiet "${reads[@]}" --remember --catalogue "$kept" "$dir" || true
-      [ "$mode" = warm ] && find "$dir" -type f -print0 | xargs -0 cat >/dev/null
-      hyperfine -N --style basic --warmup "$([ "$mode" = cold ] && echo 0 || echo "$warmup")" \
-        --runs "$([ "$mode" = cold ] && echo 1 || echo "$runs")" \
-        --export-json "$work/catalogue-$tree-$round.json" \
-        --prepare "$drop" -n "qvx-cli" "$bin/qvx-cli --quiet ${reads[*]} $dir" \
-        --prepare "sh -c 'rm -f $fresh $fresh-wal; $drop'" -n "remember, first scan" \
-        "$bin/qvx-cli --quiet ${reads[*]} --remember --catalogue $fresh $dir" \
-        --prepare "$drop" -n "remember, repeat" "$bin/qvx-cli --quiet ${reads[*]} --remember --catalogue $kept $dir"
-    done
-  done
   python3 "$root/bench/report.py" catalogue "$work" "$rounds" >"$work/catalogue-report.md"
 fi
 
