@@ -45,7 +45,8 @@ struct ContentCheckStart
     std::vector<ScanNote> notes;
 };
 
-// One per reader thread, used by that thread only.
+// One per reader thread. Its calls come one at a time and in order; add() may come from a helper of
+// that reader thread's, which hands the blocks of a large file over while it reads the next.
 class ContentReader
 {
 public:

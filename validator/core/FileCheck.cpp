@@ -36,6 +36,13 @@ void FileCheck::addUnreadable(std::int64_t offset, std::int64_t length)
         m_unreadable.push_back({offset, length});
 }
 
+std::span<std::byte> FileCheck::otherBlock(std::span<std::byte> block)
+{
+    if (!m_spare)
+        m_spare.emplace(m_block.size());
+    return block.data() == m_block.data() ? m_spare->bytes() : m_block;
+}
+
 FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader* content,
                                 std::vector<ScanFinding>& found)
 {
@@ -51,19 +58,45 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
     std::int64_t badBytes = 0;
     Clock::time_point badSince;
 
+    // Through the cache a block comes at the speed of a copy, which handing it over would cost more
+    // than it saves; and a file of one block has nothing to read meanwhile.
+    const bool handOver = content && m_reader.readsDirect() && m_reader.size() > blockSize;
+    if (handOver && !m_feeder)
+        m_feeder = std::make_unique<ContentFeeder>();
+    struct Settle
+    {
+        ContentFeeder* feeder;
+        ~Settle()
+        {
+            if (feeder)
+                feeder->wait();
+        }
+    } settle{handOver ? m_feeder.get() : nullptr};
+    std::span<std::byte> block = m_block;
+
     while (!atEnd) {
-        const std::int64_t count = timedRead(m_block, offset);
+        const std::int64_t count = timedRead(block, offset);
         if (count >= 0) {
             countRead(count);
             // The content is seen in order up to the first error, never past it: the pieces read
             // again after an error are not given to it.
-            if (content && firstReadError == 0)
-                content->add(m_block.first(static_cast<std::size_t>(count)));
+            if (content && firstReadError == 0) {
+                const std::span<const std::byte> got = block.first(static_cast<std::size_t>(count));
+                if (handOver) {
+                    m_feeder->feed(*content, got);
+                    block = otherBlock(block);
+                } else {
+                    content->add(got);
+                }
+            }
             offset += count;
             badBytes = 0;
             if (count < blockSize)
                 atEnd = true;
         } else {
+            // Nothing more goes to the content, and what follows reads into either block.
+            if (handOver)
+                m_feeder->finish();
             const int error = m_reader.lastError();
             if (reasonForError(error) != FindingReason::IoError) {
                 stopError = error;
@@ -124,6 +157,9 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
         if (!atEnd && stopRequested())
             break;
     }
+
+    if (handOver)
+        m_feeder->finish();
 
     FileCheckResult result;
     if (!m_unreadable.empty()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "validator/core/ContentCheck.h"
+#include "validator/core/ContentFeeder.h"
 #include "validator/core/FileReader.h"
 #include "validator/core/ScanFinding.h"
 
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -52,7 +55,9 @@ public:
     }
 
     // Reads the file open in the reader to its end and appends to found what went wrong, failures
-    // first. content, when given, sees every byte in order up to the first error.
+    // first. content, when given, sees every byte in order up to the first error; a file of several
+    // blocks read past the cache is given to it on a thread of its own, while the next block is read
+    // (every call to content is done when this returns).
     FileCheckResult read(const std::filesystem::path& file, ContentReader* content,
                          std::vector<ScanFinding>& found);
 
@@ -63,10 +68,15 @@ private:
     void addUnreadable(std::int64_t offset, std::int64_t length);
     bool stopRequested() const { return m_settings.stop && m_settings.stop->load(std::memory_order_relaxed); }
     void countRead(std::int64_t bytes);
+    // Where the block after this one is read while content takes this one.
+    std::span<std::byte> otherBlock(std::span<std::byte> block);
 
     FileReader& m_reader;
     std::span<std::byte> m_block;
     const FileCheckSettings& m_settings;
+    // Made when first needed: the second block and the thread that gives blocks to the content.
+    std::optional<ReadBuffer> m_spare;
+    std::unique_ptr<ContentFeeder> m_feeder;
 
     // Of the file being read.
     std::vector<ByteRange> m_unreadable;

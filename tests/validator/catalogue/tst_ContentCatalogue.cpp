@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <xxhash.h>
@@ -263,6 +264,31 @@ TEST_F(ContentCatalogueTest, ExactlyTheFileChangedWithoutAModificationIsReported
     EXPECT_TRUE(restored.result.findings.empty());
     EXPECT_EQ(restored.figures.verified, 4);
 }
+
+#ifndef _WIN32
+// Read past the cache, as qvx-cli reads, a file of several blocks is hashed while its next block is
+// read: what is recorded is the hash of its bytes in order, the same as a scan through the cache
+// finds, and a byte flipped in a later block is reported.
+TEST_F(ContentCatalogueTest, AFileReadPastTheCacheIsRecordedAndComparedAsThroughIt)
+{
+    std::string varied(5 * 1024 * 1024 + 321, '\0');
+    std::mt19937 random(13);
+    for (char& byte : varied)
+        byte = static_cast<char>(random());
+    writeText(m_root / "b.bin", varied);
+    const std::string cli = std::string(QVX_CLI_PROGRAM) + " --quiet --remember --catalogue " +
+                            quoted(m_database) + " " + quoted(m_root);
+    const auto [first, firstOutput] = shell(cli);
+    ASSERT_EQ(first, 0) << firstOutput;
+    EXPECT_EQ(records(m_root, m_database).at("b.bin").hash, hashOf(varied));
+    EXPECT_EQ(scanWith(m_root, m_database).figures.verified, 4);
+
+    flipByteKeepingTime(m_root / "b.bin", 4 * 1024 * 1024 + 5); // in the fifth block
+    const auto [changed, changedOutput] = shell(cli);
+    EXPECT_EQ(changed, 1) << changedOutput;
+    EXPECT_NE(changedOutput.find("b.bin"), std::string::npos) << changedOutput;
+}
+#endif
 
 // The last verification is told as a date: one on an earlier day is brought up to date, one earlier
 // the same day is left as it is (a repeat scan writes nothing for unchanged files).

@@ -6,6 +6,7 @@
 #include "tests/support/ScopedMount.h"
 #include "tests/support/TestFileSystem.h"
 #include "tests/support/TestFileSystemTest.h"
+#include "tests/validator/core/RecordingContent.h"
 #include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/FileCheck.h"
 
@@ -133,13 +134,26 @@ std::string deviceRanges(const std::vector<Extent>& extents, std::int64_t begin,
     return covered == end - begin ? ranges : std::string{};
 }
 
-void writePattern(const fs::path& file, std::int64_t size)
+std::string pattern(std::int64_t size)
 {
     std::string data(static_cast<std::size_t>(size), '\0');
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i % 251);
+    return data;
+}
+
+void writePattern(const fs::path& file, std::int64_t size)
+{
+    const std::string data = pattern(size);
     std::ofstream out(file, std::ios::binary);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+// The checksum of the first bytes of a file that writePattern() wrote, as a content check sees them.
+std::uint64_t patternChecksum(std::int64_t bytes)
+{
+    const std::string data = pattern(bytes);
+    return orderedChecksum(std::as_bytes(std::span(data)));
 }
 
 class ScanDeviceErrors : public qvx::test::TestFileSystemTest
@@ -244,8 +258,17 @@ TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedRe
         for (const int readers : {1, 4}) {
             SCOPED_TRACE(std::string(direct ? "device" : "cached") + " reads, readers " +
                          std::to_string(readers));
-            const ScanResult result = runScan(root, {.deviceReads = direct, .readers = readers});
+            auto content = std::make_shared<RecordingContent>();
+            const ScanResult result =
+                runScan(root, {.deviceReads = direct, .readers = readers, .contentCheck = content});
             ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+            // A check of the content sees each file's bytes in order up to the block that failed; past
+            // the cache a file of several blocks is handed over block by block while the next is read.
+            const auto seen = content->seen();
+            ASSERT_EQ(seen.size(), 3u);
+            EXPECT_EQ(seen.at("small.txt").bytes, SmallSize);
+            EXPECT_EQ(seen.at("small.txt").checksum, patternChecksum(SmallSize));
+            EXPECT_EQ(seen.at("small.txt").readWhole, true);
             // In the order of the scan: the root's files, then sub/'s.
             ASSERT_EQ(result.findings.size(), badFiles.size());
             std::int64_t lost = 0;
@@ -264,6 +287,15 @@ TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedRe
                 EXPECT_EQ(finding.offset, finding.unreadable.front().offset);
                 EXPECT_FALSE(finding.abandoned);
                 lost += finding.unreadableBytes();
+                // Up to the start of the block that failed first: past the cache the one request,
+                // through it the 16 KiB block in which the first page lost lies.
+                const auto block = static_cast<std::int64_t>(qvx::BlockSize);
+                const std::int64_t good =
+                    direct ? bad.direct.offset : finding.unreadable.front().offset / block * block;
+                const RecordingContent::Seen& file = seen.at(fs::path(bad.path).filename().string());
+                EXPECT_EQ(file.bytes, good);
+                EXPECT_EQ(file.checksum, patternChecksum(good));
+                EXPECT_EQ(file.readWhole, false);
             }
             EXPECT_EQ(result.figures.FilesTotal, 3);
             EXPECT_EQ(result.figures.FilesProcessed, 3);

@@ -4,6 +4,7 @@
 // passes over.
 #include "tests/support/TestFileSystem.h"
 #include "tests/support/TestFileSystemTest.h"
+#include "tests/validator/core/RecordingContent.h"
 #include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/FileCheck.h"
 
@@ -150,64 +151,6 @@ TEST_F(ScanFindings, filesGoneSinceTheyWereCountedAreFailures)
     }
 }
 
-// What a content check beside the scan is shown of each file: how many bytes, and whether whole.
-class RecordingContent : public qvx::ContentCheck
-{
-public:
-    struct Seen
-    {
-        std::int64_t bytes = 0;
-        std::optional<bool> readWhole;
-        bool notOpened = false;
-    };
-
-    std::unique_ptr<qvx::ContentReader> newReader() override { return std::make_unique<Reader>(*this); }
-    void scanEnded(bool completed) override { m_completed = completed; }
-
-    std::map<std::string, Seen> seen() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_seen;
-    }
-    std::optional<bool> completed() const { return m_completed; }
-
-private:
-    class Reader : public qvx::ContentReader
-    {
-    public:
-        explicit Reader(RecordingContent& owner) : m_owner(owner) {}
-        void begin(const fs::path& file, const qvx::FileIdentity&) override
-        {
-            m_file = file.filename().string();
-            m_bytes = 0;
-        }
-        void add(std::span<const std::byte> bytes) override
-        {
-            m_bytes += static_cast<std::int64_t>(bytes.size());
-        }
-        std::optional<qvx::ScanFinding> end(bool readWhole) override
-        {
-            std::lock_guard lock(m_owner.m_mutex);
-            m_owner.m_seen[m_file] = {m_bytes, readWhole, false};
-            return std::nullopt;
-        }
-        void notOpened(const fs::path& file) override
-        {
-            std::lock_guard lock(m_owner.m_mutex);
-            m_owner.m_seen[file.filename().string()].notOpened = true;
-        }
-
-    private:
-        RecordingContent& m_owner;
-        std::string m_file;
-        std::int64_t m_bytes = 0;
-    };
-
-    mutable std::mutex m_mutex;
-    std::map<std::string, Seen> m_seen;
-    std::atomic<std::optional<bool>> m_completed{};
-};
-
 // A check of the content sees each file's bytes in order up to its first read error, never past a
 // gap, and is told that such a file was not read whole.
 TEST_F(ScanFindings, contentCheckSeesBytesUpToTheFirstErrorOnly)
@@ -217,7 +160,7 @@ TEST_F(ScanFindings, contentCheckSeesBytesUpToTheFirstErrorOnly)
     ASSERT_TRUE(tree.mounted());
     for (const int readers : {1, 3}) {
         SCOPED_TRACE("readers " + std::to_string(readers));
-        auto content = std::make_shared<RecordingContent>();
+        auto content = std::make_shared<scan_test::RecordingContent>();
         const ScanResult result =
             runScan(tree.root(), {.deviceReads = false, .readers = readers, .contentCheck = content});
         ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
