@@ -14,6 +14,7 @@
 #include "validator/settings/SettingsStore.h"
 #include "validator/settings/SkinManager.h"
 #include "validator/ui/DesktopNotifier.h"
+#include "validator/ui/ElidedLabel.h"
 #include "validator/ui/FindingList.h"
 #include "validator/ui/FindingLog.h"
 #include "validator/ui/FolderDropTarget.h"
@@ -74,9 +75,9 @@ template <typename Widget> Widget* make(QWidget* parent, const char* name)
     return widget;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
+template <typename Label = QLabel> QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
 {
-    auto* label = make<QLabel>(parent, name);
+    auto* label = make<Label>(parent, name);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setText(text);
@@ -244,8 +245,9 @@ QGroupBox* TfrmMain::createProgressGroup(QWidget* client)
     QLabel* lTimeRunning = makeLabel(gbProgress, "lTimeRunning", QStringLiteral("00:00:00"));
     QLabel* lTimeRemaining = makeLabel(gbProgress, "lTimeRemaining", QStringLiteral("00:00:00"));
     QLabel* lFailures = makeLabel(gbProgress, "lFailures", QStringLiteral("0"));
-    QLabel* lScanning = makeLabel(gbProgress, "lScanning", QStringLiteral("N/A"));
-    QLabel* lCurrentFile = makeLabel(gbProgress, "lCurrentFile", QStringLiteral("N/A"));
+    // Paths: a long one gives way in its middle.
+    QLabel* lScanning = makeLabel<ElidedLabel>(gbProgress, "lScanning", QStringLiteral("N/A"));
+    QLabel* lCurrentFile = makeLabel<ElidedLabel>(gbProgress, "lCurrentFile", QStringLiteral("N/A"));
     pbAll = make<QProgressBar>(gbProgress, "pbAll");
     pbAll->setRange(0, 100);
     pbAll->setValue(0);

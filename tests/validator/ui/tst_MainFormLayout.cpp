@@ -4,6 +4,7 @@
 // controls), and each skin that ships, also chosen while the window is open.
 #include "tests/validator/ui/WindowTestSupport.h"
 #include "validator/settings/SkinManager.h"
+#include "validator/ui/ElidedLabel.h"
 #include "validator/ui/MainForm.h"
 #include "validator/ui/MainFormLayout.h"
 
@@ -280,6 +281,34 @@ private slots:
         skins->setSkinName(skin);
         win.get<QAction>("actLess")->trigger();
         QTRY_COMPARE(firstProblem(win), QString());
+    }
+
+    // A path longer than its row gives way in its middle: where it starts and the file's name stay in
+    // sight, the window keeps its width, and the label's text is still the whole path.
+    void longPathsGiveWayInTheirMiddle()
+    {
+        Window win;
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        const int width = win.w.width();
+        QString path = QStringLiteral("/srv/archive");
+        for (int i = 0; i < 40; ++i)
+            path += QStringLiteral("/folder %1").arg(i);
+        path += QStringLiteral("/IMG_0042.jpg");
+        for (const char* name : {"lScanning", "lCurrentFile"}) {
+            auto* label = qobject_cast<qvx::ElidedLabel*>(win.get<QLabel>(name));
+            QVERIFY2(label, name);
+            label->setText(QStringLiteral("/srv/short.bin"));
+            QCOMPARE(label->shownText(), QStringLiteral("/srv/short.bin"));
+            label->setText(path);
+            QCOMPARE(label->text(), path);
+            const QString shown = label->shownText();
+            QVERIFY2(shown.startsWith(QStringLiteral("/srv/")) &&
+                         shown.endsWith(QStringLiteral("/IMG_0042.jpg")) && shown.contains(QChar(0x2026)),
+                     qPrintable(shown));
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+            QCOMPARE(win.w.width(), width);
+        }
     }
 };
 
