@@ -1,5 +1,6 @@
 // qvx-cli as people use it: exit codes, failed paths on standard output, the log export, Ctrl+C.
 #include "QvxVersion.h"
+#include "tests/support/ScopedMount.h"
 #include "tests/support/TestFileSystem.h"
 
 #include <QDateTime>
@@ -469,9 +470,9 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QByteArray mountPoint = QFile::encodeName(dir.path());
-        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_RDONLY, nullptr) != 0)
+        const qvx::test::ScopedMount mounted("tmpfs", mountPoint.toStdString(), "tmpfs", MS_RDONLY);
+        if (!mounted.mounted())
             QSKIP("cannot mount a read-only tmpfs here (needs root)");
-        const auto unmount = qScopeGuard([&mountPoint] { ::umount2(mountPoint.constData(), MNT_DETACH); });
 
         const Run run = runCli({QStringLiteral("--quiet"), QStringLiteral("--export"), dir.path(), m_bad});
         QCOMPARE(run.exitCode, 2);
@@ -638,10 +639,9 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QByteArray mountPoint = QFile::encodeName(dir.path());
-        if (::mount("ramfs", mountPoint.constData(), "ramfs", 0, nullptr) != 0)
+        const qvx::test::ScopedMount mounted("ramfs", QFile::encodeName(dir.path()).toStdString(), "ramfs");
+        if (!mounted.mounted())
             QSKIP("cannot mount a ramfs here (needs root)");
-        const auto unmount = qScopeGuard([&mountPoint] { ::umount2(mountPoint.constData(), MNT_DETACH); });
         writeFile(dir.filePath(QStringLiteral("one.bin")), 5000);
         writeFile(dir.filePath(QStringLiteral("two.bin")), 0);
 

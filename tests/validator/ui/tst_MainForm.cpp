@@ -2,6 +2,7 @@
 // a running scan, the two views and their size rules, messages, readme and locate, the options and
 // about dialogs, and the failure log export.
 #include "common/base/PathText.h"
+#include "tests/support/ScopedMount.h"
 #include "tests/support/TestFileSystem.h"
 #include "tests/validator/ui/WindowTestSupport.h"
 #include "validator/dialogs/AboutForm.h"
@@ -41,7 +42,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -524,10 +524,9 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QByteArray mountPoint = QFile::encodeName(dir.path());
-        if (::mount("ramfs", mountPoint.constData(), "ramfs", 0, nullptr) != 0)
+        const qvx::test::ScopedMount mounted("ramfs", QFile::encodeName(dir.path()).toStdString(), "ramfs");
+        if (!mounted.mounted())
             QSKIP("cannot mount a ramfs here (needs root)");
-        const auto unmount = qScopeGuard([&mountPoint] { ::umount2(mountPoint.constData(), MNT_DETACH); });
         writeFile(dir.filePath(QStringLiteral("one.bin")), 5000);
         writeFile(dir.filePath(QStringLiteral("two.bin")), 0);
 
