@@ -174,6 +174,8 @@ protected:
 };
 
 constexpr std::int64_t SmallSize = 10000;
+// A good file of several blocks, each handed to a content check while the next is read.
+constexpr std::int64_t WholeSize = 3 * MiB + 5;
 
 // A file whose data the device cannot deliver in part, with what each way of reading loses.
 struct BadFile
@@ -231,6 +233,7 @@ TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedRe
             GTEST_SKIP() << "ext4 cannot be mounted here: " << std::strerror(mounted.error());
         fs::create_directories(point / "sub");
         writePattern(point / "small.txt", SmallSize);
+        writePattern(point / "whole.bin", WholeSize);
         for (const BadFile& bad : badFiles)
             writePattern(point / bad.path, bad.size);
         sync();
@@ -251,7 +254,7 @@ TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedRe
     const qvx::test::ScopedMount mounted(device.device(), root, "ext4", MS_RDONLY, "noload");
     ASSERT_TRUE(mounted.mounted()) << std::strerror(mounted.error());
 
-    std::int64_t total = SmallSize;
+    std::int64_t total = SmallSize + WholeSize;
     for (const BadFile& bad : badFiles)
         total += bad.size;
     for (const bool direct : {true, false}) {
@@ -265,10 +268,13 @@ TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedRe
             // A check of the content sees each file's bytes in order up to the block that failed; past
             // the cache a file of several blocks is handed over block by block while the next is read.
             const auto seen = content->seen();
-            ASSERT_EQ(seen.size(), 3u);
-            EXPECT_EQ(seen.at("small.txt").bytes, SmallSize);
-            EXPECT_EQ(seen.at("small.txt").checksum, patternChecksum(SmallSize));
-            EXPECT_EQ(seen.at("small.txt").readWhole, true);
+            ASSERT_EQ(seen.size(), 4u);
+            for (const auto& [name, size] :
+                 {std::pair{"small.txt", SmallSize}, std::pair{"whole.bin", WholeSize}}) {
+                EXPECT_EQ(seen.at(name).bytes, size) << name;
+                EXPECT_EQ(seen.at(name).checksum, patternChecksum(size)) << name;
+                EXPECT_EQ(seen.at(name).readWhole, true) << name;
+            }
             // In the order of the scan: the root's files, then sub/'s.
             ASSERT_EQ(result.findings.size(), badFiles.size());
             std::int64_t lost = 0;
@@ -297,8 +303,8 @@ TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedRe
                 EXPECT_EQ(file.checksum, patternChecksum(good));
                 EXPECT_EQ(file.readWhole, false);
             }
-            EXPECT_EQ(result.figures.FilesTotal, 3);
-            EXPECT_EQ(result.figures.FilesProcessed, 3);
+            EXPECT_EQ(result.figures.FilesTotal, 4);
+            EXPECT_EQ(result.figures.FilesProcessed, 4);
             EXPECT_EQ(result.figures.BytesTotal, total);
             // The good files and the good parts of the failing ones are read whole.
             EXPECT_EQ(result.figures.BytesProcessed, total - lost);
