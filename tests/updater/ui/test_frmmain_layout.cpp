@@ -1,5 +1,6 @@
 // The window's places: every control of the layout table where the table puts it, and no text cut or
 // covered at any font, the one the table was drawn for, a wider one or a far larger one.
+#include "tests/support/LayoutFonts.h"
 #include "tests/updater/ui/WindowFixture.h"
 #include "updater/ui/FMainLayout.h"
 
@@ -77,13 +78,7 @@ void test_frmmain_layout::controlsStandWhereTheTableSays()
 
 void test_frmmain_layout::noTextIsCutOrCovered_data()
 {
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<int>("pixelSize");
-    QTest::newRow("as the window starts") << QString() << 0;
-    // A wide face: the one that once put "Available version:" under its value.
-    QTest::newRow("DejaVu Sans 11") << "DejaVu Sans" << 11;
-    QTest::newRow("DejaVu Sans 16") << "DejaVu Sans" << 16;
-    QTest::newRow("DejaVu Sans 24") << "DejaVu Sans" << 24;
+    qvx::test::addLayoutFontRows();
 }
 
 void test_frmmain_layout::noTextIsCutOrCovered()
@@ -92,12 +87,8 @@ void test_frmmain_layout::noTextIsCutOrCovered()
     QFETCH(int, pixelSize);
     WindowFixture f({QStringLiteral("-VERSION:1.0.0.8"), QStringLiteral("-NAME:Demo App"),
                      QStringLiteral("-URL:updates.example.org/xml/demo-app.xml")});
-    if (pixelSize > 0) {
-        QFont font = f.window().font();
-        font.setFamilies({family});
-        font.setPixelSize(pixelSize);
-        f.window().setFont(font);
-    }
+    if (pixelSize > 0)
+        f.window().setFont(qvx::test::layoutFont(f.window().font(), family, pixelSize));
     const int pageWidth = wrenlift::FMainLayout::outerSize.width();
     const QList<QLabel*> labels = pageLabels(&f.window());
     QVERIFY(labels.size() > 30);

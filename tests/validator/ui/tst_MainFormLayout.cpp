@@ -2,6 +2,7 @@
 // and no text cut or covered at any font or skin: the one the window starts with, a wide face, a far
 // larger one (the system's font as the window opens: under a skin, Qt passes no later change on to the
 // controls), and each skin that ships, also chosen while the window is open.
+#include "tests/support/LayoutFonts.h"
 #include "tests/validator/ui/WindowTestSupport.h"
 #include "validator/settings/SkinManager.h"
 #include "validator/ui/ElidedLabel.h"
@@ -42,14 +43,6 @@ struct Window
     qvx::SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
     qvx::TfrmMain w;
 };
-
-QFont sized(const QString& family, int pixelSize)
-{
-    QFont font = QApplication::font();
-    font.setFamilies({family});
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 int bottomOf(const QWidget* widget)
 {
@@ -208,15 +201,7 @@ private slots:
         QTEST(layout::buttonRowLeft(clientWidth, buttonWidth), "left");
     }
 
-    void noTextIsCutOrCovered_data()
-    {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<int>("pixelSize");
-        QTest::newRow("as the window starts") << QString() << 0;
-        QTest::newRow("DejaVu Sans 11") << "DejaVu Sans" << 11;
-        QTest::newRow("DejaVu Sans 16") << "DejaVu Sans" << 16;
-        QTest::newRow("DejaVu Sans 24") << "DejaVu Sans" << 24;
-    }
+    void noTextIsCutOrCovered_data() { qvx::test::addLayoutFontRows(); }
     void noTextIsCutOrCovered()
     {
         QFETCH(QString, family);
@@ -225,7 +210,7 @@ private slots:
         const QFont systemFont = QApplication::font();
         const auto restoreFont = qScopeGuard([&systemFont] { QApplication::setFont(systemFont); });
         if (pixelSize > 0)
-            QApplication::setFont(sized(family, pixelSize));
+            QApplication::setFont(qvx::test::layoutFont(QApplication::font(), family, pixelSize));
         Window win;
         win.w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
