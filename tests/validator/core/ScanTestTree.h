@@ -162,4 +162,10 @@ inline std::set<fs::path> asSet(const std::vector<fs::path>& paths)
     return {paths.begin(), paths.end()};
 }
 
+// How a scan reads, for the trace of a test that runs it in several ways: "device reads, readers 4".
+inline std::string readWay(bool deviceReads, int readers)
+{
+    return std::string(deviceReads ? "device" : "cached") + " reads, readers " + std::to_string(readers);
+}
+
 } // namespace scan_test

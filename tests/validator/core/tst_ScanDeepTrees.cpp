@@ -131,8 +131,7 @@ TEST(ScanDeepTrees, longPathsAndDeepChainsAreScannedWhole)
         const fs::path top = memory / "chain";
         const auto [files, bytes] = makeChain(top, c.levels, c.name, c.fileEvery);
         for (const qvx::ScanSettings& settings : c.scans) {
-            SCOPED_TRACE(std::string(settings.deviceReads ? "device" : "cached") + " reads, readers " +
-                         std::to_string(settings.readers));
+            SCOPED_TRACE(readWay(settings.deviceReads, settings.readers));
             const DeepScan result = scanDeep(top, settings);
             ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
             EXPECT_EQ(result.folders, static_cast<std::size_t>(c.levels) + 1);

@@ -259,8 +259,7 @@ TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedRe
         total += bad.size;
     for (const bool direct : {true, false}) {
         for (const int readers : {1, 4}) {
-            SCOPED_TRACE(std::string(direct ? "device" : "cached") + " reads, readers " +
-                         std::to_string(readers));
+            SCOPED_TRACE(readWay(direct, readers));
             auto content = std::make_shared<RecordingContent>();
             const ScanResult result =
                 runScan(root, {.deviceReads = direct, .readers = readers, .contentCheck = content});

@@ -90,8 +90,7 @@ TEST_F(ScanFindings, everyFailureAndWarningHasItsReasonRangesAndPlace)
         100000 + (65536 - 16 * KiB) * 2 + (1048576 - 12 * KiB) + 1048576 + 30000 + 10 + 1 + 2;
     for (const bool device : {true, false}) {
         for (const int readers : {1, 4}) {
-            SCOPED_TRACE(std::string(device ? "device" : "cached") + " reads, readers " +
-                         std::to_string(readers));
+            SCOPED_TRACE(readWay(device, readers));
             const ScanResult result = runScan(tree.root(), {.deviceReads = device, .readers = readers});
             ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
             std::vector<std::pair<std::string, FindingReason>> wanted;

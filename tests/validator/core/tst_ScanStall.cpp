@@ -164,8 +164,7 @@ TEST_F(ScanStall, readErrorsAndRefusedOpensAreFailures)
     ASSERT_TRUE(tree.mounted());
     for (const bool device : {true, false}) {
         for (const int readers : {1, 4}) {
-            SCOPED_TRACE(std::string(device ? "device" : "cached") + " reads, readers " +
-                         std::to_string(readers));
+            SCOPED_TRACE(readWay(device, readers));
             const ScanResult result = runScan(tree.root(), {.deviceReads = device, .readers = readers});
             ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
             EXPECT_EQ(result.failures,

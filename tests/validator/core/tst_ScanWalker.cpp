@@ -58,8 +58,7 @@ TEST_F(ScanWalker, scanReadsEveryFileOnceWhateverTheReaders)
     const std::vector<fs::path> folders = countTree(m_root, counted, observer);
     for (const bool device : {true, false}) {
         for (const int readers : {1, 4, 0}) {
-            SCOPED_TRACE(std::string(device ? "device" : "cached") + " reads, readers " +
-                         std::to_string(readers));
+            SCOPED_TRACE(readWay(device, readers));
             const ScanResult result = runScan(m_root, {.deviceReads = device, .readers = readers});
             ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
             EXPECT_TRUE(result.failures.empty());

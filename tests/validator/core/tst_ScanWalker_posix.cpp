@@ -59,8 +59,7 @@ TEST_F(ScanWalkerPosix, scanRecordsFailuresOfLinks)
 {
     for (const bool device : {true, false}) {
         for (const int readers : {1, 8}) {
-            SCOPED_TRACE(std::string(device ? "device" : "cached") + " reads, readers " +
-                         std::to_string(readers));
+            SCOPED_TRACE(readWay(device, readers));
             const ScanResult result = runScan(m_root, {.deviceReads = device, .readers = readers});
             ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
             // The dangling link fails to open (not processed); /proc/self/mem opens, then its read fails.
