@@ -30,19 +30,22 @@ void ContentFeeder::feed(ContentReader& content, std::span<const std::byte> bloc
     m_changed.notify_all();
 }
 
-void ContentFeeder::finish()
+std::exception_ptr ContentFeeder::settle() noexcept
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_content == nullptr; });
-    if (m_error)
-        std::rethrow_exception(std::exchange(m_error, nullptr));
+    return std::exchange(m_error, nullptr);
+}
+
+void ContentFeeder::finish()
+{
+    if (const std::exception_ptr error = settle())
+        std::rethrow_exception(error);
 }
 
 void ContentFeeder::wait() noexcept
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_content == nullptr; });
-    m_error = nullptr;
+    (void)settle();
 }
 
 void ContentFeeder::run()

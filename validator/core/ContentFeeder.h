@@ -33,6 +33,8 @@ public:
 
 private:
     void run();
+    // Waits until the block given is done; what the content reader threw, taken.
+    std::exception_ptr settle() noexcept;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
