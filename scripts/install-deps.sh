@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config googletest
+  g++ cmake ninja-build ccache pkg-config googletest
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   openssl fonts-dejavu-core desktop-file-utils python3 dbus-daemon
   libfuse3-dev fuse3 mount e2fsprogs libsodium-dev minisign libsqlite3-dev libxxhash-dev
