@@ -51,9 +51,8 @@ fetch_source() {
   [ -d "$cache/src/$topdir" ] && return
   ensure_deb_src
   (cd "$cache/src" && apt-get source --download-only -qq "$package")
-  local tarball
-  tarball=$(ls "$cache/src/${package}_${version}"*.orig.tar.* | head -n 1)
-  tar -xf "$tarball" -C "$cache/src"
+  local tarballs=("$cache/src/${package}_${version}"*.orig.tar.*)
+  tar -xf "${tarballs[0]}" -C "$cache/src"
 }
 
 # Qt: only the modules the programs and their tests use, the Windows TLS backend (schannel) instead of
@@ -94,7 +93,7 @@ EOF
   echo "Building Qt $qt_version for Windows in $qt_build (log: $cache/build.log); hours on two cores."
   cmake -S "$cache/src/qtbase-everywhere-src-$qt_version" -B "$qt_build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(uname -m)-linux-gnu/cmake \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(uname -m)-linux-gnu/cmake" \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_network=ON -DFEATURE_schannel=ON -DFEATURE_xml=ON \
     -DFEATURE_testlib=ON "${options[@]}" >"$cache/configure.log"
@@ -113,11 +112,13 @@ build_sodium() {
     cd "$dir"
     # Debian's upstream tarball is the source tree without the generated configure script. Not through
     # upstream's autogen.sh, which fetches config.guess from the network: Debian's automake has it.
-    [ -x configure ] || autoreconf -ivf >"$cache/sodium.log" 2>&1
-    nice -n 19 ./configure --host=$triple --prefix="$prefix" --disable-shared --enable-static \
-      CC=$triple-gcc-posix >>"$cache/sodium.log" 2>&1
-    nice -n 19 make -j"$jobs" >>"$cache/sodium.log" 2>&1
-    make install >>"$cache/sodium.log" 2>&1
+    {
+      [ -x configure ] || autoreconf -ivf
+      nice -n 19 ./configure --host="$triple" --prefix="$prefix" --disable-shared --enable-static \
+        CC="$triple-gcc-posix"
+      nice -n 19 make -j"$jobs"
+      make install
+    } >"$cache/sodium.log" 2>&1
   ) || { tail -n 30 "$cache/sodium.log"; exit 1; }
 }
 
@@ -171,7 +172,7 @@ export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
   -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-qt.cmake" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(uname -m)-linux-gnu/cmake \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(uname -m)-linux-gnu/cmake" \
   -DQVX_WERROR=ON -DQVX_XXHASH_INCLUDE_DIR="$prefix/include" "$@" >/dev/null
 nice -n 10 cmake --build "$build" --parallel "$jobs"
 "$root/scripts/package-windows.sh" "$build" "$prefix"

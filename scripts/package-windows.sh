@@ -72,6 +72,7 @@ uninstall_list=$stage/uninstall-files.nsh
 (cd "$app" && find . -type d | sort) | while read -r dir; do
   rel=${dir#./}
   [ "$dir" = . ] && rel=""
+  # shellcheck disable=SC2016 # $INSTDIR is NSIS's own variable, written out as it is
   target='$INSTDIR'${rel:+\\${rel//\//\\}}
   echo "SetOutPath \"$target\"" >>"$install_list"
   (cd "$app/$dir" && find . -maxdepth 1 -type f | sort) | while read -r file; do

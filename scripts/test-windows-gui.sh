@@ -104,7 +104,7 @@ wait_for() { # wait_for SECONDS DESCRIPTION COMMAND...
   until "$@"; do
     if [ "$(date +%s)" -ge "$deadline" ]; then
       echo "test-windows-gui: timed out waiting for $what" >&2
-      shoot failure-$(date +%s) || true
+      shoot "failure-$(date +%s)" || true
       exit 1
     fi
     sleep 0.5
@@ -309,6 +309,11 @@ wineserver --wait
 sleep 2 # the uninstaller runs on from a copy of itself in the temporary folder
 wineserver --wait
 [ ! -e "$program_files" ] || { echo "test-windows-gui: left behind:"; find "$program_files"; exit 1; } >&2
-! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvex' >/dev/null 2>&1
-! wine reg query 'HKLM\Software\Classes\Directory\shell\Quorvex' >/dev/null 2>&1
+for key in 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvex' \
+  'HKLM\Software\Classes\Directory\shell\Quorvex'; do
+  if wine reg query "$key" >/dev/null 2>&1; then
+    echo "test-windows-gui: the uninstaller left the registry key $key" >&2
+    exit 1
+  fi
+done
 step "done"

@@ -9,24 +9,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" checks
 # Every C++ source is formatted as .clang-format says; `clang-format -i FILE` fixes one that is not.
 git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
-"$root/scripts/build.sh" -DQVX_WERROR=ON
-(
-  export QT_QPA_PLATFORM=offscreen
-  cd "${BUILD_DIR:-$root/build}"
-  ctest --output-on-failure --timeout 300
-)
+# Every shell script passes shellcheck (its settings in .shellcheckrc).
+"$root/scripts/shell-scripts.sh" | (cd "$root" && xargs -0 shellcheck)
+# The tests run through the presets of CMakePresets.json: they hold the environment (offscreen windows,
+# the sanitizers' settings: any finding fails the test that made it) and the time limits.
+build=$(cd "$root" && realpath -m "${BUILD_DIR:-build}")
+BUILD_DIR=$build "$root/scripts/build.sh" -DQVX_WERROR=ON
+(cd "$root" && ctest --preset release --test-dir "$build")
 if [ "${QVX_SKIP_SANITIZE:-0}" != 1 ]; then
-  sanitize=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
+  sanitize=$(cd "$root" && realpath -m "${SANITIZE_BUILD_DIR:-build-sanitize}")
   QVX_PRESET=sanitize BUILD_DIR=$sanitize "$root/scripts/build.sh" -DQVX_WERROR=ON
-  (
-    export QT_QPA_PLATFORM=offscreen
-    # Any finding fails the test that made it; leaks inside the system's libraries are not ours.
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
-    cd "$sanitize"
-    ctest --output-on-failure --timeout 600
-  )
+  (cd "$root" && ctest --preset sanitize --test-dir "$sanitize")
 fi
 "$root/scripts/test-windows.sh"
 

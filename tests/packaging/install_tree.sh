@@ -61,6 +61,7 @@ export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='qt.qpa.*=false'
 # The windows: each program starts from the prefix and keeps its window open until it is ended.
 # A program that cannot start (a missing library or plug-in) or that crashes on the way ends early.
 for program in "qvx $share" "Wrenlift -NAME:Demo -VERSION:1.0 -URL:http://127.0.0.1:9/pad.xml"; do
+  # shellcheck disable=SC2086 # each entry is a program and its arguments, split at blanks on purpose
   set -- $program
   status=0
   timeout 4 "$prefix/bin/$1" "${@:2}" >"$prefix/out.txt" 2>&1 || status=$?
@@ -81,8 +82,9 @@ kill -SEGV "$pid"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 139 ] || fail "Wrenlift ended with status $status after SIGSEGV, not by the signal"
-report=$(ls "$reports"/new/crash-*.txt 2>/dev/null | head -n 1)
-[ -n "$report" ] || fail "no crash report in $reports/new"
+reports_found=("$reports"/new/crash-*.txt)
+report=${reports_found[0]}
+[ -f "$report" ] || fail "no crash report in $reports/new"
 grep -qx 'Program: Wrenlift' "$report" && grep -qx 'Reason: signal 11 (SIGSEGV)' "$report" \
   && grep -qx 'Stack:' "$report" || { cat "$report" >&2; fail "the crash report lacks program, reason or stack"; }
 status=0
