@@ -34,7 +34,6 @@ enum Look : unsigned
     Plain = 0,
     Bold = 1,
     Blue = 2,
-    Red = 4,
     Navy = 8,
     Underlined = 16, // with the hand cursor of a web link
 };
@@ -48,8 +47,6 @@ void applyLook(QLabel* label, unsigned look)
     QColor color;
     if (look & Blue)
         color = Qt::blue;
-    else if (look & Red)
-        color = Qt::red;
     else if (look & Navy)
         color = QColor(0, 0, 0x80);
     if (color.isValid()) {
@@ -144,6 +141,17 @@ void fitMessage(QLabel* label, int pageWidth, int minimumWidth = 0)
     }
     label->setWordWrap(true);
     label->resize(room, label->heightForWidth(room));
+}
+
+// A value that may be longer than its room ends where the gauges end, and shows its middle elided.
+void fitToContentRight(ElidingLabel* label)
+{
+    int x = label->x();
+    for (const QWidget* parent = label->parentWidget(); parent && !qobject_cast<const WizardPage*>(parent);
+         parent = parent->parentWidget())
+        x += parent->x();
+    label->setMaximumWidth(std::max(0, FMainLayout::contentRight - x));
+    label->adjustSize();
 }
 
 // Controls that a larger font makes taller push the controls below them down by as much, column by
@@ -275,11 +283,11 @@ void TfrmMain::buildWizard()
 void TfrmMain::buildWelcomePage()
 {
     makeLabel(wzWelcome, "LabelProgramNameWC", tr("Program name:"));
-    lblProgramNameWC = makeLabel(wzWelcome, "lblProgramNameWC", notAvailable, Bold);
+    lblProgramNameWC = makeLabel<ElidingLabel>(wzWelcome, "lblProgramNameWC", notAvailable, Bold);
     makeLabel(wzWelcome, "LabelInstalledVersionWC", tr("Installed version:"));
-    lblInstalledVersionWC = makeLabel(wzWelcome, "lblInstalledVersionWC", notAvailable, Bold);
+    lblInstalledVersionWC = makeLabel<ElidingLabel>(wzWelcome, "lblInstalledVersionWC", notAvailable, Bold);
     makeLabel(wzWelcome, "LabelURLWC", tr("Information URL:"));
-    lblURLWC = makeLabel(wzWelcome, "lblURLWC", notAvailable, Bold | Blue);
+    lblURLWC = makeLabel<ElidingLabel>(wzWelcome, "lblURLWC", notAvailable, Bold | Blue);
     lblParams = makeLabel(wzWelcome, "lblParams", QString());
     lblParams->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblParams->setWordWrap(true);
@@ -288,10 +296,12 @@ void TfrmMain::buildWelcomePage()
 void TfrmMain::buildRetrievePage()
 {
     makeLabel(wzRetrieve, "JvLabel1", tr("Installed version:"));
-    lblInstalledVersionCheck = makeLabel(wzRetrieve, "lblInstalledVersionCheck", notAvailable, Bold);
+    lblInstalledVersionCheck =
+        makeLabel<ElidingLabel>(wzRetrieve, "lblInstalledVersionCheck", notAvailable, Bold);
     makeLabel(wzRetrieve, "JvLabel2", tr("Information URL:"));
-    lblURLCheck = makeLabel(wzRetrieve, "lblURLCheck", notAvailable, Bold | Blue);
-    makeLabel(wzRetrieve, "lnlXMLProgress", tr("Retrieving update information"));
+    lblURLCheck = makeLabel<ElidingLabel>(wzRetrieve, "lblURLCheck", notAvailable, Bold | Blue);
+    lnlXMLProgress =
+        makeLabel<ElidingLabel>(wzRetrieve, "lnlXMLProgress", tr("Retrieving update information"));
     pbXML = makeGauge(wzRetrieve, "pbXML");
 
     pnlUpdateInfo = named<QFrame>(wzRetrieve, "pnlUpdateInfo");
@@ -312,10 +322,11 @@ void TfrmMain::buildRetrievePage()
     };
     for (const Row& row : rows) {
         makeLabel(pnlUpdateInfo, row.captionName, row.caption);
-        *row.value = makeLabel(pnlUpdateInfo, row.valueName, notAvailable, Bold);
+        *row.value = makeLabel<ElidingLabel>(pnlUpdateInfo, row.valueName, notAvailable, Bold);
     }
     makeLabel(pnlUpdateInfo, "LabelWebSite", tr("Web site:"));
     lblWebSite = makeLabel<LinkLabel>(pnlUpdateInfo, "lblWebSite", notAvailable, Bold | Blue | Underlined);
+    lblWebSite->setFocusPolicy(Qt::StrongFocus);
     connect(lblWebSite, &LinkLabel::clicked, this, &TfrmMain::lblWebSiteClick);
     pnlUpdateInfo->hide();
 
@@ -325,7 +336,7 @@ void TfrmMain::buildRetrievePage()
 
     lblAleadyUpdated =
         makeLabel(wzRetrieve, "lblAleadyUpdated",
-                  tr("You already have the latest version installed. Click finish to exit."), Bold | Red);
+                  tr("You already have the latest version installed. Click finish to exit."), Bold | Navy);
     lblAleadyUpdated->hide();
     lblUpdateAvailable =
         makeLabel(wzRetrieve, "lblUpdateAvailable",
@@ -343,13 +354,13 @@ void TfrmMain::buildErrorPage()
 void TfrmMain::buildDownloadPage()
 {
     makeLabel(wzDownload, "JvLabel3", tr("Available version:"));
-    lblAvailableVersionDL = makeLabel(wzDownload, "lblAvailableVersionDL", notAvailable);
+    lblAvailableVersionDL = makeLabel<ElidingLabel>(wzDownload, "lblAvailableVersionDL", notAvailable);
     makeLabel(wzDownload, "JvLabel6", tr("Download URL:"));
     // Shown as a link with its target, yet it opens nothing: the address is for reading only.
     lblDownloadURL = makeLabel<LinkLabel>(wzDownload, "lblDownloadURL", notAvailable, Blue | Underlined);
     makeLabel(wzDownload, "JvLabel4", tr("File name:"));
-    lblFileNameDL = makeLabel(wzDownload, "lblFileNameDL", notAvailable);
-    lblProgressDL = makeLabel(wzDownload, "lblProgressDL", tr("Download progress"));
+    lblFileNameDL = makeLabel<ElidingLabel>(wzDownload, "lblFileNameDL", notAvailable);
+    lblProgressDL = makeLabel<ElidingLabel>(wzDownload, "lblProgressDL", tr("Download progress"));
     pbDownload = makeGauge(wzDownload, "pbDownload");
 
     lblCompleteDL =
@@ -358,6 +369,8 @@ void TfrmMain::buildDownloadPage()
     lblCompleteDL->hide();
     lblExecuteDL = makeLabel<LinkLabel>(wzDownload, "lblExecuteDL", QString(), Blue | Underlined);
     lblExecuteDL->hide();
+    // The one thing left to do once the download is complete: reachable with Tab, followed with Enter.
+    lblExecuteDL->setFocusPolicy(Qt::StrongFocus);
     connect(lblExecuteDL, &LinkLabel::clicked, this, &TfrmMain::lblExecuteDLClick);
     lblSignatureDL = makeLabel(wzDownload, "lblSignatureDL", QString(), Bold | Navy);
     lblSignatureDL->hide();
@@ -402,13 +415,15 @@ void TfrmMain::arrangePages()
     const QLabel* lastRow = panelCaptions.last();
     pnlUpdateInfo->setFixedSize(panel.width(), std::max(panel.height(), lastRow->y() + lastRow->height()));
 
-    for (QLabel* label :
-         labels(wzRetrieve, {"lnlXMLProgress"}) + QList<QLabel*>{lblProgressDL, lblSignatureDL})
+    for (QLabel* label : {lnlXMLProgress, lblProgressDL, lblSignatureDL})
         label->adjustSize();
     const int pageWidth = outerSize.width();
     fitMessage(lblAleadyUpdated, pageWidth, FMainLayout::place("lblAleadyUpdated").size.width());
     fitMessage(lblUpdateAvailable, pageWidth, FMainLayout::place("lblUpdateAvailable").size.width());
     fitMessage(lblCompleteDL, pageWidth);
+
+    for (ElidingLabel* label : findChildren<ElidingLabel*>())
+        fitToContentRight(label);
 
     for (WizardPage* page : {wzWelcome, wzRetrieve, wzError, wzDownload})
         pushApart(page);

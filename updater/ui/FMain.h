@@ -95,6 +95,7 @@ private:
 
     QLabel* lblInstalledVersionCheck = nullptr;
     QLabel* lblURLCheck = nullptr;
+    QLabel* lnlXMLProgress = nullptr;
     QProgressBar* pbXML = nullptr;
     QFrame* pnlUpdateInfo = nullptr;
     QLabel* lblProgramName = nullptr;

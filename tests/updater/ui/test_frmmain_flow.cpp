@@ -5,7 +5,11 @@
 #include "updater/net/HttpProgress.h"
 #include "updater/net/InstallerDownload.h"
 #include "updater/params/PadReader.h"
+#include "updater/ui/ElidingLabel.h"
+#include "updater/ui/FMainLayout.h"
+#include "updater/ui/WizardControl.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -749,6 +753,110 @@ private slots:
                      .match(f.text("lblProgressDL"))
                      .hasMatch(),
                  qPrintable(f.text("lblProgressDL")));
+    }
+
+    // Escape leaves the wizard on every page, as Cancel or Finish does there.
+    void escapeLeavesEveryPage_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char* state : {"welcome", "checking", "update available", "latest version", "downloading",
+                                  "download complete", "failed"})
+            QTest::newRow(state) << QString::fromLatin1(state);
+    }
+    void escapeLeavesEveryPage()
+    {
+        QFETCH(QString, state);
+        UiTestServer server;
+        const bool current = state == "latest version";
+        server.answer("/pad.xml",
+                      {200, "text/xml", padFile(current ? "1.0" : "2.0", server.address("/setup.exe"))});
+        const bool held = state == "checking" || state == "downloading";
+        const QByteArray path = state == "checking" ? "/pad.xml" : "/setup.exe";
+        if (state == "checking")
+            server.answer("/pad.xml", {200, "text/xml", padFile("2.0", "x"), true, 100});
+        server.answer("/setup.exe", {state == "failed" ? 404 : 200, "application/octet-stream",
+                                     installerBytes(), true, state == "downloading" ? 5000 : -1});
+        QTemporaryDir store;
+        WindowFixture f(arguments(server, store.path()));
+        if (state != "welcome")
+            f.press("btnNext");
+        if (state == "update available" || state == "latest version")
+            QTRY_VERIFY(f.child<QWidget>("ImageReady")->isVisible());
+        if (state == "downloading" || state == "download complete" || state == "failed") {
+            QTRY_VERIFY(f.child<QLabel>("lblUpdateAvailable")->isVisible());
+            f.press("btnNext");
+        }
+        if (state == "download complete")
+            QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+        if (state == "failed")
+            QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
+        if (held)
+            QTRY_VERIFY(server.requests(path) == 1);
+        QCOMPARE(f.quits(), 0);
+        QTest::keyClick(&f.window(), Qt::Key_Escape);
+        QCOMPARE(f.quits(), 1);
+    }
+
+    // The link that runs the installer is reached with Tab, shows that it has the focus, and Enter
+    // follows it.
+    void runInstallerLinkByKeyboard()
+    {
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe", {200, "application/octet-stream", installerBytes()});
+        QTemporaryDir store;
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        auto* link = f.child<QLabel>("lblExecuteDL");
+        QTRY_VERIFY(link->isVisible());
+        const QImage unfocused = link->grab().toImage();
+        int tabs = 0;
+        while (QApplication::focusWidget() != link && tabs < 10) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ++tabs;
+        }
+        QCOMPARE(QApplication::focusWidget(), link);
+        QVERIFY(link->grab().toImage() != unfocused);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+        QTest::keyClick(link, Qt::Key_Return);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(store.filePath("demo-setup.exe"))});
+        QCOMPARE(f.quits(), 1);
+    }
+
+    // A long installer name, store folder or download address stays on the fixed page: elided in its
+    // middle, whole in its tool tip.
+    void longNamesStayOnThePage()
+    {
+        UiTestServer server;
+        const QString name = "Demo-" + QString(150, u'n') + "-setup.exe";
+        const QString path = "/" + QString(200, u'd') + "/setup.exe";
+        QByteArray pad = padFile("2.0", server.address(path));
+        pad.replace("demo-setup.exe", name.toUtf8());
+        server.answer("/pad.xml", {200, "text/xml", pad});
+        server.answer(path.toUtf8(), {200, "application/octet-stream", installerBytes()});
+        QTemporaryDir dir;
+        const QString store = dir.path() + "/" + QString(80, u'a') + "/" + QString(80, u'b') + "/Downloads";
+        WindowFixture f(arguments(server, store));
+        reachDownload(f);
+        QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+        const QList<std::pair<const char*, QString>> values{
+            {"lblFileName", name},
+            {"lblDownloadURL", server.address(path)},
+            {"lblFileNameDL", name},
+            {"lblExecuteDL", store + "/" + name},
+        };
+        for (const auto& [objectName, whole] : values) {
+            auto* label = f.child<wrenlift::ElidingLabel>(objectName);
+            QVERIFY2(label, objectName);
+            QCOMPARE(label->text(), whole);
+            QWidget* page = f.child<WizardControl>("Wizard")->activePage();
+            const int right = label->mapTo(label->window(), QPoint(label->width(), 0)).x() -
+                              page->mapTo(page->window(), QPoint(0, 0)).x();
+            QVERIFY2(right <= wrenlift::FMainLayout::contentRight, objectName);
+            const QString shown = label->shownText();
+            QVERIFY2(shown.contains(u'…') && shown.endsWith(whole.right(6)), qPrintable(shown));
+        }
     }
 
     void cancelWhileFetching()
