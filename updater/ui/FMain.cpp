@@ -5,6 +5,7 @@
 #include "updater/net/TransferText.h"
 #include "updater/ui/FMainLayout.h"
 #include "updater/ui/LinkLabel.h"
+#include "updater/ui/TransferActivity.h"
 #include "updater/ui/UpdaterPlatformQt.h"
 #include "updater/ui/WizardControl.h"
 
@@ -226,6 +227,12 @@ TfrmMain::~TfrmMain()
     disconnect(m_session, nullptr, this, nullptr);
 }
 
+void TfrmMain::setQuietInterval(int milliseconds)
+{
+    m_checkActivity->setQuietInterval(milliseconds);
+    m_downloadActivity->setQuietInterval(milliseconds);
+}
+
 // ---- The window and its pages
 
 void TfrmMain::buildWizard()
@@ -303,6 +310,7 @@ void TfrmMain::buildRetrievePage()
     lnlXMLProgress =
         makeLabel<ElidingLabel>(wzRetrieve, "lnlXMLProgress", tr("Retrieving update information"));
     pbXML = makeGauge(wzRetrieve, "pbXML");
+    m_checkActivity = new TransferActivity(lnlXMLProgress, pbXML, this);
 
     pnlUpdateInfo = named<QFrame>(wzRetrieve, "pnlUpdateInfo");
     pnlUpdateInfo->setFrameShape(QFrame::NoFrame);
@@ -362,6 +370,7 @@ void TfrmMain::buildDownloadPage()
     lblFileNameDL = makeLabel<ElidingLabel>(wzDownload, "lblFileNameDL", notAvailable);
     lblProgressDL = makeLabel<ElidingLabel>(wzDownload, "lblProgressDL", tr("Download progress"));
     pbDownload = makeGauge(wzDownload, "pbDownload");
+    m_downloadActivity = new TransferActivity(lblProgressDL, pbDownload, this);
 
     lblCompleteDL =
         makeLabel(wzDownload, "lblCompleteDL",
@@ -497,6 +506,7 @@ void TfrmMain::showState(UpdateSession::State state)
     case State::Fetching:
         wzRetrieve->setEnabledButtons(WizardPage::Cancel);
         Wizard->setActivePage(wzRetrieve);
+        m_checkActivity->start(serverOf(m_session->globalVars().XMLURL));
         return;
     case State::UpdateAvailable:
     case State::Current:
@@ -516,6 +526,8 @@ void TfrmMain::showState(UpdateSession::State state)
 
 void TfrmMain::showFailure()
 {
+    m_checkActivity->stop(pbXML->value());
+    m_downloadActivity->stop(pbDownload->value());
     Wizard->setActivePage(wzError);
     wzError->setVisibleButtons(WizardPage::Finish);
     lblUpdateError->setText(m_session->errorText());
@@ -523,11 +535,16 @@ void TfrmMain::showFailure()
 
 void TfrmMain::showCheckProgress(int percent)
 {
-    pbXML->setValue(percent);
+    m_checkActivity->arrived(percent);
+    setCaption(lnlXMLProgress, tr("Retrieving update information"));
 }
 
 void TfrmMain::showUpdateInformation(bool newer)
 {
+    m_checkActivity->stop(100);
+    setCaption(lnlXMLProgress,
+               tr("Update information received from %1.").arg(serverOf(m_session->globalVars().XMLURL)));
+    wzRetrieve->setSubtitle(tr("Wrenlift has checked for an updated version."));
     const PadInfo& pad = m_session->pad();
     setCaption(lblProgramName, orNotAvailable(neutralisedText(pad.programName)));
     setCaption(lblProgramVersion, orNotAvailable(neutralisedText(pad.programVersion)));
@@ -570,19 +587,20 @@ void TfrmMain::showDownloadStarted()
     setCaption(lblDownloadURL, displayAddress(vars.DownloadURL));
     lblDownloadURL->setLinkTarget(vars.DownloadURL);
     setCaption(lblFileNameDL, neutralisedText(vars.SetupFileName));
+    const QStringList addresses = m_session->downloadAddresses();
+    m_downloadActivity->start(serverOf(addresses.isEmpty() ? vars.DownloadURL : addresses.first()));
 }
 
 void TfrmMain::showDownloadAddress(const QString& url)
 {
     setCaption(lblDownloadURL, displayAddress(url));
     lblDownloadURL->setLinkTarget(url);
-    setCaption(lblProgressDL, tr("Download progress"));
-    pbDownload->setValue(0);
+    m_downloadActivity->start(serverOf(url));
 }
 
 void TfrmMain::showDownloadProgress(int percent, const QString& text)
 {
-    pbDownload->setValue(percent);
+    m_downloadActivity->arrived(percent);
     setCaption(lblProgressDL, text);
 }
 
@@ -604,6 +622,10 @@ void TfrmMain::showSignature(UpdateSession::Signature signature)
 
 void TfrmMain::showDownloadComplete()
 {
+    m_downloadActivity->stop(100);
+    // Only Finish and the link are left: nothing is downloading, nothing to cancel.
+    wzDownload->setSubtitle(tr("Wrenlift has downloaded the update. Run it with the link below, or click "
+                               "finish to exit."));
     lblCompleteDL->show();
     setCaption(lblExecuteDL, neutralisedText(m_session->globalVars().SetupFile));
     lblExecuteDL->show();

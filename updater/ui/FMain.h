@@ -17,6 +17,7 @@ class QProgressBar;
 namespace wrenlift {
 
 class LinkLabel;
+class TransferActivity;
 class WizardControl;
 class WizardPage;
 
@@ -38,6 +39,9 @@ public:
 
     // The work behind the window: its parameters, transfers and temporary file.
     UpdateSession& session() { return *m_session; }
+
+    // How long a transfer may stay silent before its page says that it waits rather than connects.
+    void setQuietInterval(int milliseconds);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,6 +85,8 @@ private:
     UpdateSession* m_session = nullptr;
     std::function<void()> m_quit;
     bool m_placed = false;
+    TransferActivity* m_checkActivity = nullptr;
+    TransferActivity* m_downloadActivity = nullptr;
 
     WizardControl* Wizard = nullptr;
     WizardPage* wzWelcome = nullptr;

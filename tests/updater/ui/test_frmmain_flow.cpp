@@ -153,6 +153,12 @@ private slots:
         QCOMPARE(f.text("lblFileSize"), QStringLiteral("1250KB"));
         QCOMPARE(f.text("lblWebSite"), QStringLiteral("http://www.example.org/demo"));
         QCOMPARE(f.buttons(), QStringLiteral("Next Cancel"));
+        // The check is over, and the page says so.
+        QCOMPARE(f.text("lnlXMLProgress"),
+                 QStringLiteral("Update information received from 127.0.0.1:%1.").arg(server.port()));
+        QCOMPARE(f.child<QProgressBar>("pbXML")->maximum(), 100);
+        QCOMPARE(f.child<WizardPage>("wzRetrieve")->subtitle(),
+                 QStringLiteral("Wrenlift has checked for an updated version."));
 
         f.press("btnNext");
         QCOMPARE(f.activePage(), QStringLiteral("wzDownload"));
@@ -167,6 +173,10 @@ private slots:
         QVERIFY(f.child<QLabel>("lblCompleteDL")->isVisible());
         QCOMPARE(f.buttons(), QStringLiteral("Finish"));
         QCOMPARE(f.child<QProgressBar>("pbDownload")->value(), 100);
+        // Nothing is left to cancel: the header says what is left to do.
+        QCOMPARE(f.child<WizardPage>("wzDownload")->subtitle(),
+                 QStringLiteral("Wrenlift has downloaded the update. Run it with the link below, or click "
+                                "finish to exit."));
         QVERIFY2(QRegularExpression(R"(^19\.5KB of 19\.5KB at \d+\.\d\dKB/s \(\d\d:\d\d:\d\d remaining\)$)")
                      .match(f.text("lblProgressDL"))
                      .hasMatch(),
@@ -748,11 +758,69 @@ private slots:
         WindowFixture f(arguments(server, store.path()));
         reachDownload(f);
         QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
-        QCOMPARE(f.child<QProgressBar>("pbDownload")->value(), 0);
+        // Busy while it came, complete once it is all there.
+        QCOMPARE(f.child<QProgressBar>("pbDownload")->maximum(), 100);
+        QCOMPARE(f.child<QProgressBar>("pbDownload")->value(), 100);
         QVERIFY2(QRegularExpression(R"(^19\.5KB received at \d+\.\d\dKB/s$)")
                      .match(f.text("lblProgressDL"))
                      .hasMatch(),
                  qPrintable(f.text("lblProgressDL")));
+    }
+
+    // While nothing, or an amount whose whole is unknown, has arrived, the gauge is busy and the line says
+    // what the window waits for: first that it connects, then, as the silence goes on, for how long.
+    void signsOfLife_data()
+    {
+        QTest::addColumn<bool>("duringCheck");
+        QTest::newRow("the update information") << true;
+        QTest::newRow("the installer") << false;
+    }
+    void signsOfLife()
+    {
+        QFETCH(bool, duringCheck);
+        UiTestServer server;
+        QTcpServer silent; // accepts and never says a word
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString silentAddress = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", silentAddress + "/setup.exe")});
+        QTemporaryDir store;
+        QStringList args = arguments(server, store.path());
+        if (duringCheck)
+            args[1] = "-URL:" + silentAddress + "/pad.xml";
+        WindowFixture f(args);
+        f.window().setQuietInterval(1000);
+        if (duringCheck)
+            f.press("btnNext");
+        else
+            reachDownload(f);
+        const char* line = duringCheck ? "lnlXMLProgress" : "lblProgressDL";
+        auto* gauge = f.child<QProgressBar>(duringCheck ? "pbXML" : "pbDownload");
+        QCOMPARE(f.text(line), "Connecting to " + silentAddress + "…");
+        QCOMPARE(gauge->maximum(), 0);
+        QTRY_VERIFY2(f.text(line).startsWith("Waiting for " + silentAddress + "… (no answer for "),
+                     qPrintable(f.text(line)));
+        QVERIFY2(QRegularExpression(R"(\(no answer for [1-9]\d* s\)$)").match(f.text(line)).hasMatch(),
+                 qPrintable(f.text(line)));
+        QCOMPARE(gauge->maximum(), 0);
+        QTest::keyClick(&f.window(), Qt::Key_Escape);
+        QCOMPARE(f.activePage(), QStringLiteral("wzError"));
+        // The user's own abort: said as it is, nothing added.
+        QCOMPARE(f.text("lblUpdateError"), QStringLiteral("Update was aborted by user."));
+        QCOMPARE(gauge->maximum(), 100);
+    }
+
+    void busyWhileAnUnknownAmountArrives()
+    {
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe", {200, "application/octet-stream", installerBytes(), false, 5000});
+        QTemporaryDir store;
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        QTRY_VERIFY2(f.text("lblProgressDL").startsWith(QStringLiteral("4.9KB received at")),
+                     qPrintable(f.text("lblProgressDL")));
+        QCOMPARE(f.child<QProgressBar>("pbDownload")->maximum(), 0);
+        f.press("btnCancel");
     }
 
     // Escape leaves the wizard on every page, as Cancel or Finish does there.
