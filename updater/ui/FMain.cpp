@@ -3,6 +3,7 @@
 #include "common/ScreenFit.h"
 #include "common/base/WebAddress.h"
 #include "updater/net/TransferText.h"
+#include "updater/ui/ErrorPageText.h"
 #include "updater/ui/FMainLayout.h"
 #include "updater/ui/LinkLabel.h"
 #include "updater/ui/TransferActivity.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
@@ -504,6 +506,7 @@ void TfrmMain::showState(UpdateSession::State state)
     case State::Ended:
         return;
     case State::Fetching:
+        m_checking = true;
         wzRetrieve->setEnabledButtons(WizardPage::Cancel);
         Wizard->setActivePage(wzRetrieve);
         m_checkActivity->start(serverOf(m_session->globalVars().XMLURL));
@@ -530,7 +533,23 @@ void TfrmMain::showFailure()
     m_downloadActivity->stop(pbDownload->value());
     Wizard->setActivePage(wzError);
     wzError->setVisibleButtons(WizardPage::Finish);
-    lblUpdateError->setText(m_session->errorText());
+    lblUpdateError->setText(failureText());
+    m_checking = false;
+}
+
+QString TfrmMain::failureText() const
+{
+    FailureFacts facts;
+    facts.message = m_session->errorText();
+    facts.duringCheck = m_checking && !m_shuttingDown;
+    if (facts.duringCheck) {
+        facts.padAddress = displayAddress(qvx::withAssumedScheme(m_session->globalVars().XMLURL));
+        // What arrived is still on disk when it could not be read as update information.
+        QFile arrived(m_session->tempPadFile());
+        if (!arrived.fileName().isEmpty() && arrived.open(QIODevice::ReadOnly))
+            facts.padHead = arrived.read(4096);
+    }
+    return errorPageText(facts);
 }
 
 void TfrmMain::showCheckProgress(int percent)
@@ -541,6 +560,7 @@ void TfrmMain::showCheckProgress(int percent)
 
 void TfrmMain::showUpdateInformation(bool newer)
 {
+    m_checking = false;
     m_checkActivity->stop(100);
     setCaption(lnlXMLProgress,
                tr("Update information received from %1.").arg(serverOf(m_session->globalVars().XMLURL)));
@@ -677,6 +697,7 @@ void TfrmMain::wzDownloadFinishButtonClick(bool&)
 void TfrmMain::ShutDownWizard()
 {
     // An abort of a running transfer shows its message on the error page before this goes on.
+    m_shuttingDown = true;
     m_session->shutDown();
     m_quit();
 }

@@ -71,6 +71,7 @@ private:
     void showDownloadAddress(const QString& url);
     void showDownloadProgress(int percent, const QString& text);
     void showSignature(UpdateSession::Signature signature);
+    QString failureText() const;
 
     void buildWizard();
     void buildWelcomePage();
@@ -85,6 +86,8 @@ private:
     UpdateSession* m_session = nullptr;
     std::function<void()> m_quit;
     bool m_placed = false;
+    bool m_checking = false;     // the update information is on its way or being read
+    bool m_shuttingDown = false; // a way out was taken: a failure now is the abort's
     TransferActivity* m_checkActivity = nullptr;
     TransferActivity* m_downloadActivity = nullptr;
 

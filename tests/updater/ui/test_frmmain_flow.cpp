@@ -270,6 +270,12 @@ private slots:
                                                    true, 10,         false}
                                    << false << "The update information file is too large to be a PAD file.";
         QTest::newRow("not a PAD file") << CannedAnswer{200, "text/plain", "just text"} << false << QString();
+        QTest::newRow("a web page")
+            << CannedAnswer{200, "text/html", "<!DOCTYPE html>\n<html><body><p>Moved<br></body></html>"}
+            << false
+            << "The address http://%1 leads to a web page, not to update information (a PAD file). The "
+               "publisher may have moved the update information; a newer version of the program may know "
+               "where it is now.";
     }
     void checkFailures()
     {
@@ -289,12 +295,15 @@ private slots:
         QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
         QCOMPARE(f.buttons(), QStringLiteral("Finish"));
         const QString shown = f.text("lblUpdateError");
-        if (message.isEmpty()) { // the PAD reader's own words
+        if (message.isEmpty()) { // the PAD reader's own words, each sentence ending once, and where from
             QVERIFY(!shown.isEmpty());
             QVERIFY(shown != QStringLiteral("An unknown error occurred."));
+            QVERIFY2(!shown.contains(QStringLiteral(".).")), qPrintable(shown));
+            QCOMPARE(shown.section(QStringLiteral("\n\n"), 1),
+                     QStringLiteral("The update information came from http://%1.").arg(args[1].mid(5)));
         } else {
             // The classic message first, then which file failed and where.
-            QCOMPARE(shown.section(QStringLiteral("\n\n"), 0, 0), message);
+            QCOMPARE(shown.section(QStringLiteral("\n\n"), 0, 0), message.arg(args[1].mid(5)));
             if (!shown.contains(QStringLiteral("PAD file")))
                 QCOMPARE(shown.section(QStringLiteral("\n\n"), 1),
                          QStringLiteral("The update information could not be fetched from http://%1.")
