@@ -6,6 +6,7 @@
 #include "updater/ui/ErrorPageText.h"
 #include "updater/ui/FMainLayout.h"
 #include "updater/ui/LinkLabel.h"
+#include "updater/ui/MessageLabel.h"
 #include "updater/ui/TransferActivity.h"
 #include "updater/ui/UpdaterPlatformQt.h"
 #include "updater/ui/WizardControl.h"
@@ -297,7 +298,7 @@ void TfrmMain::buildWelcomePage()
     lblInstalledVersionWC = makeLabel<ElidingLabel>(wzWelcome, "lblInstalledVersionWC", notAvailable, Bold);
     makeLabel(wzWelcome, "LabelURLWC", tr("Information URL:"));
     lblURLWC = makeLabel<ElidingLabel>(wzWelcome, "lblURLWC", notAvailable, Bold | Blue);
-    lblParams = makeLabel(wzWelcome, "lblParams", QString());
+    lblParams = makeLabel<MessageLabel>(wzWelcome, "lblParams", QString());
     lblParams->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblParams->setWordWrap(true);
 }
@@ -356,7 +357,7 @@ void TfrmMain::buildRetrievePage()
 
 void TfrmMain::buildErrorPage()
 {
-    lblUpdateError = makeLabel(wzError, "lblUpdateError", QString());
+    lblUpdateError = makeLabel<MessageLabel>(wzError, "lblUpdateError", QString());
     lblUpdateError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblUpdateError->setWordWrap(true);
 }

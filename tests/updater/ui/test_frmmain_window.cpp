@@ -208,6 +208,36 @@ private slots:
         QTRY_VERIFY(!QToolTip::isVisible());
     }
 
+    // A message with a path longer than a line (a store folder, an options file) wraps inside the path
+    // rather than running past the page's edge: every part of it is drawn, over as many lines as it
+    // needs.
+    void longPathsInMessagesWrap()
+    {
+        const QString path =
+            QStringLiteral("/nonexistent/") + QString(600, u'p') + QStringLiteral("/none.txt");
+        WindowFixture f({"-VERSION:1.0", "-OPTIONS:" + path});
+        QCOMPARE(f.activePage(), QStringLiteral("wzError"));
+        auto* message = f.child<QLabel>("lblUpdateError");
+        QCOMPARE(message->text(), "File " + path + " not found.");
+        // Rows of the drawn message that hold any ink, counted as bands of text lines.
+        const QImage image = message->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        int lines = 0;
+        bool inLine = false;
+        for (int y = 0; y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.width() && !ink; ++x)
+                ink = image.pixel(x, y) != background;
+            lines += ink && !inLine ? 1 : 0;
+            inLine = ink;
+        }
+        // "File", the path cut at the edge and "not found." would make three lines.
+        const int needed = message->fontMetrics().horizontalAdvance(message->text()) / message->width();
+        QVERIFY2(needed >= 5, qPrintable(QString::number(needed)));
+        QVERIFY2(lines >= needed,
+                 qPrintable(QStringLiteral("%1 lines drawn, %2 needed").arg(lines).arg(needed)));
+    }
+
     void selfCheckWithoutArguments()
     {
         WindowFixture f({}, QStringLiteral("updates.example.test"));
