@@ -250,9 +250,14 @@ private slots:
         for (const char* scheme : {"http", "https", "file", "smb"})
             QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
         QTest::mouseClick(f.child<QLabel>("lblWebSite"), Qt::LeftButton);
+        // From the keyboard as well: the link takes the focus and follows Space.
+        f.child<QLabel>("lblWebSite")->setFocus();
+        QVERIFY(f.child<QLabel>("lblWebSite")->hasFocus());
+        QTest::keyClick(f.child<QLabel>("lblWebSite"), Qt::Key_Space);
         for (const char* scheme : {"http", "https", "file", "smb"})
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-        QCOMPARE(m_opened, opened ? QList<QUrl>{QUrl(infoUrl)} : QList<QUrl>{});
+        const QList<QUrl> expected = opened ? QList<QUrl>(2, QUrl(infoUrl)) : QList<QUrl>();
+        QCOMPARE(m_opened, expected);
         QCOMPARE(f.quits(), 0);
     }
 
