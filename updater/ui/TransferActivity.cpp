@@ -43,8 +43,8 @@ void TransferActivity::showSilence()
 {
     const qint64 quiet = m_since.elapsed();
     m_line->setText(quiet < m_quietMs
-                        ? tr("Connecting to %1…").arg(m_server)
-                        : tr("Waiting for %1… (no answer for %2 s)").arg(m_server).arg(quiet / 1000));
+                        ? tr("Connecting to %1\u2026").arg(m_server)
+                        : tr("Waiting for %1\u2026 (no answer for %2 s)").arg(m_server).arg(quiet / 1000));
     m_line->adjustSize();
 }
 
