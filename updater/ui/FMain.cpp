@@ -3,14 +3,18 @@
 #include "common/ScreenFit.h"
 #include "common/base/WebAddress.h"
 #include "updater/net/TransferText.h"
+#include "updater/ui/ErrorPageText.h"
 #include "updater/ui/FMainLayout.h"
 #include "updater/ui/LinkLabel.h"
+#include "updater/ui/MessageLabel.h"
+#include "updater/ui/TransferActivity.h"
 #include "updater/ui/UpdaterPlatformQt.h"
 #include "updater/ui/WizardControl.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
@@ -34,7 +38,6 @@ enum Look : unsigned
     Plain = 0,
     Bold = 1,
     Blue = 2,
-    Red = 4,
     Navy = 8,
     Underlined = 16, // with the hand cursor of a web link
 };
@@ -48,8 +51,6 @@ void applyLook(QLabel* label, unsigned look)
     QColor color;
     if (look & Blue)
         color = Qt::blue;
-    else if (look & Red)
-        color = Qt::red;
     else if (look & Navy)
         color = QColor(0, 0, 0x80);
     if (color.isValid()) {
@@ -146,6 +147,17 @@ void fitMessage(QLabel* label, int pageWidth, int minimumWidth = 0)
     label->resize(room, label->heightForWidth(room));
 }
 
+// A value that may be longer than its room ends where the gauges end, and shows its middle elided.
+void fitToContentRight(ElidingLabel* label)
+{
+    int x = label->x();
+    for (const QWidget* parent = label->parentWidget(); parent && !qobject_cast<const WizardPage*>(parent);
+         parent = parent->parentWidget())
+        x += parent->x();
+    label->setMaximumWidth(std::max(0, FMainLayout::contentRight - x));
+    label->adjustSize();
+}
+
 // Controls that a larger font makes taller push the controls below them down by as much, column by
 // column, so that nothing overlaps; at the font the table was drawn for nothing moves.
 void pushApart(QWidget* page)
@@ -218,6 +230,12 @@ TfrmMain::~TfrmMain()
     disconnect(m_session, nullptr, this, nullptr);
 }
 
+void TfrmMain::setQuietInterval(int milliseconds)
+{
+    m_checkActivity->setQuietInterval(milliseconds);
+    m_downloadActivity->setQuietInterval(milliseconds);
+}
+
 // ---- The window and its pages
 
 void TfrmMain::buildWizard()
@@ -275,12 +293,12 @@ void TfrmMain::buildWizard()
 void TfrmMain::buildWelcomePage()
 {
     makeLabel(wzWelcome, "LabelProgramNameWC", tr("Program name:"));
-    lblProgramNameWC = makeLabel(wzWelcome, "lblProgramNameWC", notAvailable, Bold);
+    lblProgramNameWC = makeLabel<ElidingLabel>(wzWelcome, "lblProgramNameWC", notAvailable, Bold);
     makeLabel(wzWelcome, "LabelInstalledVersionWC", tr("Installed version:"));
-    lblInstalledVersionWC = makeLabel(wzWelcome, "lblInstalledVersionWC", notAvailable, Bold);
+    lblInstalledVersionWC = makeLabel<ElidingLabel>(wzWelcome, "lblInstalledVersionWC", notAvailable, Bold);
     makeLabel(wzWelcome, "LabelURLWC", tr("Information URL:"));
-    lblURLWC = makeLabel(wzWelcome, "lblURLWC", notAvailable, Bold | Blue);
-    lblParams = makeLabel(wzWelcome, "lblParams", QString());
+    lblURLWC = makeLabel<ElidingLabel>(wzWelcome, "lblURLWC", notAvailable, Bold | Blue);
+    lblParams = makeLabel<MessageLabel>(wzWelcome, "lblParams", QString());
     lblParams->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblParams->setWordWrap(true);
 }
@@ -288,11 +306,14 @@ void TfrmMain::buildWelcomePage()
 void TfrmMain::buildRetrievePage()
 {
     makeLabel(wzRetrieve, "JvLabel1", tr("Installed version:"));
-    lblInstalledVersionCheck = makeLabel(wzRetrieve, "lblInstalledVersionCheck", notAvailable, Bold);
+    lblInstalledVersionCheck =
+        makeLabel<ElidingLabel>(wzRetrieve, "lblInstalledVersionCheck", notAvailable, Bold);
     makeLabel(wzRetrieve, "JvLabel2", tr("Information URL:"));
-    lblURLCheck = makeLabel(wzRetrieve, "lblURLCheck", notAvailable, Bold | Blue);
-    makeLabel(wzRetrieve, "lnlXMLProgress", tr("Retrieving update information"));
+    lblURLCheck = makeLabel<ElidingLabel>(wzRetrieve, "lblURLCheck", notAvailable, Bold | Blue);
+    lnlXMLProgress =
+        makeLabel<ElidingLabel>(wzRetrieve, "lnlXMLProgress", tr("Retrieving update information"));
     pbXML = makeGauge(wzRetrieve, "pbXML");
+    m_checkActivity = new TransferActivity(lnlXMLProgress, pbXML, this);
 
     pnlUpdateInfo = named<QFrame>(wzRetrieve, "pnlUpdateInfo");
     pnlUpdateInfo->setFrameShape(QFrame::NoFrame);
@@ -312,10 +333,11 @@ void TfrmMain::buildRetrievePage()
     };
     for (const Row& row : rows) {
         makeLabel(pnlUpdateInfo, row.captionName, row.caption);
-        *row.value = makeLabel(pnlUpdateInfo, row.valueName, notAvailable, Bold);
+        *row.value = makeLabel<ElidingLabel>(pnlUpdateInfo, row.valueName, notAvailable, Bold);
     }
     makeLabel(pnlUpdateInfo, "LabelWebSite", tr("Web site:"));
     lblWebSite = makeLabel<LinkLabel>(pnlUpdateInfo, "lblWebSite", notAvailable, Bold | Blue | Underlined);
+    lblWebSite->setFocusPolicy(Qt::StrongFocus);
     connect(lblWebSite, &LinkLabel::clicked, this, &TfrmMain::lblWebSiteClick);
     pnlUpdateInfo->hide();
 
@@ -325,7 +347,7 @@ void TfrmMain::buildRetrievePage()
 
     lblAleadyUpdated =
         makeLabel(wzRetrieve, "lblAleadyUpdated",
-                  tr("You already have the latest version installed. Click finish to exit."), Bold | Red);
+                  tr("You already have the latest version installed. Click finish to exit."), Bold | Navy);
     lblAleadyUpdated->hide();
     lblUpdateAvailable =
         makeLabel(wzRetrieve, "lblUpdateAvailable",
@@ -335,7 +357,7 @@ void TfrmMain::buildRetrievePage()
 
 void TfrmMain::buildErrorPage()
 {
-    lblUpdateError = makeLabel(wzError, "lblUpdateError", QString());
+    lblUpdateError = makeLabel<MessageLabel>(wzError, "lblUpdateError", QString());
     lblUpdateError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblUpdateError->setWordWrap(true);
 }
@@ -343,14 +365,15 @@ void TfrmMain::buildErrorPage()
 void TfrmMain::buildDownloadPage()
 {
     makeLabel(wzDownload, "JvLabel3", tr("Available version:"));
-    lblAvailableVersionDL = makeLabel(wzDownload, "lblAvailableVersionDL", notAvailable);
+    lblAvailableVersionDL = makeLabel<ElidingLabel>(wzDownload, "lblAvailableVersionDL", notAvailable);
     makeLabel(wzDownload, "JvLabel6", tr("Download URL:"));
     // Shown as a link with its target, yet it opens nothing: the address is for reading only.
     lblDownloadURL = makeLabel<LinkLabel>(wzDownload, "lblDownloadURL", notAvailable, Blue | Underlined);
     makeLabel(wzDownload, "JvLabel4", tr("File name:"));
-    lblFileNameDL = makeLabel(wzDownload, "lblFileNameDL", notAvailable);
-    lblProgressDL = makeLabel(wzDownload, "lblProgressDL", tr("Download progress"));
+    lblFileNameDL = makeLabel<ElidingLabel>(wzDownload, "lblFileNameDL", notAvailable);
+    lblProgressDL = makeLabel<ElidingLabel>(wzDownload, "lblProgressDL", tr("Download progress"));
     pbDownload = makeGauge(wzDownload, "pbDownload");
+    m_downloadActivity = new TransferActivity(lblProgressDL, pbDownload, this);
 
     lblCompleteDL =
         makeLabel(wzDownload, "lblCompleteDL",
@@ -358,6 +381,8 @@ void TfrmMain::buildDownloadPage()
     lblCompleteDL->hide();
     lblExecuteDL = makeLabel<LinkLabel>(wzDownload, "lblExecuteDL", QString(), Blue | Underlined);
     lblExecuteDL->hide();
+    // The one thing left to do once the download is complete: reachable with Tab, followed with Enter.
+    lblExecuteDL->setFocusPolicy(Qt::StrongFocus);
     connect(lblExecuteDL, &LinkLabel::clicked, this, &TfrmMain::lblExecuteDLClick);
     lblSignatureDL = makeLabel(wzDownload, "lblSignatureDL", QString(), Bold | Navy);
     lblSignatureDL->hide();
@@ -402,13 +427,15 @@ void TfrmMain::arrangePages()
     const QLabel* lastRow = panelCaptions.last();
     pnlUpdateInfo->setFixedSize(panel.width(), std::max(panel.height(), lastRow->y() + lastRow->height()));
 
-    for (QLabel* label :
-         labels(wzRetrieve, {"lnlXMLProgress"}) + QList<QLabel*>{lblProgressDL, lblSignatureDL})
+    for (QLabel* label : {lnlXMLProgress, lblProgressDL, lblSignatureDL})
         label->adjustSize();
     const int pageWidth = outerSize.width();
     fitMessage(lblAleadyUpdated, pageWidth, FMainLayout::place("lblAleadyUpdated").size.width());
     fitMessage(lblUpdateAvailable, pageWidth, FMainLayout::place("lblUpdateAvailable").size.width());
     fitMessage(lblCompleteDL, pageWidth);
+
+    for (ElidingLabel* label : findChildren<ElidingLabel*>())
+        fitToContentRight(label);
 
     for (WizardPage* page : {wzWelcome, wzRetrieve, wzError, wzDownload})
         pushApart(page);
@@ -480,8 +507,10 @@ void TfrmMain::showState(UpdateSession::State state)
     case State::Ended:
         return;
     case State::Fetching:
+        m_checking = true;
         wzRetrieve->setEnabledButtons(WizardPage::Cancel);
         Wizard->setActivePage(wzRetrieve);
+        m_checkActivity->start(serverOf(m_session->globalVars().XMLURL));
         return;
     case State::UpdateAvailable:
     case State::Current:
@@ -501,18 +530,42 @@ void TfrmMain::showState(UpdateSession::State state)
 
 void TfrmMain::showFailure()
 {
+    m_checkActivity->stop(pbXML->value());
+    m_downloadActivity->stop(pbDownload->value());
     Wizard->setActivePage(wzError);
     wzError->setVisibleButtons(WizardPage::Finish);
-    lblUpdateError->setText(m_session->errorText());
+    lblUpdateError->setText(failureText());
+    m_checking = false;
+}
+
+QString TfrmMain::failureText() const
+{
+    FailureFacts facts;
+    facts.message = m_session->errorText();
+    facts.duringCheck = m_checking && !m_shuttingDown;
+    if (facts.duringCheck) {
+        facts.padAddress = displayAddress(qvx::withAssumedScheme(m_session->globalVars().XMLURL));
+        // What arrived is still on disk when it could not be read as update information.
+        QFile arrived(m_session->tempPadFile());
+        if (!arrived.fileName().isEmpty() && arrived.open(QIODevice::ReadOnly))
+            facts.padHead = arrived.read(4096);
+    }
+    return errorPageText(facts);
 }
 
 void TfrmMain::showCheckProgress(int percent)
 {
-    pbXML->setValue(percent);
+    m_checkActivity->arrived(percent);
+    setCaption(lnlXMLProgress, tr("Retrieving update information"));
 }
 
 void TfrmMain::showUpdateInformation(bool newer)
 {
+    m_checking = false;
+    m_checkActivity->stop(100);
+    setCaption(lnlXMLProgress,
+               tr("Update information received from %1.").arg(serverOf(m_session->globalVars().XMLURL)));
+    wzRetrieve->setSubtitle(tr("Wrenlift has checked for an updated version."));
     const PadInfo& pad = m_session->pad();
     setCaption(lblProgramName, orNotAvailable(neutralisedText(pad.programName)));
     setCaption(lblProgramVersion, orNotAvailable(neutralisedText(pad.programVersion)));
@@ -555,19 +608,20 @@ void TfrmMain::showDownloadStarted()
     setCaption(lblDownloadURL, displayAddress(vars.DownloadURL));
     lblDownloadURL->setLinkTarget(vars.DownloadURL);
     setCaption(lblFileNameDL, neutralisedText(vars.SetupFileName));
+    const QStringList addresses = m_session->downloadAddresses();
+    m_downloadActivity->start(serverOf(addresses.isEmpty() ? vars.DownloadURL : addresses.first()));
 }
 
 void TfrmMain::showDownloadAddress(const QString& url)
 {
     setCaption(lblDownloadURL, displayAddress(url));
     lblDownloadURL->setLinkTarget(url);
-    setCaption(lblProgressDL, tr("Download progress"));
-    pbDownload->setValue(0);
+    m_downloadActivity->start(serverOf(url));
 }
 
 void TfrmMain::showDownloadProgress(int percent, const QString& text)
 {
-    pbDownload->setValue(percent);
+    m_downloadActivity->arrived(percent);
     setCaption(lblProgressDL, text);
 }
 
@@ -589,6 +643,10 @@ void TfrmMain::showSignature(UpdateSession::Signature signature)
 
 void TfrmMain::showDownloadComplete()
 {
+    m_downloadActivity->stop(100);
+    // Only Finish and the link are left: nothing is downloading, nothing to cancel.
+    wzDownload->setSubtitle(tr("Wrenlift has downloaded the update. Run it with the link below, or click "
+                               "finish to exit."));
     lblCompleteDL->show();
     setCaption(lblExecuteDL, neutralisedText(m_session->globalVars().SetupFile));
     lblExecuteDL->show();
@@ -640,6 +698,7 @@ void TfrmMain::wzDownloadFinishButtonClick(bool&)
 void TfrmMain::ShutDownWizard()
 {
     // An abort of a running transfer shows its message on the error page before this goes on.
+    m_shuttingDown = true;
     m_session->shutDown();
     m_quit();
 }

@@ -17,6 +17,7 @@ class QProgressBar;
 namespace wrenlift {
 
 class LinkLabel;
+class TransferActivity;
 class WizardControl;
 class WizardPage;
 
@@ -38,6 +39,9 @@ public:
 
     // The work behind the window: its parameters, transfers and temporary file.
     UpdateSession& session() { return *m_session; }
+
+    // How long a transfer may stay silent before its page says that it waits rather than connects.
+    void setQuietInterval(int milliseconds);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,6 +71,7 @@ private:
     void showDownloadAddress(const QString& url);
     void showDownloadProgress(int percent, const QString& text);
     void showSignature(UpdateSession::Signature signature);
+    QString failureText() const;
 
     void buildWizard();
     void buildWelcomePage();
@@ -81,6 +86,10 @@ private:
     UpdateSession* m_session = nullptr;
     std::function<void()> m_quit;
     bool m_placed = false;
+    bool m_checking = false;     // the update information is on its way or being read
+    bool m_shuttingDown = false; // a way out was taken: a failure now is the abort's
+    TransferActivity* m_checkActivity = nullptr;
+    TransferActivity* m_downloadActivity = nullptr;
 
     WizardControl* Wizard = nullptr;
     WizardPage* wzWelcome = nullptr;
@@ -95,6 +104,7 @@ private:
 
     QLabel* lblInstalledVersionCheck = nullptr;
     QLabel* lblURLCheck = nullptr;
+    QLabel* lnlXMLProgress = nullptr;
     QProgressBar* pbXML = nullptr;
     QFrame* pnlUpdateInfo = nullptr;
     QLabel* lblProgramName = nullptr;

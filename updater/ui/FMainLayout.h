@@ -63,6 +63,8 @@ inline constexpr int panelRowPitch = 16;
 inline constexpr int captionGap = 6;
 // Texts of their own (messages, links) end this far short of the page's right edge, and wrap there.
 inline constexpr int rightMargin = 8;
+// Values (names, versions, paths, addresses) end where the gauges end; a longer one is elided.
+inline constexpr int contentRight = 600;
 
 constexpr Place place(std::string_view name)
 {

@@ -1,12 +1,13 @@
 // A label that can stand for a link: it keeps a link target and reports clicks; what a click does is
-// the owner's choice.
+// the owner's choice. Given a focus policy, it can be reached with Tab and followed with Enter or
+// Space, and shows where the focus is. A text too long for its room is elided in its middle.
 #pragma once
 
-#include <QLabel>
+#include "updater/ui/ElidingLabel.h"
 
 namespace wrenlift {
 
-class LinkLabel : public QLabel
+class LinkLabel : public ElidingLabel
 {
     Q_OBJECT
 public:
@@ -19,8 +20,11 @@ signals:
     void clicked();
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_linkTarget;

@@ -234,9 +234,15 @@ void WizardControl::pressReturn()
 
 void WizardControl::pressEscape()
 {
-    QPushButton* cancel = button(WizardPage::Cancel);
-    if (cancel->isVisibleTo(this) && cancel->isEnabled())
-        cancel->click();
+    // Escape leaves the wizard on every page: through Cancel, or, on a page that offers no Cancel (an
+    // outcome), through Finish.
+    for (const auto kind : {WizardPage::Cancel, WizardPage::Finish}) {
+        QPushButton* candidate = button(kind);
+        if (candidate->isVisibleTo(this) && candidate->isEnabled()) {
+            candidate->click();
+            return;
+        }
+    }
 }
 
 } // namespace wrenlift

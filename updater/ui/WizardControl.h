@@ -28,7 +28,8 @@ public:
     void setActivePage(WizardPage* page);
 
     QPushButton* button(WizardPage::Button kind) const;
-    // Next when visible and enabled, else Finish when visible and enabled, else none.
+    // Next when visible and enabled, else Finish when visible and enabled, else none. Escape presses
+    // Cancel when visible and enabled, else Finish.
     QPushButton* defaultButton() const;
 
     // The size of the whole control at which the pages show whole. Made smaller (on a small screen),

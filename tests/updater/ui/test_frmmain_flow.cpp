@@ -5,7 +5,11 @@
 #include "updater/net/HttpProgress.h"
 #include "updater/net/InstallerDownload.h"
 #include "updater/params/PadReader.h"
+#include "updater/ui/ElidingLabel.h"
+#include "updater/ui/FMainLayout.h"
+#include "updater/ui/WizardControl.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -149,6 +153,12 @@ private slots:
         QCOMPARE(f.text("lblFileSize"), QStringLiteral("1250KB"));
         QCOMPARE(f.text("lblWebSite"), QStringLiteral("http://www.example.org/demo"));
         QCOMPARE(f.buttons(), QStringLiteral("Next Cancel"));
+        // The check is over, and the page says so.
+        QCOMPARE(f.text("lnlXMLProgress"),
+                 QStringLiteral("Update information received from 127.0.0.1:%1.").arg(server.port()));
+        QCOMPARE(f.child<QProgressBar>("pbXML")->maximum(), 100);
+        QCOMPARE(f.child<WizardPage>("wzRetrieve")->subtitle(),
+                 QStringLiteral("Wrenlift has checked for an updated version."));
 
         f.press("btnNext");
         QCOMPARE(f.activePage(), QStringLiteral("wzDownload"));
@@ -163,6 +173,10 @@ private slots:
         QVERIFY(f.child<QLabel>("lblCompleteDL")->isVisible());
         QCOMPARE(f.buttons(), QStringLiteral("Finish"));
         QCOMPARE(f.child<QProgressBar>("pbDownload")->value(), 100);
+        // Nothing is left to cancel: the header says what is left to do.
+        QCOMPARE(f.child<WizardPage>("wzDownload")->subtitle(),
+                 QStringLiteral("Wrenlift has downloaded the update. Run it with the link below, or click "
+                                "finish to exit."));
         QVERIFY2(QRegularExpression(R"(^19\.5KB of 19\.5KB at \d+\.\d\dKB/s \(\d\d:\d\d:\d\d remaining\)$)")
                      .match(f.text("lblProgressDL"))
                      .hasMatch(),
@@ -236,9 +250,14 @@ private slots:
         for (const char* scheme : {"http", "https", "file", "smb"})
             QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
         QTest::mouseClick(f.child<QLabel>("lblWebSite"), Qt::LeftButton);
+        // From the keyboard as well: the link takes the focus and follows Space.
+        f.child<QLabel>("lblWebSite")->setFocus();
+        QVERIFY(f.child<QLabel>("lblWebSite")->hasFocus());
+        QTest::keyClick(f.child<QLabel>("lblWebSite"), Qt::Key_Space);
         for (const char* scheme : {"http", "https", "file", "smb"})
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-        QCOMPARE(m_opened, opened ? QList<QUrl>{QUrl(infoUrl)} : QList<QUrl>{});
+        const QList<QUrl> expected = opened ? QList<QUrl>(2, QUrl(infoUrl)) : QList<QUrl>();
+        QCOMPARE(m_opened, expected);
         QCOMPARE(f.quits(), 0);
     }
 
@@ -256,6 +275,12 @@ private slots:
                                                    true, 10,         false}
                                    << false << "The update information file is too large to be a PAD file.";
         QTest::newRow("not a PAD file") << CannedAnswer{200, "text/plain", "just text"} << false << QString();
+        QTest::newRow("a web page")
+            << CannedAnswer{200, "text/html", "<!DOCTYPE html>\n<html><body><p>Moved<br></body></html>"}
+            << false
+            << "The address http://%1 leads to a web page, not to update information (a PAD file). The "
+               "publisher may have moved the update information; a newer version of the program may know "
+               "where it is now.";
     }
     void checkFailures()
     {
@@ -275,12 +300,15 @@ private slots:
         QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
         QCOMPARE(f.buttons(), QStringLiteral("Finish"));
         const QString shown = f.text("lblUpdateError");
-        if (message.isEmpty()) { // the PAD reader's own words
+        if (message.isEmpty()) { // the PAD reader's own words, each sentence ending once, and where from
             QVERIFY(!shown.isEmpty());
             QVERIFY(shown != QStringLiteral("An unknown error occurred."));
+            QVERIFY2(!shown.contains(QStringLiteral(".).")), qPrintable(shown));
+            QCOMPARE(shown.section(QStringLiteral("\n\n"), 1),
+                     QStringLiteral("The update information came from http://%1.").arg(args[1].mid(5)));
         } else {
             // The classic message first, then which file failed and where.
-            QCOMPARE(shown.section(QStringLiteral("\n\n"), 0, 0), message);
+            QCOMPARE(shown.section(QStringLiteral("\n\n"), 0, 0), message.arg(args[1].mid(5)));
             if (!shown.contains(QStringLiteral("PAD file")))
                 QCOMPARE(shown.section(QStringLiteral("\n\n"), 1),
                          QStringLiteral("The update information could not be fetched from http://%1.")
@@ -744,11 +772,173 @@ private slots:
         WindowFixture f(arguments(server, store.path()));
         reachDownload(f);
         QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
-        QCOMPARE(f.child<QProgressBar>("pbDownload")->value(), 0);
+        // Busy while it came, complete once it is all there.
+        QCOMPARE(f.child<QProgressBar>("pbDownload")->maximum(), 100);
+        QCOMPARE(f.child<QProgressBar>("pbDownload")->value(), 100);
         QVERIFY2(QRegularExpression(R"(^19\.5KB received at \d+\.\d\dKB/s$)")
                      .match(f.text("lblProgressDL"))
                      .hasMatch(),
                  qPrintable(f.text("lblProgressDL")));
+    }
+
+    // While nothing, or an amount whose whole is unknown, has arrived, the gauge is busy and the line says
+    // what the window waits for: first that it connects, then, as the silence goes on, for how long.
+    void signsOfLife_data()
+    {
+        QTest::addColumn<bool>("duringCheck");
+        QTest::newRow("the update information") << true;
+        QTest::newRow("the installer") << false;
+    }
+    void signsOfLife()
+    {
+        QFETCH(bool, duringCheck);
+        UiTestServer server;
+        QTcpServer silent; // accepts and never says a word
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString silentAddress = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", silentAddress + "/setup.exe")});
+        QTemporaryDir store;
+        QStringList args = arguments(server, store.path());
+        if (duringCheck)
+            args[1] = "-URL:" + silentAddress + "/pad.xml";
+        WindowFixture f(args);
+        f.window().setQuietInterval(1000);
+        if (duringCheck)
+            f.press("btnNext");
+        else
+            reachDownload(f);
+        const char* line = duringCheck ? "lnlXMLProgress" : "lblProgressDL";
+        auto* gauge = f.child<QProgressBar>(duringCheck ? "pbXML" : "pbDownload");
+        QCOMPARE(f.text(line), "Connecting to " + silentAddress + "…");
+        QCOMPARE(gauge->maximum(), 0);
+        QTRY_VERIFY2(f.text(line).startsWith("Waiting for " + silentAddress + "… (no answer for "),
+                     qPrintable(f.text(line)));
+        QVERIFY2(QRegularExpression(R"(\(no answer for [1-9]\d* s\)$)").match(f.text(line)).hasMatch(),
+                 qPrintable(f.text(line)));
+        QCOMPARE(gauge->maximum(), 0);
+        QTest::keyClick(&f.window(), Qt::Key_Escape);
+        QCOMPARE(f.activePage(), QStringLiteral("wzError"));
+        // The user's own abort: said as it is, nothing added.
+        QCOMPARE(f.text("lblUpdateError"), QStringLiteral("Update was aborted by user."));
+        QCOMPARE(gauge->maximum(), 100);
+    }
+
+    void busyWhileAnUnknownAmountArrives()
+    {
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe", {200, "application/octet-stream", installerBytes(), false, 5000});
+        QTemporaryDir store;
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        QTRY_VERIFY2(f.text("lblProgressDL").startsWith(QStringLiteral("4.9KB received at")),
+                     qPrintable(f.text("lblProgressDL")));
+        QCOMPARE(f.child<QProgressBar>("pbDownload")->maximum(), 0);
+        f.press("btnCancel");
+    }
+
+    // Escape leaves the wizard on every page, as Cancel or Finish does there.
+    void escapeLeavesEveryPage_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char* state : {"welcome", "checking", "update available", "latest version", "downloading",
+                                  "download complete", "failed"})
+            QTest::newRow(state) << QString::fromLatin1(state);
+    }
+    void escapeLeavesEveryPage()
+    {
+        QFETCH(QString, state);
+        UiTestServer server;
+        const bool current = state == "latest version";
+        server.answer("/pad.xml",
+                      {200, "text/xml", padFile(current ? "1.0" : "2.0", server.address("/setup.exe"))});
+        const bool held = state == "checking" || state == "downloading";
+        const QByteArray path = state == "checking" ? "/pad.xml" : "/setup.exe";
+        if (state == "checking")
+            server.answer("/pad.xml", {200, "text/xml", padFile("2.0", "x"), true, 100});
+        server.answer("/setup.exe", {state == "failed" ? 404 : 200, "application/octet-stream",
+                                     installerBytes(), true, state == "downloading" ? 5000 : -1});
+        QTemporaryDir store;
+        WindowFixture f(arguments(server, store.path()));
+        if (state != "welcome")
+            f.press("btnNext");
+        if (state == "update available" || state == "latest version")
+            QTRY_VERIFY(f.child<QWidget>("ImageReady")->isVisible());
+        if (state == "downloading" || state == "download complete" || state == "failed") {
+            QTRY_VERIFY(f.child<QLabel>("lblUpdateAvailable")->isVisible());
+            f.press("btnNext");
+        }
+        if (state == "download complete")
+            QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+        if (state == "failed")
+            QTRY_COMPARE(f.activePage(), QStringLiteral("wzError"));
+        if (held)
+            QTRY_VERIFY(server.requests(path) == 1);
+        QCOMPARE(f.quits(), 0);
+        QTest::keyClick(&f.window(), Qt::Key_Escape);
+        QCOMPARE(f.quits(), 1);
+    }
+
+    // The link that runs the installer is reached with Tab, shows that it has the focus, and Enter
+    // follows it.
+    void runInstallerLinkByKeyboard()
+    {
+        UiTestServer server;
+        server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+        server.answer("/setup.exe", {200, "application/octet-stream", installerBytes()});
+        QTemporaryDir store;
+        WindowFixture f(arguments(server, store.path()));
+        reachDownload(f);
+        auto* link = f.child<QLabel>("lblExecuteDL");
+        QTRY_VERIFY(link->isVisible());
+        const QImage unfocused = link->grab().toImage();
+        int tabs = 0;
+        while (QApplication::focusWidget() != link && tabs < 10) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ++tabs;
+        }
+        QCOMPARE(QApplication::focusWidget(), link);
+        QVERIFY(link->grab().toImage() != unfocused);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+        QTest::keyClick(link, Qt::Key_Return);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(store.filePath("demo-setup.exe"))});
+        QCOMPARE(f.quits(), 1);
+    }
+
+    // A long installer name, store folder or download address stays on the fixed page: elided in its
+    // middle, whole in its tool tip.
+    void longNamesStayOnThePage()
+    {
+        UiTestServer server;
+        const QString name = "Demo-" + QString(150, u'n') + "-setup.exe";
+        const QString path = "/" + QString(200, u'd') + "/setup.exe";
+        QByteArray pad = padFile("2.0", server.address(path));
+        pad.replace("demo-setup.exe", name.toUtf8());
+        server.answer("/pad.xml", {200, "text/xml", pad});
+        server.answer(path.toUtf8(), {200, "application/octet-stream", installerBytes()});
+        QTemporaryDir dir;
+        const QString store = dir.path() + "/" + QString(80, u'a') + "/" + QString(80, u'b') + "/Downloads";
+        WindowFixture f(arguments(server, store));
+        reachDownload(f);
+        QTRY_VERIFY(f.child<QLabel>("lblExecuteDL")->isVisible());
+        const QList<std::pair<const char*, QString>> values{
+            {"lblFileName", name},
+            {"lblDownloadURL", server.address(path)},
+            {"lblFileNameDL", name},
+            {"lblExecuteDL", store + "/" + name},
+        };
+        for (const auto& [objectName, whole] : values) {
+            auto* label = f.child<wrenlift::ElidingLabel>(objectName);
+            QVERIFY2(label, objectName);
+            QCOMPARE(label->text(), whole);
+            QWidget* page = f.child<WizardControl>("Wizard")->activePage();
+            const int right = label->mapTo(label->window(), QPoint(label->width(), 0)).x() -
+                              page->mapTo(page->window(), QPoint(0, 0)).x();
+            QVERIFY2(right <= wrenlift::FMainLayout::contentRight, objectName);
+            const QString shown = label->shownText();
+            QVERIFY2(shown.contains(u'…') && shown.endsWith(whole.right(6)), qPrintable(shown));
+        }
     }
 
     void cancelWhileFetching()

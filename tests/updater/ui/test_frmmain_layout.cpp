@@ -2,6 +2,7 @@
 // covered at any font, the one the table was drawn for, a wider one or a far larger one.
 #include "tests/support/LayoutFonts.h"
 #include "tests/updater/ui/WindowFixture.h"
+#include "updater/ui/ElidingLabel.h"
 #include "updater/ui/FMainLayout.h"
 
 #include <QFrame>
@@ -103,7 +104,20 @@ void test_frmmain_layout::noTextIsCutOrCovered()
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(name));
             continue;
         }
-        QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()), qPrintable(name));
+        // A value too long for its room at a large font ends where the gauges end and shows its middle
+        // elided (its whole text in a tool tip); every other text is shown whole.
+        const auto* value = qobject_cast<const wrenlift::ElidingLabel*>(label);
+        if (value && value->isElided()) {
+            const int right = value->mapTo(value->window(), QPoint(value->width(), 0)).x() -
+                              value->window()
+                                  ->findChild<QWidget*>(QStringLiteral("wzWelcome"))
+                                  ->mapTo(value->window(), QPoint(0, 0))
+                                  .x();
+            QVERIFY2(right <= wrenlift::FMainLayout::contentRight, qPrintable(name));
+            QVERIFY2(value->shownText().contains(u'…'), qPrintable(name));
+        } else {
+            QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()), qPrintable(name));
+        }
         QVERIFY2(label->height() >= metrics.height(), qPrintable(name));
     }
     // No two texts of a page overlap: a value never covers its caption, a row never the one below.

@@ -1,6 +1,8 @@
 // The updater window without the network: its pages and controls, the parameters as the window shows
 // them, the wizard's states and keys, and the ways out through ShutDownWizard.
 #include "tests/updater/ui/WindowFixture.h"
+#include "updater/ui/ElidingLabel.h"
+#include "updater/ui/FMainLayout.h"
 #include "updater/ui/WizardControl.h"
 
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
+#include <cmath>
 
 using wrenlift::WizardControl;
 using wrenlift::WizardPage;
@@ -25,6 +29,41 @@ bool drawnIn(QWidget* widget, const QColor& color)
         }
     }
     return false;
+}
+
+double luminance(QRgb colour)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
+           0.0722 * channel(qBlue(colour));
+}
+
+// The contrast of a text as drawn on the window's background: its darkest pixel against the most common
+// one (the background).
+double drawnContrast(QWidget* label)
+{
+    const QImage image = label->grab().toImage();
+    QHash<QRgb, int> counts;
+    QRgb darkest = qRgb(255, 255, 255);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            ++counts[pixel];
+            if (luminance(pixel) < luminance(darkest))
+                darkest = pixel;
+        }
+    }
+    QRgb background = darkest;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(background))
+            background = it.key();
+    }
+    const double a = luminance(darkest);
+    const double b = luminance(background);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 } // namespace
 
@@ -66,7 +105,13 @@ private slots:
         QVERIFY(f.child<QLabel>("lblWebSite")->x() >= 96);
         QVERIFY(f.child<QLabel>("lblWebSite")->x() > f.child<QLabel>("LabelFileName")->geometry().right());
         QCOMPARE(f.child<QLabel>("lblUpdateAvailable")->pos(), QPoint(128, 362));
-        QVERIFY(drawnIn(f.child<QLabel>("lblAleadyUpdated"), Qt::red));
+        // "Latest version" is good news: not in an error's red, and easily read on the page.
+        QVERIFY(!drawnIn(f.child<QLabel>("lblAleadyUpdated"), Qt::red));
+        f.child<QLabel>("lblAleadyUpdated")->show();
+        QVERIFY(drawnIn(f.child<QLabel>("lblAleadyUpdated"), QColor(0, 0, 0x80)));
+        const double contrast = drawnContrast(f.child<QLabel>("lblAleadyUpdated"));
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+        f.child<QLabel>("lblAleadyUpdated")->hide();
         QVERIFY(drawnIn(f.child<QLabel>("lblUpdateAvailable"), QColor(0, 0, 0x80)));
         QVERIFY(drawnIn(f.child<QLabel>("lblURLWC"), Qt::blue));
         QVERIFY(drawnIn(f.child<QLabel>("lblDownloadURL"), Qt::blue));
@@ -125,6 +170,74 @@ private slots:
         QCOMPARE(f.text("lblProgramNameWC"), QStringLiteral("Demo<U+202E>exe.txt"));
     }
 
+    // Values longer than their room end where the gauges end, with their middle left out and the whole
+    // text in a tool tip; short values are shown whole, without a tool tip.
+    void longValuesAreElidedInTheMiddle()
+    {
+        const QString name = QStringLiteral("Demo ") + QString(200, u'n') + QStringLiteral(" End");
+        const QString url =
+            QStringLiteral("updates.example.org/") + QString(300, u'p') + QStringLiteral("/demo.xml");
+        WindowFixture f({"-VERSION:1.0", "-NAME:" + name, "-URL:" + url});
+        for (const char* label : {"lblProgramNameWC", "lblURLWC", "lblURLCheck"})
+            QVERIFY2(f.child<wrenlift::ElidingLabel>(label), label);
+        const auto check = [&](const char* objectName, const QString& whole) {
+            auto* label = f.child<wrenlift::ElidingLabel>(objectName);
+            QCOMPARE(label->text(), whole);
+            QVERIFY2(label->mapTo(label->parentWidget(), QPoint(label->width(), 0)).x() <=
+                         wrenlift::FMainLayout::contentRight,
+                     objectName);
+            const QString shown = label->shownText();
+            QVERIFY2(shown.contains(u'…') && shown.startsWith(whole.left(8)) &&
+                         shown.endsWith(whole.right(4)),
+                     qPrintable(shown));
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+            QCoreApplication::sendEvent(label, &help);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), whole);
+            QToolTip::hideText();
+        };
+        check("lblProgramNameWC", name);
+        check("lblURLWC", "http://" + url);
+        check("lblURLCheck", "http://" + url);
+
+        auto* version = f.child<wrenlift::ElidingLabel>("lblInstalledVersionWC");
+        QCOMPARE(version->shownText(), QStringLiteral("1.0"));
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), version->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(version, &help);
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // A message with a path longer than a line (a store folder, an options file) wraps inside the path
+    // rather than running past the page's edge: every part of it is drawn, over as many lines as it
+    // needs.
+    void longPathsInMessagesWrap()
+    {
+        const QString path =
+            QStringLiteral("/nonexistent/") + QString(600, u'p') + QStringLiteral("/none.txt");
+        WindowFixture f({"-VERSION:1.0", "-OPTIONS:" + path});
+        QCOMPARE(f.activePage(), QStringLiteral("wzError"));
+        auto* message = f.child<QLabel>("lblUpdateError");
+        QCOMPARE(message->text(), "File " + path + " not found.");
+        // Rows of the drawn message that hold any ink, counted as bands of text lines.
+        const QImage image = message->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        int lines = 0;
+        bool inLine = false;
+        for (int y = 0; y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.width() && !ink; ++x)
+                ink = image.pixel(x, y) != background;
+            lines += ink && !inLine ? 1 : 0;
+            inLine = ink;
+        }
+        // "File", the path cut at the edge and "not found." would make three lines.
+        const int needed = message->fontMetrics().horizontalAdvance(message->text()) / message->width();
+        QVERIFY2(needed >= 5, qPrintable(QString::number(needed)));
+        QVERIFY2(lines >= needed,
+                 qPrintable(QStringLiteral("%1 lines drawn, %2 needed").arg(lines).arg(needed)));
+    }
+
     void selfCheckWithoutArguments()
     {
         WindowFixture f({}, QStringLiteral("updates.example.test"));
@@ -166,10 +279,10 @@ private slots:
         QCOMPARE(f.buttons(), QStringLiteral("Finish"));
         QCOMPARE(f.text("lblInstalledVersionWC") != QStringLiteral("N/A"), welcomeFilled);
 
-        QTest::keyClick(&f.window(), Qt::Key_Escape); // no Cancel on this page
-        QCOMPARE(f.quits(), 0);
         QTest::keyClick(&f.window(), Qt::Key_Return); // Finish is the default button
         QCOMPARE(f.quits(), 1);
+        QTest::keyClick(&f.window(), Qt::Key_Escape); // no Cancel on this page: Escape finishes
+        QCOMPARE(f.quits(), 2);
     }
 
     void cancelAndEscapeEndTheProgram()

@@ -183,9 +183,16 @@ private slots:
 
         QTest::keyClick(f.wizard.get(), Qt::Key_Escape);
         QCOMPARE(cancelled.count(), 1);
+        // Without Cancel, Escape leaves the wizard through Finish, as on an outcome page; a page that
+        // offers neither keeps the key to itself.
         f.first->setVisibleButtons(WizardPage::Finish);
         QTest::keyClick(f.wizard.get(), Qt::Key_Escape);
         QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(finishes, 2);
+        f.first->setEnabledButtons(WizardPage::Cancel);
+        QTest::keyClick(f.wizard.get(), Qt::Key_Escape);
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(finishes, 2);
 
         // A focused bar button takes Enter for itself.
         f.first->setVisibleButtons(WizardPage::Next | WizardPage::Cancel);
