@@ -75,6 +75,8 @@ class tst_UpdateSession : public QObject
 private slots:
     void wholeUpdateInItsOrder();
     void sameVersionIsCurrent();
+    void offeredVersions_data();
+    void offeredVersions();
     void failuresEndWithOneMessage_data();
     void failuresEndWithOneMessage();
     void temporaryFolderRefusalSaysWhy();
@@ -135,6 +137,44 @@ void tst_UpdateSession::sameVersionIsCurrent()
     run.session->startDownload(); // not offered: nothing happens
     QCOMPARE(run.session->state(), State::Current);
     QCOMPARE(server.requests("/setup.exe"), 0);
+}
+
+void tst_UpdateSession::offeredVersions_data()
+{
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<State>("outcome");
+    QTest::newRow("release after its rc") << "2.0-rc1"
+                                          << "2.0" << State::UpdateAvailable;
+    QTest::newRow("rc is no update of its release") << "2.0"
+                                                    << "2.0-rc1" << State::Current;
+    QTest::newRow("beta spelled short") << "2.0"
+                                        << "2.0b1" << State::Current;
+    QTest::newRow("no digits") << "2.0"
+                               << "latest" << State::Failed;
+    QTest::newRow("Arabic-Indic digits") << "2.0" << QStringLiteral("\u0663.\u0660") << State::Failed;
+    QTest::newRow("one foreign digit") << "2.0" << QStringLiteral("3.\u0660") << State::Failed;
+    QTest::newRow("mathematical digit, outside the BMP")
+        << "2.0" << QStringLiteral("3.\U0001D7CE") << State::Failed;
+}
+
+// The session's answer to the version that the PAD file offers; one without a number never passes.
+void tst_UpdateSession::offeredVersions()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, offered);
+    QFETCH(State, outcome);
+    UiTestServer server;
+    server.answer("/pad.xml", {200, "text/xml", padFile(offered, server.address("/setup.exe"))});
+    Run run({QStringLiteral("-VERSION:") + installed, QStringLiteral("-URL:") + server.address("/pad.xml")});
+    run.session->startCheck();
+    QTRY_VERIFY(run.session->state() != State::Fetching);
+    QCOMPARE(run.session->state(), outcome);
+    if (outcome == State::Failed)
+        QCOMPARE(run.session->errorText(),
+                 QStringLiteral("The update information offers \"%1\" as the version, which is not a version "
+                                "number in the digits 0 to 9, so it is not offered as an update.")
+                     .arg(offered));
 }
 
 void tst_UpdateSession::failuresEndWithOneMessage_data()
