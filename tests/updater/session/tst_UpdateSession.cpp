@@ -210,6 +210,7 @@ void tst_UpdateSession::failuresEndWithOneMessage()
     }
     QCOMPARE(run.session->state(), State::Failed);
     QCOMPARE(run.states.count(State::Failed), 1);
+    QVERIFY(run.session->hasFailed()); // the program then ends with status 1
     QVERIFY2(run.session->errorText().startsWith(message) && !run.session->errorText().isEmpty(),
              qPrintable(run.session->errorText()));
 }
@@ -282,6 +283,7 @@ void tst_UpdateSession::waysOutWhileFetching()
     QCOMPARE(run.states, states);
     QCOMPARE(run.session->errorText(), error);
     QVERIFY(!QFile::exists(padTemp));
+    QVERIFY(!run.session->hasFailed()); // the user's own ending is no failure
 }
 
 void tst_UpdateSession::stepsOutOfTurnAreIgnored()
