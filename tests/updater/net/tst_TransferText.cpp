@@ -113,6 +113,20 @@ void tst_TransferText::namesTheFailure_data()
         << int(S::Stalled) << "1024 60"
         << "The server example.org:8080 sent too slowly: less than 1 KB/s over 60 seconds, "
            "so the transfer was stopped.";
+    QTest::newRow("refused") << int(S::Refused) << "Connection refused"
+                             << "The server example.org:8080 refused the connection.";
+    QTest::newRow("no such host") << int(S::HostNotFound) << "Host example.org not found"
+                                  << "The server example.org:8080 could not be found.";
+    QTest::newRow("unreachable") << int(S::Unreachable) << "Network unreachable"
+                                 << "The server example.org:8080 is unreachable.";
+    QTest::newRow("certificate, and why")
+        << int(S::Certificate) << "The certificate is self-signed, and untrusted\nThe certificate has expired"
+        << "The certificate of the server example.org:8080 could not be verified: The certificate is "
+           "self-signed, and untrusted; The certificate has expired. The connection is not secure.";
+    QTest::newRow("unsupported scheme")
+        << int(S::UnsupportedAddress) << "javascript"
+        << "The address http://example.org:8080/x.exe cannot be fetched: its scheme \"javascript:\" is not "
+           "supported, only http and https addresses are.";
     QTest::newRow("no answer") << int(S::NoAnswer) << ""
                                << "The server example.org:8080 closed the connection without answering.";
     QTest::newRow("write failure") << int(S::OutputFile) << "No space left on device"

@@ -1,6 +1,7 @@
 // One update run without any window: the states in their order, the figures announced, the error
 // page's message for each way a run fails, and what the ways out leave on disk. Against a server of
 // the test's own on 127.0.0.1.
+#include "tests/updater/signing/TestSigner.h"
 #include "tests/updater/ui/UiTestServer.h"
 #include "updater/params/DefaultUpdateEnvironment.h"
 #include "updater/session/UpdateSession.h"
@@ -84,6 +85,7 @@ private slots:
     void waysOutWhileFetching_data();
     void waysOutWhileFetching();
     void stepsOutOfTurnAreIgnored();
+    void stalledSignatureEndsAtItsDeadline();
 };
 
 void tst_UpdateSession::wholeUpdateInItsOrder()
@@ -295,6 +297,30 @@ void tst_UpdateSession::stepsOutOfTurnAreIgnored()
     run.session->startCheck(); // one check at a time
     QCOMPARE(run.states, (QList<State>{State::Ready, State::Fetching}));
     run.session->dropTransfers();
+}
+
+// The signature is small: a server that holds it back cannot keep the download page waiting for ever.
+void tst_UpdateSession::stalledSignatureEndsAtItsDeadline()
+{
+    UiTestServer server;
+    server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+    server.answer("/setup.exe", {200, "application/octet-stream", QByteArray(5000, 'x')});
+    server.answer("/setup.exe.minisig", {200, "application/octet-stream", QByteArray(300, 'a'), true, 10});
+    Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:") + server.address("/pad.xml"),
+             QStringLiteral("-KEY:") + QString::fromStdString(wrenlift::test::TestSigner().publicKeyLine())});
+    run.session->setTransferTimeout(20000);
+    run.session->setSlowServerLimits({1000, 1024, 60000});
+    run.session->startCheck();
+    QTRY_COMPARE(run.session->state(), State::UpdateAvailable);
+    run.session->startDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(run.session->state(), State::Failed, 15000); // well before the 20 s timeout
+    QVERIFY2(
+        run.session->errorText().endsWith(
+            QStringLiteral("No signature could be fetched from http://%1. The server 127.0.0.1:%2 sent too "
+                           "slowly: the transfer was not complete within 1 seconds.")
+                .arg(server.address("/setup.exe.minisig"))
+                .arg(server.port())),
+        qPrintable(run.session->errorText()));
 }
 
 QTEST_GUILESS_MAIN(tst_UpdateSession)
