@@ -225,14 +225,14 @@ void UpdateSession::onPadRead(const PadInfo& pad)
 // check fails with the reason for the first one.
 void UpdateSession::failUnfetchable()
 {
+    const QString none = QCoreApplication::translate(
+        "UpdateSession",
+        "The update information gives no address from which the installer can be downloaded.");
     TransferResult refused;
     refused.status = TransferResult::Status::UnsupportedAddress;
     refused.url = m_downloadUrls.value(0);
     refused.details = writtenScheme(refused.url);
-    fail(transferFailureText(refused) +
-         QCoreApplication::translate("UpdateSession",
-                                     "\n\nThe update information gives no address from which the installer "
-                                     "can be downloaded."));
+    fail(refused.url.isEmpty() ? none : transferFailureText(refused) + QStringLiteral("\n\n") + none);
 }
 
 // ---- The download
