@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
+#include <QTimer>
+#include <csignal>
 
 namespace wrenlift {
 
@@ -17,6 +19,32 @@ UpdateSession::Platform checkPlatform()
     UpdateSession::Platform platform;
     platform.tempFolder = QDir::tempPath() + QLatin1Char('/');
     return platform; // nothing is downloaded, so nothing is marked
+}
+
+// The signal that asked the check to end, 0 while none has.
+volatile std::sig_atomic_t terminationSignal = 0;
+
+extern "C" void noteTermination(int signal)
+{
+    terminationSignal = signal;
+}
+
+// A check ended by Ctrl+C or a termination request first removes its temporary PAD file, then ends as
+// the signal would have ended it.
+void endOnTermination(UnattendedCheck& check, QTimer& watch)
+{
+    std::signal(SIGINT, noteTermination);
+    std::signal(SIGTERM, noteTermination);
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, &check, [&check] {
+        const int signal = terminationSignal;
+        if (signal == 0)
+            return;
+        check.session().dropTransfers();
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    });
+    watch.start();
 }
 
 } // namespace
@@ -94,6 +122,8 @@ int runUnattendedCheck(const QStringList& arguments, UpdateEnvironment environme
     network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     QTextStream out(stdout);
     UnattendedCheck check(&network, std::move(environment), out);
+    QTimer terminationWatch;
+    endOnTermination(check, terminationWatch);
     QEventLoop loop;
     int exitCode = UnattendedCheck::Failed;
     QObject::connect(&check, &UnattendedCheck::finished, &loop, [&](int code) {

@@ -36,6 +36,8 @@ public:
     // Starts with the program's arguments (the check option may be among them) and returns at once;
     // finished() tells the exit code, never inside this call.
     void start(const QStringList& arguments);
+    // The session that runs the check, for its transfer limits.
+    UpdateSession& session() { return m_session; }
 
 signals:
     void finished(int exitCode);

@@ -4,6 +4,7 @@
 #include "updater/net/HttpClient.h"
 
 #include "common/base/WebAddress.h"
+#include "updater/net/FetchableAddress.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -69,6 +70,10 @@ TransferResult::Status statusOfNoAnswer(QNetworkReply::NetworkError error)
         return TransferResult::Status::UnsupportedAddress;
     case QNetworkReply::SslHandshakeFailedError:
         return TransferResult::Status::Certificate;
+    case QNetworkReply::ConnectionRefusedError:
+        return TransferResult::Status::Refused;
+    case QNetworkReply::HostNotFoundError:
+        return TransferResult::Status::HostNotFound;
     default:
         return TransferResult::Status::Unreachable;
     }
@@ -82,6 +87,15 @@ HttpClient::HttpClient(QNetworkAccessManager* manager, QObject* parent) : QObjec
     qRegisterMetaType<TransferResult>();
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, &HttpClient::onTimeout);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &HttpClient::onDeadline);
+    connect(&m_speedWindow, &QTimer::timeout, this, &HttpClient::onSpeedWindow);
+}
+
+void HttpClient::setMinimumSpeed(qint64 bytesPerSecond, int windowMs)
+{
+    m_minimumSpeed = windowMs > 0 ? std::max<qint64>(bytesPerSecond, 0) : 0;
+    m_speedWindow.setInterval(std::max(windowMs, 1));
 }
 
 HttpClient::~HttpClient()
@@ -124,10 +138,17 @@ void HttpClient::read()
     m_lengthKnown = false;
     m_contentType.clear();
     m_tlsErrors.clear();
+    m_redirectedTo.clear();
+    m_failedUrl.clear();
     m_validator.clear();
     m_headersTaken = false;
     m_finishPending = false;
     m_clock.start();
+    if (m_deadlineMs > 0)
+        m_deadline.start(m_deadlineMs);
+    m_bytesAtWindowStart = m_bytesRead;
+    if (m_minimumSpeed > 0)
+        m_speedWindow.start();
     const QByteArray resumeValidator = m_resumeValidator;
     m_resumeOffset = 0;
     m_resumeValidator.clear();
@@ -150,9 +171,8 @@ void HttpClient::read()
         return;
     }
 
-    const QUrl url = qvx::webUrl(m_url);
-    if (!m_manager || !qvx::isWebAddress(url)) {
-        startFailed(Failure::UnsupportedAddress, url.scheme());
+    if (!m_manager || !isFetchableAddress(m_url)) {
+        startFailed(Failure::UnsupportedAddress, writtenScheme(m_url));
         return;
     }
     m_resumeValidator = resumeValidator;
@@ -178,6 +198,9 @@ void HttpClient::startRequest()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     m_reply = m_manager->get(request);
+    // The network is read only as fast as the file is written: what waits in between stays bounded,
+    // however fast the server and however slow the disk.
+    m_reply->setReadBufferSize(readBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpClient::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpClient::onFinished);
     // Any sign of life from the server, even a redirect or the TLS handshake, restarts the clock.
@@ -186,7 +209,10 @@ void HttpClient::startRequest()
             m_idle.start(m_timeoutMs);
     };
     connect(m_reply, &QNetworkReply::metaDataChanged, this, alive);
-    connect(m_reply, &QNetworkReply::redirected, this, alive);
+    connect(m_reply, &QNetworkReply::redirected, this, [this, alive](const QUrl& url) {
+        m_redirectedTo = url;
+        alive();
+    });
     connect(m_reply, &QNetworkReply::encrypted, this, alive);
 #ifndef QT_NO_SSL
     // Only recorded for the message; the errors are never ignored, so the handshake fails.
@@ -245,6 +271,26 @@ void HttpClient::onTimeout()
     fail(Failure::TimedOut, 0, QString::number(m_timeoutMs / 1000.0, 'g', 3));
 }
 
+void HttpClient::onDeadline()
+{
+    if (!m_busy || !m_reply || m_finishPending)
+        return;
+    fail(Failure::DeadlineExceeded, 0, QString::number(m_deadlineMs / 1000.0, 'g', 3));
+}
+
+void HttpClient::onSpeedWindow()
+{
+    if (!m_busy || !m_reply || m_finishPending)
+        return;
+    const qint64 windowMs = m_speedWindow.interval();
+    if ((m_bytesRead - m_bytesAtWindowStart) * 1000 < m_minimumSpeed * windowMs) {
+        fail(Failure::Stalled, 0,
+             QStringLiteral("%1 %2").arg(m_minimumSpeed).arg(QString::number(windowMs / 1000.0, 'g', 3)));
+        return;
+    }
+    m_bytesAtWindowStart = m_bytesRead;
+}
+
 int HttpClient::httpStatus() const
 {
     const QVariant status =
@@ -276,6 +322,7 @@ bool HttpClient::takeResponseHeaders()
             m_resuming = false;
             m_startOffset = 0;
             m_bytesRead = 0;
+            m_bytesAtWindowStart = 0;
         }
     }
     if (status != 200) {
@@ -350,6 +397,7 @@ void HttpClient::restartFromZero()
     m_headersTaken = false;
     m_finishPending = false;
     m_validator.clear();
+    m_bytesAtWindowStart = 0;
     if (!m_file.resize(0)) {
         fail(Failure::OutputFile, 0, m_file.errorString());
         return;
@@ -396,7 +444,7 @@ void HttpClient::deliverAvailableData()
         if (block.isEmpty()) {
             break;
         }
-        if (m_file.write(block) != block.size()) {
+        if (!writeWhole(block)) {
             fail(Failure::OutputFile, 0, m_file.errorString());
             return;
         }
@@ -410,10 +458,27 @@ void HttpClient::deliverAvailableData()
     }
 }
 
+// A write that stops short (the disk filled up part way) is taken up again, so that the system's reason
+// for the rest ("No space left on device") is what the failure tells.
+bool HttpClient::writeWhole(const QByteArray& block)
+{
+    qint64 written = 0;
+    while (written < block.size()) {
+        const qint64 now = m_file.write(block.constData() + written, block.size() - written);
+        if (now <= 0)
+            return false;
+        written += now;
+    }
+    return true;
+}
+
 void HttpClient::complete()
 {
     const int status = httpStatus();
     if (status == 0) {
+        // Failed where a redirect led: that address is the one to name.
+        if (!m_redirectedTo.isEmpty())
+            m_failedUrl = m_redirectedTo.toString();
 #ifndef QT_NO_SSL
         if (!m_tlsErrors.isEmpty() || m_reply->error() == QNetworkReply::SslHandshakeFailedError) {
             if (m_tlsErrors.isEmpty()) {
@@ -430,8 +495,7 @@ void HttpClient::complete()
         return;
     }
     if (status >= 300 && status < 400) {
-        fail(Failure::RedirectRefused, status,
-             QString::fromLatin1(m_reply->rawHeader("Location").left(2048)));
+        failRedirect(status);
         return;
     }
     if (status != 200 && !(status == 206 && m_resuming)) {
@@ -448,12 +512,41 @@ void HttpClient::complete()
     succeed();
 }
 
+// A redirect that was not followed to its end: refused by the rules (a loop, too many, https to http),
+// or followed to an address that failed, which the result then names with its own reason.
+void HttpClient::failRedirect(int status)
+{
+    const QString location = QString::fromLatin1(m_reply->rawHeader("Location").left(2048));
+    const QUrl target =
+        !location.isEmpty() ? m_reply->url().resolved(QUrl(location, QUrl::TolerantMode)) : m_redirectedTo;
+    const QString scheme = target.scheme().toLower();
+    if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        m_failedUrl = target.toString();
+        fail(Failure::UnsupportedAddress, 0, scheme);
+        return;
+    }
+    const QNetworkReply::NetworkError error = m_reply->error();
+    if (error == QNetworkReply::NoError || error == QNetworkReply::TooManyRedirectsError ||
+        error == QNetworkReply::InsecureRedirectError || target.isEmpty()) {
+        fail(Failure::RedirectRefused, status, location);
+        return;
+    }
+    m_failedUrl = target.toString();
+#ifndef QT_NO_SSL
+    if (!m_tlsErrors.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
+        fail(Failure::Certificate, 0, m_tlsErrors.isEmpty() ? m_reply->errorString() : m_tlsErrors);
+        return;
+    }
+#endif
+    fail(statusOfNoAnswer(error), 0, m_reply->errorString());
+}
+
 TransferResult HttpClient::resultOf(Failure failure, int status, const QString& details) const
 {
     TransferResult result;
     result.status = failure;
     result.httpCode = status;
-    result.url = m_url;
+    result.url = m_failedUrl.isEmpty() ? m_url : m_failedUrl;
     result.details = details;
     result.size = m_bytesRead;
     result.resumed = m_resuming && m_startOffset > 0;
@@ -482,8 +575,9 @@ void HttpClient::fail(Failure failure, int status, const QString& details)
 {
     const TransferResult result = resultOf(failure, status, details);
     const bool fileWasOpen = m_file.isOpen();
-    const bool interrupted =
-        (failure == Failure::ConnectionLost || failure == Failure::TimedOut) && m_bytesRead > 0;
+    const bool interrupted = (failure == Failure::ConnectionLost || failure == Failure::TimedOut ||
+                              failure == Failure::DeadlineExceeded || failure == Failure::Stalled) &&
+                             m_bytesRead > 0;
     endTransfer();
     if (fileWasOpen && !(m_keepPartial && interrupted)) {
         QFile::remove(m_file.fileName());
@@ -496,10 +590,14 @@ void HttpClient::fail(Failure failure, int status, const QString& details)
     case Failure::OutputFile:
     case Failure::NoSpace:
     case Failure::TimedOut:
+    case Failure::DeadlineExceeded:
+    case Failure::Stalled:
     case Failure::Encoding:
     case Failure::WebPage:
         break;
     case Failure::Unreachable:
+    case Failure::Refused:
+    case Failure::HostNotFound:
     case Failure::NoAnswer:
     case Failure::UnsupportedAddress:
         emit hostUnreachable();
@@ -528,6 +626,8 @@ void HttpClient::fail(Failure failure, int status, const QString& details)
 void HttpClient::endTransfer()
 {
     m_idle.stop();
+    m_deadline.stop();
+    m_speedWindow.stop();
     if (QNetworkReply* reply = m_reply.data()) {
         m_reply.clear();
         disconnect(reply, nullptr, this, nullptr);

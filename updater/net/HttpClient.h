@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -29,7 +30,9 @@ struct TransferResult
         Aborted,
         OutputFile,         // the file could not be created or written (details: the system's reason)
         NoSpace,            // the announced length does not fit into the folder's free space
-        Unreachable,        // no connection: refused, no such host, network down
+        Unreachable,        // no connection: network down, no route (details: the system's words)
+        Refused,            // the server's computer refused the connection (no program at that port)
+        HostNotFound,       // no such host name
         NoAnswer,           // connected, but the server closed without any HTTP answer
         UnsupportedAddress, // not an http or https address
         Certificate,        // TLS could not be established or verified
@@ -37,13 +40,15 @@ struct TransferResult
         RedirectRefused,    // a redirect that may not be followed (to a weaker scheme) or too many
         ConnectionLost,     // 200, but the body ended early
         TimedOut,           // connecting, or a stretch without any data, took longer than the timeout
+        DeadlineExceeded,   // the whole transfer took longer than its deadline (details: the seconds)
+        Stalled,            // data came slower than the minimum speed (details: bytes a second, seconds)
         TooLarge,           // longer than the maximum size
         Encoding,           // the body came compressed or otherwise encoded
         WebPage,            // complete, but a web page rather than the file (told by the caller)
     };
     Status status = Status::Done;
     int httpCode = 0;
-    QString url;     // the address requested
+    QString url;     // the address requested, or the one a redirect led to when that one failed
     QString details; // the system's or the server's words, when there are any
     qint64 size = 0; // bytes in the file at the end
     bool resumed = false;
@@ -86,11 +91,17 @@ public:
     // TimedOut. Tests shorten it; 0 waits for ever.
     void setInactivityTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     int inactivityTimeout() const { return m_timeoutMs; }
+    // The whole transfer, from read() to its last byte, may take this long before it fails with
+    // DeadlineExceeded: a server that trickles a small file cannot hold it for ever. 0: no deadline.
+    void setTotalDeadline(int milliseconds) { m_deadlineMs = milliseconds; }
+    // Less than `bytesPerSecond` on average over a window of `windowMs` (each window from the start of
+    // the transfer) fails it with Stalled: a large file may take long, but not crawl. 0: no minimum.
+    void setMinimumSpeed(qint64 bytesPerSecond, int windowMs);
     // When the server announces a length, the transfer fails with NoSpace before writing anything if
     // the output file's folder has less room than that.
     void setCheckFreeSpace(bool check) { m_checkFreeSpace = check; }
-    // A transfer that times out or loses its connection after writing something keeps it, so that it
-    // can be resumed; other failures still delete the file.
+    // A transfer that times out, stalls or loses its connection after writing something keeps it, so
+    // that it can be resumed; other failures still delete the file.
     void setKeepPartialOnInterruption(bool keep) { m_keepPartial = keep; }
     // Resumes into the existing output file from its `offset` bytes, asking for the rest with a range
     // request that is honoured only while the resource still carries `validator` (its ETag, or else its
@@ -112,6 +123,8 @@ public:
     static constexpr int maxRedirects = 10;
     // Largest block written to the file between two progress signals.
     static constexpr qint64 blockSize = 4096;
+    // Most data received and not yet written that a transfer holds.
+    static constexpr qint64 readBufferBytes = 1024 * 1024;
     // Connecting and every stretch without data are bounded by this unless set otherwise.
     static constexpr int defaultInactivityTimeoutMs = 30000;
 
@@ -138,12 +151,16 @@ private:
     void onReadyRead();
     void onFinished();
     void onTimeout();
+    void onDeadline();
+    void onSpeedWindow();
     bool takeResponseHeaders();
     bool acceptRange();
     bool hasRoomForTheRest(); // fails the transfer with NoSpace when not
     void restartFromZero();
     void deliverAvailableData();
+    bool writeWhole(const QByteArray& block);
     void complete();
+    void failRedirect(int status);
     void succeed();
     void fail(Failure failure, int status = 0, const QString& details = {});
     void endTransfer();
@@ -167,6 +184,11 @@ private:
     bool m_lengthKnown = false; // the server told the whole length (Content-Length or Content-Range)
     QByteArray m_validator;
     QTimer m_idle;
+    int m_deadlineMs = 0;
+    QTimer m_deadline;
+    qint64 m_minimumSpeed = 0;
+    QTimer m_speedWindow;
+    qint64 m_bytesAtWindowStart = 0;
     qint64 m_startOffset = 0; // bytes already in the file when this transfer began
 
     QPointer<QNetworkReply> m_reply;
@@ -174,6 +196,8 @@ private:
     QElapsedTimer m_clock;
     QString m_contentType;
     QString m_tlsErrors;
+    QUrl m_redirectedTo; // the last address a redirect led to
+    QString m_failedUrl; // where the transfer failed, when not at m_url
     qint64 m_dataSize = 0;
     qint64 m_bytesRead = 0;
     quint64 m_transferId = 0; // changes whenever a transfer starts or ends: a deferred failure of an

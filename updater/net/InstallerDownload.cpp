@@ -4,6 +4,7 @@
 #include "updater/core/WebPageSniff.h"
 #include "updater/net/ResumeInfo.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,9 +118,34 @@ QString InstallerDownload::alternativeName(const QString& name, int number)
     return QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(extension);
 }
 
+QString InstallerDownload::partialName(const QString& fileName)
+{
+    const QString whole = fileName + partialSuffix;
+    if (QFile::encodeName(whole).size() <= maxPartialNameBytes)
+        return whole;
+    // Cut, with a hash of the whole name so that two long names that begin alike keep apart, and the
+    // next run finds the same partial file to resume.
+    const QString tag =
+        QLatin1Char('~') +
+        QString::fromLatin1(
+            QCryptographicHash::hash(fileName.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+    QString stem = fileName;
+    while (!stem.isEmpty() && QFile::encodeName(stem + tag + partialSuffix).size() > maxPartialNameBytes) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + tag + partialSuffix;
+}
+
 QString InstallerDownload::partialFile() const
 {
-    return m_request.storeFolder + m_request.fileName + partialSuffix;
+    return m_request.storeFolder + partialName(m_request.fileName);
+}
+
+bool InstallerDownload::keptForResuming() const
+{
+    return !m_busy && QFile::exists(partialFile()) && QFile::exists(resumeFile());
 }
 
 QString InstallerDownload::resumeFile() const
@@ -239,6 +265,9 @@ void InstallerDownload::onTransferFinished(const TransferResult& transfer)
         return;
     if (transfer.status == Status::Aborted) {
         m_attempts << transfer;
+        // Kept only when the next run can continue it: without a validator it would start over anyway.
+        if (!isUsableValidator(m_savedValidator))
+            removePartial();
         finish(DownloadResult::Status::Aborted);
         return;
     }
@@ -256,7 +285,9 @@ void InstallerDownload::onTransferFinished(const TransferResult& transfer)
         return;
     }
     m_attempts << transfer;
-    if (transfer.status != Status::ConnectionLost && transfer.status != Status::TimedOut)
+    const bool interrupted = transfer.status == Status::ConnectionLost ||
+                             transfer.status == Status::TimedOut || transfer.status == Status::Stalled;
+    if (!interrupted)
         removePartial();
     // A problem of this computer is not mended by another address.
     if (transfer.status == Status::OutputFile || transfer.status == Status::NoSpace) {

@@ -69,12 +69,20 @@ public:
 
     // Starts and returns at once; the outcome comes as finished(), never inside this call.
     void start(const DownloadRequest& request);
-    // Stops a running download: the partial file stays for the next run to resume, finished() reports
-    // Aborted before this returns. Nothing happens when no download runs.
+    // Stops a running download: the partial file stays for the next run to resume when the server gave
+    // a validator (else it is removed), finished() reports Aborted before this returns. Nothing happens
+    // when no download runs.
     void abort();
     bool isBusy() const { return m_busy; }
 
     QString partialFile() const;
+    // The partial file's name for an installer's: its name with ".wl!" after it, cut and marked with a
+    // hash of the whole name when the names made from it (".lock", ".resume" after it) would not fit
+    // the file systems' limit of 255 bytes.
+    static QString partialName(const QString& fileName);
+    static constexpr qsizetype maxPartialNameBytes = 255 - 7; // ".resume" is the longest addition
+    // Whether the partial file of the download that ended last stays for the next run to resume.
+    bool keptForResuming() const;
     QString currentUrl() const;
 
     // Largest file taken when the server announces no length and the update information no size.

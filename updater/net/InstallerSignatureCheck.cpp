@@ -1,6 +1,7 @@
 #include "updater/net/InstallerSignatureCheck.h"
 
 #include "common/base/WebAddress.h"
+#include "updater/core/VersionCompare.h"
 #include "updater/net/HttpClient.h"
 #include "updater/net/TransferText.h"
 #include "updater/signing/MinisignVerifier.h"
@@ -57,7 +58,8 @@ QString InstallerSignatureCheck::signatureUrl(const QString& installerUrl)
 }
 
 void InstallerSignatureCheck::start(const QStringList& installerUrls, const QString& file,
-                                    const QString& publicKey, const QString& offeredVersion)
+                                    const QString& publicKey, const QString& offeredVersion,
+                                    const QString& installerName)
 {
     if (m_busy)
         return;
@@ -66,6 +68,7 @@ void InstallerSignatureCheck::start(const QStringList& installerUrls, const QStr
     m_file = file;
     m_publicKey = publicKey;
     m_offeredVersion = offeredVersion;
+    m_installerName = installerName;
     m_signatureUrls.clear();
     for (const QString& installerUrl : installerUrls) {
         // Shown to the user as it was requested: an address without a scheme is fetched over http.
@@ -158,7 +161,7 @@ void InstallerSignatureCheck::onSignatureFetched()
     m_signatureFile.reset();
     const std::optional<MinisignSignature> signature = parseSignature(viewOf(m_signature));
     if (!signature) {
-        finish(Outcome::Malformed);
+        finish(isLegacySignature(viewOf(m_signature)) ? Outcome::Legacy : Outcome::Malformed);
         return;
     }
 
@@ -204,12 +207,17 @@ void InstallerSignatureCheck::onHashed()
         return;
     }
     const auto key = parsePublicKey(m_publicKey.toStdString());
-    switch (checkSignature(*key, viewOf(m_signature), hashing->hash, m_offeredVersion.toStdString())) {
+    const std::string version = m_offeredVersion.toStdString();
+    const std::string name = m_installerName.toStdString();
+    switch (checkSignature(*key, viewOf(m_signature), hashing->hash, {version, name})) {
     case SignatureVerdict::Good:
         finish(Outcome::Signed);
         return;
     case SignatureVerdict::Malformed:
         finish(Outcome::Malformed);
+        return;
+    case SignatureVerdict::Legacy:
+        finish(Outcome::Legacy);
         return;
     case SignatureVerdict::WrongKey:
         finish(Outcome::WrongKey);
@@ -220,27 +228,52 @@ void InstallerSignatureCheck::onHashed()
     case SignatureVerdict::BadTrustedComment:
         finish(Outcome::BadTrustedComment);
         return;
-    case SignatureVerdict::VersionMismatch: {
-        QString signedVersion;
-        const auto signature = parseSignature(viewOf(m_signature));
-        for (std::string_view version : trustedVersions(signature->trustedComment)) {
-            if (version != m_offeredVersion.toStdString()) {
-                signedVersion = QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
-                break;
-            }
-        }
-        finish(Outcome::VersionMismatch, QString(), signedVersion);
+    case SignatureVerdict::NoVersion:
+        finish(Outcome::NoVersion);
         return;
-    }
+    case SignatureVerdict::VersionMismatch:
+    case SignatureVerdict::FileNameMismatch:
+        finish(mismatch());
+        return;
     }
 }
 
-void InstallerSignatureCheck::finish(Outcome outcome, const QString& detail, const QString& signedVersion)
+// The first field of the trusted comment that does not fit what is offered, for the error page.
+InstallerSignatureCheck::Result InstallerSignatureCheck::mismatch() const
+{
+    const auto fromUtf8 = [](std::string_view text) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    const auto signature = parseSignature(viewOf(m_signature));
+    Result result{Outcome::VersionMismatch, m_signatureUrl, QString(), QString(), QString()};
+    for (std::string_view version : trustedVersions(signature->trustedComment)) {
+        if (!hasVersionNumber(version) || compareVersions(version, m_offeredVersion.toStdString()) != 0) {
+            result.signedVersion = fromUtf8(version);
+            return result;
+        }
+    }
+    result.outcome = Outcome::FileNameMismatch;
+    result.detail = m_installerName;
+    for (std::string_view name : trustedFileNames(signature->trustedComment)) {
+        if (name != m_installerName.toStdString()) {
+            result.signedName = fromUtf8(name);
+            break;
+        }
+    }
+    return result;
+}
+
+void InstallerSignatureCheck::finish(Outcome outcome, const QString& detail)
+{
+    finish(Result{outcome, m_signatureUrl, detail, QString(), QString()});
+}
+
+void InstallerSignatureCheck::finish(const Result& result)
 {
     m_busy = false;
     ++m_checkId;
     m_signatureFile.reset();
-    emit finished(Result{outcome, m_signatureUrl, detail, signedVersion});
+    emit finished(result);
 }
 
 void InstallerSignatureCheck::finishLater(Outcome outcome, const QString& detail)
@@ -274,12 +307,22 @@ QString InstallerSignatureCheck::reasonText(const Result& result, const QString&
             .arg(displayAddress(result.signatureUrl), result.detail);
     case Outcome::Malformed:
         return tr("What %1 sent is not a minisign signature.").arg(displayAddress(result.signatureUrl));
+    case Outcome::Legacy:
+        return tr("What %1 sent is a minisign signature of the legacy kind (minisign -l), which is not "
+                  "accepted: the publisher must sign the installer again with the current kind.")
+            .arg(displayAddress(result.signatureUrl));
     case Outcome::WrongKey:
         return tr("It is signed with another key than the publisher's.");
     case Outcome::BadSignature:
         return tr("It is not the file that the publisher signed: it was changed or damaged.");
     case Outcome::BadTrustedComment:
         return tr("The trusted comment of its signature was changed after signing.");
+    case Outcome::NoVersion:
+        return tr("Its signature names no version (its trusted comment has no \"version:\" field), so it "
+                  "could be an older installer.");
+    case Outcome::FileNameMismatch:
+        return tr("It is signed as the file %1, but the update information names it %2.")
+            .arg(neutralisedText(result.signedName), neutralisedText(result.detail));
     case Outcome::VersionMismatch:
         return tr("It is signed as version %1, but the update information offers version %2.")
             .arg(neutralisedText(result.signedVersion), neutralisedText(offeredVersion));

@@ -29,10 +29,13 @@ public:
         BadKey,            // the key given is no minisign public key
         NoSignature,       // the signature could not be fetched; the detail says why
         Malformed,         // what came is no minisign signature (or longer than one can be)
+        Legacy,            // a signature of minisign's legacy kind, which is not taken
         WrongKey,          // signed, but with another key
         BadSignature,      // the file is not the one signed
         BadTrustedComment, // the trusted comment was changed
+        NoVersion,         // its trusted comment names no version
         VersionMismatch,   // signed for another version than the one offered
+        FileNameMismatch,  // signed for a file of another name
         Unreadable,        // the downloaded file could not be read
     };
     Q_ENUM(Outcome)
@@ -41,8 +44,10 @@ public:
     {
         Outcome outcome = Outcome::Signed;
         QString signatureUrl;
-        QString detail;        // NoSignature: the last transfer's failure, one sentence; Unreadable: why
+        QString detail;        // NoSignature: the last transfer's failure, one sentence; Unreadable: why;
+                               // FileNameMismatch: the installer's name
         QString signedVersion; // VersionMismatch: the version that the signature vouches for
+        QString signedName;    // FileNameMismatch: the file name that it vouches for
     };
 
     // The manager must outlive every check that this object starts.
@@ -56,12 +61,13 @@ public:
     // The address of the installer's signature: its own address, without a fragment, plus ".minisig".
     static QString signatureUrl(const QString& installerUrl);
 
-    // Checks `file` against `publicKey` (the base64 line of a ".pub" file) and the version offered. The
+    // Checks `file`, to be named `installerName`, against `publicKey` (the base64 line of a ".pub" file)
+    // and the version offered. The
     // signature is looked for beside each of `installerUrls` in turn (the address the file came from,
     // then the primary one), as long as none could be fetched. Returns at once; finished() follows,
     // even for an early failure. Ignored while a check is running.
     void start(const QStringList& installerUrls, const QString& file, const QString& publicKey,
-               const QString& offeredVersion);
+               const QString& offeredVersion, const QString& installerName);
     // Stops a running check without finished(). Does nothing when none is running.
     void abort();
     bool isBusy() const { return m_busy; }
@@ -79,7 +85,9 @@ private:
     void onTransferFinished(const TransferResult& transfer);
     void onSignatureFetched();
     void onHashed();
-    void finish(Outcome outcome, const QString& detail = QString(), const QString& signedVersion = QString());
+    Result mismatch() const;
+    void finish(Outcome outcome, const QString& detail = QString());
+    void finish(const Result& result);
     void finishLater(Outcome outcome, const QString& detail = QString());
     void stopHashing();
 
@@ -90,6 +98,7 @@ private:
     QString m_file;
     QString m_publicKey;
     QString m_offeredVersion;
+    QString m_installerName;
     QStringList m_signatureUrls; // still to try
     QString m_signatureUrl;
     QByteArray m_signature;

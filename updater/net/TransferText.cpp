@@ -112,16 +112,34 @@ QString transferFailureText(const TransferResult& result, const QString& folder)
                  sizeInMegabytes(figures.value(1).toLongLong()));
     }
     case Status::Unreachable:
-        return QStringLiteral("The host is unreachable.");
+        return QStringLiteral("The server %1 is unreachable.").arg(server);
+    case Status::Refused:
+        return QStringLiteral("The server %1 refused the connection.").arg(server);
+    case Status::HostNotFound:
+        return QStringLiteral("The server %1 could not be found.").arg(server);
     case Status::NoAnswer:
         return QStringLiteral("The server %1 closed the connection without answering.").arg(server);
-    case Status::UnsupportedAddress:
+    case Status::UnsupportedAddress: {
+        const QString scheme = result.details.toLower();
+        if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            return QStringLiteral(
+                       "The address %1 cannot be fetched: its scheme \"%2:\" is not supported, only "
+                       "http and https addresses are.")
+                .arg(displayAddress(result.url), neutralisedText(scheme.left(64)));
         return QStringLiteral(
                    "The address %1 cannot be fetched: only http and https addresses are supported.")
             .arg(displayAddress(result.url));
+    }
     case Status::Certificate:
+        if (result.details.isEmpty())
+            return QStringLiteral(
+                       "The certificate of the server %1 could not be verified. The connection is not "
+                       "secure.")
+                .arg(server);
         return QStringLiteral(
-            "The server's certificate could not be verified. The connection is not secure.");
+                   "The certificate of the server %1 could not be verified: %2. The connection is not "
+                   "secure.")
+            .arg(server, systemReason(result.details.split(QLatin1Char('\n')).join(QStringLiteral("; "))));
     case Status::HttpStatus:
         return QStringLiteral("HTTP error %1 occurred.").arg(result.httpCode);
     case Status::RedirectRefused:
@@ -134,6 +152,17 @@ QString transferFailureText(const TransferResult& result, const QString& folder)
     case Status::TimedOut:
         return QStringLiteral("The server %1 stopped responding (nothing arrived for %2 seconds).")
             .arg(server, result.details);
+    case Status::DeadlineExceeded:
+        return QStringLiteral(
+                   "The server %1 sent too slowly: the transfer was not complete within %2 seconds.")
+            .arg(server, result.details);
+    case Status::Stalled: {
+        const QStringList figures = result.details.split(QLatin1Char(' '));
+        return QStringLiteral("The server %1 sent too slowly: less than %2 KB/s over %3 seconds, so the "
+                              "transfer was stopped.")
+            .arg(server, QLocale::system().toString(figures.value(0).toDouble() / 1024.0, 'g', 3),
+                 figures.value(1));
+    }
     case Status::TooLarge:
         return QStringLiteral("The file from %1 is far larger than expected, so the transfer was stopped.")
             .arg(server);
@@ -187,11 +216,12 @@ QString downloadFailureText(const DownloadResult& result)
     }
     if (result.attempts.isEmpty())
         return QStringLiteral("The installer could not be downloaded: it has no address.");
-    const TransferResult& last = result.attempts.last();
-    QString text = transferFailureText(last, result.folder);
+    // The primary address's failure heads the message: a mirror's 404 says less about what went wrong.
+    const TransferResult& first = result.attempts.first();
+    QString text = transferFailureText(first, result.folder);
     if (result.attempts.size() == 1)
         return text + QStringLiteral("\n\nThe installer could not be downloaded from %1.")
-                          .arg(displayAddress(last.url));
+                          .arg(displayAddress(first.url));
     text += QStringLiteral("\n\nThe installer could not be downloaded from any of its addresses:");
     for (const TransferResult& attempt : result.attempts)
         text += QStringLiteral("\n%1: %2")

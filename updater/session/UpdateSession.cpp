@@ -2,20 +2,34 @@
 
 #include "updater/core/FileNameCheck.h"
 #include "updater/core/VersionCompare.h"
+#include "updater/net/FetchableAddress.h"
 #include "updater/net/HttpClient.h"
 #include "updater/net/TransferText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace wrenlift {
 
 namespace {
 
 const QString agent = QStringLiteral("Wrenlift");
+
+// A version is compared by its numbers in the digits 0 to 9: a text without any ("latest"), or with
+// digits of another script, which would only compare as bytes, is no version to update to.
+bool isComparableVersion(const QString& version)
+{
+    if (!hasVersionNumber(version.toStdString()))
+        return false;
+    const QList<uint> codePoints = version.toUcs4();
+    return std::none_of(codePoints.begin(), codePoints.end(),
+                        [](uint c) { return c > 0x7F && QChar::isDigit(static_cast<char32_t>(c)); });
+}
 
 } // namespace
 
@@ -49,6 +63,8 @@ UpdateSession::UpdateSession(QNetworkAccessManager* manager, UpdateEnvironment e
             verifyDownload(file, url, std::move(answer));
         });
 
+    setSlowServerLimits(SlowServerLimits{});
+
     // While a download stalls no progress comes, yet the time left must not stand still.
     m_progressRefresh.setInterval(1000);
     connect(&m_progressRefresh, &QTimer::timeout, this, &UpdateSession::showDownloadProgress);
@@ -67,6 +83,13 @@ void UpdateSession::setTransferTimeout(int milliseconds)
     m_signatureCheck->client().setInactivityTimeout(milliseconds);
 }
 
+void UpdateSession::setSlowServerLimits(const SlowServerLimits& limits)
+{
+    m_padClient->setTotalDeadline(limits.smallFileDeadlineMs);
+    m_signatureCheck->client().setTotalDeadline(limits.smallFileDeadlineMs);
+    m_download->client().setMinimumSpeed(limits.minimumSpeed, limits.speedWindowMs);
+}
+
 void UpdateSession::setState(State state)
 {
     m_state = state;
@@ -76,6 +99,8 @@ void UpdateSession::setState(State state)
 void UpdateSession::fail(const QString& message)
 {
     m_progressRefresh.stop();
+    if (!m_userEnds)
+        m_failed = true;
     m_error = message;
     setState(State::Failed);
 }
@@ -179,9 +204,35 @@ void UpdateSession::onPadRead(const PadInfo& pad)
     bool sizeOk = false;
     const double kilobytes = pad.fileSizeK.toDouble(&sizeOk);
     m_sizeHint = sizeOk && kilobytes > 0 && kilobytes < 1e12 ? static_cast<qint64>(kilobytes * 1024) : 0;
+    if (!isComparableVersion(m_vars.AvailableVersion)) {
+        fail(QCoreApplication::translate(
+                 "UpdateSession", "The update information offers \"%1\" as the version, which is not a "
+                                  "version number in the digits 0 to 9, so it is not offered as an "
+                                  "update.")
+                 .arg(neutralisedText(m_vars.AvailableVersion)));
+        return;
+    }
     const bool newer =
         isUpdateAvailable(m_vars.AvailableVersion.toStdString(), m_vars.InstalledVersion.toStdString());
+    if (newer && std::none_of(m_downloadUrls.cbegin(), m_downloadUrls.cend(), isFetchableAddress)) {
+        failUnfetchable();
+        return;
+    }
     setState(newer ? State::UpdateAvailable : State::Current);
+}
+
+// An update is offered only when the download can fetch it from one of its addresses at least; else the
+// check fails with the reason for the first one.
+void UpdateSession::failUnfetchable()
+{
+    const QString none = QCoreApplication::translate(
+        "UpdateSession",
+        "The update information gives no address from which the installer can be downloaded.");
+    TransferResult refused;
+    refused.status = TransferResult::Status::UnsupportedAddress;
+    refused.url = m_downloadUrls.value(0);
+    refused.details = writtenScheme(refused.url);
+    fail(refused.url.isEmpty() ? none : transferFailureText(refused) + QStringLiteral("\n\n") + none);
 }
 
 // ---- The download
@@ -250,6 +301,13 @@ void UpdateSession::showDownloadProgress()
 void UpdateSession::onDownloadFinished(const DownloadResult& result)
 {
     m_progressRefresh.stop();
+    if (result.status == DownloadResult::Status::Aborted && m_download->keptForResuming()) {
+        fail(downloadErrorText(result) +
+             QCoreApplication::translate(
+                 "UpdateSession", " The partial download %1 is kept, and the next update continues it.")
+                 .arg(neutralisedText(QDir::toNativeSeparators(m_download->partialFile()))));
+        return;
+    }
     if (result.status != DownloadResult::Status::Done) {
         fail(downloadErrorText(result, m_signatureRefusal));
         return;
@@ -276,7 +334,8 @@ void UpdateSession::verifyDownload(const QString& file, const QString& url,
     // The signature is looked for where the file came from (a mirror, perhaps), then beside the primary
     // address; the key alone decides whether either is the publisher's.
     const QString primary = m_downloadUrls.isEmpty() ? m_vars.DownloadURL : m_downloadUrls.first();
-    m_signatureCheck->start({url, primary}, file, m_vars.PublisherKey, m_vars.AvailableVersion);
+    m_signatureCheck->start({url, primary}, file, m_vars.PublisherKey, m_vars.AvailableVersion,
+                            m_vars.SetupFileName);
 }
 
 void UpdateSession::onSignatureChecked(const InstallerSignatureCheck::Result& result)
@@ -317,6 +376,7 @@ void UpdateSession::abortTransfers()
 
 void UpdateSession::shutDown()
 {
+    m_userEnds = true;
     abortTransfers();
     removeTempPadFile();
     setState(State::Ended);

@@ -89,6 +89,9 @@ public:
     QString echo() const { return m_echo; }
     // Failed: the message for the error page.
     QString errorText() const { return m_error; }
+    // Whether the run failed on its own, not by the user's ending it: the program then ends with
+    // status 1, so that whoever started it can tell.
+    bool hasFailed() const { return m_failed; }
     // UpdateAvailable and after: what the PAD file says.
     const PadInfo& pad() const { return m_pad; }
     // UpdateAvailable and after: the installer's primary address and then its mirrors, relative ones
@@ -99,6 +102,16 @@ public:
 
     // Connecting and every stretch without data may last this long in every transfer (tests shorten it).
     void setTransferTimeout(int milliseconds);
+    // How slow a server may be beyond that: the PAD file and the signature, which are small, must
+    // arrive whole within `smallFileDeadlineMs`; the installer must average `minimumSpeed` bytes a
+    // second over every window of `speedWindowMs`. Tests shorten them.
+    struct SlowServerLimits
+    {
+        int smallFileDeadlineMs = 60000;
+        qint64 minimumSpeed = 1024;
+        int speedWindowMs = 60000;
+    };
+    void setSlowServerLimits(const SlowServerLimits& limits);
     // The installer download, whose verifier has the last word on a downloaded file before it gets its
     // name.
     InstallerDownload& installerDownload() { return *m_download; }
@@ -133,6 +146,7 @@ private:
 
     void onPadTransferFinished(const TransferResult& result);
     void onPadRead(const PadInfo& pad);
+    void failUnfetchable();
     void onDownloadProgress(const HttpProgress& progress);
     void onDownloadAttempt(const QString& url, int index);
     void onDownloadFinished(const DownloadResult& result);
@@ -148,7 +162,9 @@ private:
     State m_state = State::Created;
     QString m_echo;
     QString m_error;
-    QString m_tempPadFile; // created when the check starts; removed whichever way the run ends
+    bool m_failed = false;
+    bool m_userEnds = false; // shutDown() has begun: the abort it causes is no failure
+    QString m_tempPadFile;   // created when the check starts; removed whichever way the run ends
     PadInfo m_pad;
     QStringList m_downloadUrls; // the primary address and the mirrors, resolved
     qint64 m_sizeHint = 0;      // the installer's size as the PAD file gives it

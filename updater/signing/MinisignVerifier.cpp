@@ -1,5 +1,7 @@
 #include "updater/signing/MinisignVerifier.h"
 
+#include "updater/core/VersionCompare.h"
+
 #include <algorithm>
 #include <cstring>
 #include <sodium.h>
@@ -97,19 +99,44 @@ std::optional<MinisignSignature> parseSignature(std::string_view file)
     return signature;
 }
 
-std::vector<std::string_view> trustedVersions(std::string_view trustedComment)
+bool isLegacySignature(std::string_view file)
 {
-    constexpr std::string_view field = "version:";
-    std::vector<std::string_view> versions;
+    if (file.size() > maxSignatureFileBytes)
+        return false;
+    std::string_view rest = file;
+    std::string_view line;
+    if (!nextLine(rest, line) || !line.starts_with(untrustedPrefix) || !nextLine(rest, line))
+        return false;
+    const auto bytes = decodeExactly<74>(line);
+    return bytes && (*bytes)[0] == 'E' && (*bytes)[1] == 'd';
+}
+
+namespace {
+
+std::vector<std::string_view> trustedFields(std::string_view trustedComment, std::string_view field)
+{
+    std::vector<std::string_view> values;
     std::size_t pos = 0;
     while (pos < trustedComment.size()) {
         const std::size_t end = std::min(trustedComment.find_first_of(" \t", pos), trustedComment.size());
         const std::string_view token = trustedComment.substr(pos, end - pos);
         if (token.starts_with(field))
-            versions.push_back(token.substr(field.size()));
+            values.push_back(token.substr(field.size()));
         pos = end + 1;
     }
-    return versions;
+    return values;
+}
+
+} // namespace
+
+std::vector<std::string_view> trustedVersions(std::string_view trustedComment)
+{
+    return trustedFields(trustedComment, "version:");
+}
+
+std::vector<std::string_view> trustedFileNames(std::string_view trustedComment)
+{
+    return trustedFields(trustedComment, "file:");
 }
 
 struct FileHasher::State
@@ -143,11 +170,11 @@ FileHash FileHasher::finish()
 }
 
 SignatureVerdict checkSignature(const MinisignPublicKey& key, std::string_view signatureFile,
-                                const FileHash& fileHash, std::string_view offeredVersion)
+                                const FileHash& fileHash, const SignedFor& signedFor)
 {
     const auto signature = parseSignature(signatureFile);
     if (!signature || !sodiumReady())
-        return SignatureVerdict::Malformed;
+        return isLegacySignature(signatureFile) ? SignatureVerdict::Legacy : SignatureVerdict::Malformed;
     if (signature->keyId != key.keyId)
         return SignatureVerdict::WrongKey;
     if (crypto_sign_verify_detached(signature->signature.data(), fileHash.data(), fileHash.size(),
@@ -161,9 +188,16 @@ SignatureVerdict checkSignature(const MinisignPublicKey& key, std::string_view s
                                     signedComment.size(), key.key.data()) != 0)
         return SignatureVerdict::BadTrustedComment;
 
-    for (std::string_view version : trustedVersions(signature->trustedComment)) {
-        if (version != offeredVersion)
+    const std::vector<std::string_view> versions = trustedVersions(signature->trustedComment);
+    if (versions.empty())
+        return SignatureVerdict::NoVersion;
+    for (std::string_view version : versions) {
+        if (!hasVersionNumber(version) || compareVersions(version, signedFor.version) != 0)
             return SignatureVerdict::VersionMismatch;
+    }
+    for (std::string_view fileName : trustedFileNames(signature->trustedComment)) {
+        if (fileName != signedFor.fileName)
+            return SignatureVerdict::FileNameMismatch;
     }
     return SignatureVerdict::Good;
 }

@@ -41,9 +41,15 @@ std::optional<MinisignPublicKey> parsePublicKey(std::string_view text);
 // file and would need an installer of any size in memory.
 std::optional<MinisignSignature> parseSignature(std::string_view file);
 
+// True for a well-formed signature file of the legacy kind ("Ed", minisign -l), which parseSignature()
+// refuses: the publisher must sign again with the current kind.
+bool isLegacySignature(std::string_view file);
+
 // The values of the "version:" fields of a trusted comment, whose fields are separated by tabs or
 // blanks (minisign's own comment reads "timestamp:1700000000<TAB>file:setup.exe<TAB>hashed").
 std::vector<std::string_view> trustedVersions(std::string_view trustedComment);
+// The values of its "file:" fields, alike.
+std::vector<std::string_view> trustedFileNames(std::string_view trustedComment);
 
 // BLAKE2b-512 of a file, fed block by block as it is read.
 class FileHasher
@@ -66,15 +72,26 @@ enum class SignatureVerdict
 {
     Good,
     Malformed,         // not a minisign signature file, or too large
+    Legacy,            // a signature of minisign's legacy kind, which signs the whole file
     WrongKey,          // made with another key pair (its key id differs)
     BadSignature,      // the file was changed after signing, or the signature was forged
     BadTrustedComment, // the trusted comment was changed after signing
+    NoVersion,         // the trusted comment names no version, so it could vouch for any
     VersionMismatch,   // signed for another version than the one offered
+    FileNameMismatch,  // signed for a file of another name
+};
+
+// What a signature must vouch for besides the file's contents.
+struct SignedFor
+{
+    std::string_view version;  // the version offered
+    std::string_view fileName; // the installer's file name
 };
 
 // Everything a signature must pass: well formed, the publisher's key id, the file's hash, the trusted
-// comment, and every version the trusted comment names equal to `offeredVersion`.
+// comment; the trusted comment must name a version, and every version it names must be the offered one
+// (as versions compare: "2.0.0" is "2.0"); every file name it names must be the installer's.
 SignatureVerdict checkSignature(const MinisignPublicKey& key, std::string_view signatureFile,
-                                const FileHash& fileHash, std::string_view offeredVersion);
+                                const FileHash& fileHash, const SignedFor& signedFor);
 
 } // namespace wrenlift

@@ -33,6 +33,10 @@ bool markDownloadedFromInternet(const std::filesystem::path& file, const std::st
 // pipe; elsewhere nothing is needed).
 void useParentConsole();
 
+// Whether a window can be shown at all (Linux: a display server is named, or a Qt platform that needs
+// none; Windows: always), so that a start without one ends with its reason rather than an abort.
+bool hasDisplay();
+
 #ifdef _WIN32
 // The text of that mark: the Internet zone and the address the file came from, as browsers write it.
 std::string zoneIdentifierText(const std::string& sourceUrl);

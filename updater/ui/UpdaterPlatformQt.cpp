@@ -40,6 +40,11 @@ void useParentConsole()
     UpdaterPlatform::useParentConsole();
 }
 
+bool hasDisplay()
+{
+    return UpdaterPlatform::hasDisplay();
+}
+
 bool markDownloadedFromInternet(const QString& path, const QString& sourceUrl)
 {
     return UpdaterPlatform::markDownloadedFromInternet(pathFromText(path), sourceUrl.toStdString());

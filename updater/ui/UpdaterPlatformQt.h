@@ -23,6 +23,9 @@ bool openWithDefaultHandler(const QString& path, QWidget* owner);
 // Lets a run without a window print to the terminal it was started from (see UpdaterPlatform.h).
 void useParentConsole();
 
+// Whether a window can be shown at all (see UpdaterPlatform::hasDisplay).
+bool hasDisplay();
+
 // Marks a downloaded file as coming from the Internet (see UpdaterPlatform::markDownloadedFromInternet).
 bool markDownloadedFromInternet(const QString& path, const QString& sourceUrl);
 

@@ -55,4 +55,13 @@ bool markDownloadedFromInternet(const std::filesystem::path&, const std::string&
 
 void useParentConsole() {}
 
+bool hasDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) &&
+        !platform.startsWith(QLatin1String("wayland")))
+        return true; // offscreen, vnc and their kin need no display server
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 } // namespace wrenlift::UpdaterPlatform

@@ -135,4 +135,9 @@ void useParentConsole()
     freopen_s(&console, "CONOUT$", "w", stdout);
 }
 
+bool hasDisplay()
+{
+    return true;
+}
+
 } // namespace wrenlift::UpdaterPlatform

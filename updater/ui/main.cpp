@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <algorithm>
+#include <cstdio>
 
 using namespace wrenlift; // the updater's parameters and PAD reading
 
@@ -65,6 +66,12 @@ int main(int argc, char* argv[])
                                             defaultUpdateEnvironment());
     }
 
+    // Without a display the window system would abort the program; the reason is told instead.
+    if (!UpdaterPlatformQt::hasDisplay()) {
+        std::fputs("Wrenlift: no display; use -CHECK for checks without a window\n", stderr);
+        return 2;
+    }
+
     const QString crashFolder = qvx::crashReportFolder(QStringLiteral("wrenlift"));
     qvx::installCrashHandler(QStringLiteral("Wrenlift"), QStringLiteral(WRENLIFT_VERSION_TEXT), crashFolder);
 
@@ -88,5 +95,7 @@ int main(int argc, char* argv[])
 
     wrenlift::TfrmMain frmMain(&network, UpdaterPlatformQt::commandLineArguments(), std::move(environment));
     frmMain.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A run that ended on the error page tells whoever started it.
+    return frmMain.session().hasFailed() ? 1 : status;
 }

@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QSslServer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 TestHttpServer::TestHttpServer(std::unique_ptr<QTcpServer> server)
@@ -41,7 +43,7 @@ QString TestHttpServer::url(const QByteArray& path) const
 
 void TestHttpServer::setResponse(const QByteArray& path, const QByteArray& wire)
 {
-    m_responses.insert(path, Response{wire, false, {}});
+    m_responses.insert(path, Response{wire, false, {}, {}, 0});
 }
 
 void TestHttpServer::setResponseSequence(const QByteArray& path, const QList<QByteArray>& wires)
@@ -51,7 +53,20 @@ void TestHttpServer::setResponseSequence(const QByteArray& path, const QList<QBy
 
 void TestHttpServer::setHeldResponse(const QByteArray& path, const QByteArray& wire, const QByteArray& rest)
 {
-    m_responses.insert(path, Response{wire, true, rest});
+    m_responses.insert(path, Response{wire, true, rest, {}, 0});
+}
+
+void TestHttpServer::setStreamedResponse(const QByteArray& path, const QByteArray& wire, qint64 bodyBytes)
+{
+    Response response{wire, false, {}, {}, 0};
+    response.streamed = bodyBytes;
+    m_responses.insert(path, response);
+}
+
+void TestHttpServer::setTrickleResponse(const QByteArray& path, const QByteArray& wire,
+                                        const QByteArray& drop, int intervalMs)
+{
+    m_responses.insert(path, Response{wire, false, {}, drop, intervalMs});
 }
 
 QByteArray TestHttpServer::response(int status, const QByteArray& reason, const QList<QByteArray>& headers,
@@ -128,15 +143,46 @@ void TestHttpServer::readRequest(QTcpSocket* socket)
         return;
     }
     const auto found = m_responses.constFind(path);
-    const Response response = found != m_responses.cend()
-                                  ? *found
-                                  : Response{TestHttpServer::response(404, "Not Found", {}, {}), false, {}};
+    const Response response =
+        found != m_responses.cend()
+            ? *found
+            : Response{TestHttpServer::response(404, "Not Found", {}, {}), false, {}, {}, 0};
     socket->write(response.wire);
-    if (response.holdOpen) {
+    if (response.streamed >= 0) {
+        stream(socket, response.streamed);
+    } else if (!response.drop.isEmpty()) {
+        trickle(socket, response);
+    } else if (response.holdOpen) {
         m_held.insert(socket, response.rest);
     } else {
         socket->disconnectFromHost();
     }
+}
+
+void TestHttpServer::trickle(QTcpSocket* socket, const Response& response)
+{
+    // The timer goes with the socket, when the client hangs up.
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket, drop = response.drop] { socket->write(drop); });
+    timer->start(response.intervalMs);
+}
+
+void TestHttpServer::stream(QTcpSocket* socket, qint64 bodyBytes)
+{
+    static constexpr qint64 piece = 64 * 1024;
+    auto left = std::make_shared<qint64>(bodyBytes);
+    auto block = std::make_shared<QByteArray>(piece, 'w');
+    const auto topUp = [socket, left, block] {
+        while (*left > 0 && socket->bytesToWrite() < 4 * piece) {
+            const qint64 now = std::min(piece, *left);
+            socket->write(block->constData(), now);
+            *left -= now;
+        }
+        if (*left == 0 && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 void TestHttpServer::releaseHeld()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 #include <memory>
 
 class QTcpSocket;
@@ -29,11 +30,19 @@ public:
     void setResponseSequence(const QByteArray& path, const QList<QByteArray>& wires);
     // Sends `wire` and keeps the connection open, as a stalled server would, until releaseHeld().
     void setHeldResponse(const QByteArray& path, const QByteArray& wire, const QByteArray& rest = {});
+    // Sends `wire`, then `drop` every `intervalMs` for as long as the client listens, as a server that
+    // trickles would.
+    void setTrickleResponse(const QByteArray& path, const QByteArray& wire, const QByteArray& drop,
+                            int intervalMs);
 
     // A complete response with the given status and headers; Content-Length is added when asked for.
     static QByteArray response(int status, const QByteArray& reason, const QList<QByteArray>& headers,
                                const QByteArray& body, bool withLength = true);
     static QByteArray chunked(const QByteArray& body, int chunkSize);
+
+    // Sends `wire`, then `bodyBytes` bytes of a pattern as fast as the client takes them, never holding
+    // more than a little of it here: a fast server of a large file, whose memory stays flat.
+    void setStreamedResponse(const QByteArray& path, const QByteArray& wire, qint64 bodyBytes);
 
     // Lets every held connection go on: sends its rest and closes it.
     void releaseHeld();
@@ -50,10 +59,15 @@ private:
         QByteArray wire;
         bool holdOpen = false;
         QByteArray rest; // sent by releaseHeld() before closing
+        QByteArray drop; // trickled, when not empty
+        int intervalMs = 0;
+        qint64 streamed = -1; // bytes streamed after the wire, when not -1
     };
 
     void acceptConnections();
     void readRequest(QTcpSocket* socket);
+    void trickle(QTcpSocket* socket, const Response& response);
+    void stream(QTcpSocket* socket, qint64 bodyBytes);
 
     std::unique_ptr<QTcpServer> m_server;
     QHash<QByteArray, Response> m_responses;

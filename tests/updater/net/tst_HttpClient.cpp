@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -15,7 +16,15 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include "tests/support/ScopedMount.h"
+#endif
+
+#include <cerrno>
+#include <cstring>
 
 using wrenlift::computeHttpProgress;
 using wrenlift::HttpClient;
@@ -139,6 +148,14 @@ private slots:
     void reportsEachEndInOneResult();
     void stallEndsInTimeout_data();
     void stallEndsInTimeout();
+    void redirectFailuresNameTheirCause_data();
+    void redirectFailuresNameTheirCause();
+    void fullDiskSaysWhy_data();
+    void fullDiskSaysWhy();
+    void memoryStaysFlatOnAFastServer_data();
+    void memoryStaysFlatOnAFastServer();
+    void slowServersEnd_data();
+    void slowServersEnd();
     void resumesOnlyExactlyTheRest_data();
     void resumesOnlyExactlyTheRest();
 
@@ -773,6 +790,228 @@ void TestHttpClient::stallEndsInTimeout()
     QCOMPARE(log.outcome(), QStringList{QStringLiteral("anyError")});
     QCOMPARE(int(log.results.value(0).status), int(TransferResult::Status::TimedOut));
     QCOMPARE(log.results.value(0).details, QStringLiteral("0.4"));
+    QCOMPARE(QFile::exists(m_output), kept);
+}
+
+void TestHttpClient::redirectFailuresNameTheirCause_data()
+{
+    using S = TransferResult::Status;
+    QTest::addColumn<QString>("target"); // %1: a closed port; %2: the TLS server's port
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("details"); // how they start
+    QTest::newRow("closed port") << "http://127.0.0.1:%1/setup.exe" << int(S::Refused) << "";
+    QTest::newRow("no such host") << "http://wrenlift-test.invalid/setup.exe" << int(S::HostNotFound) << "";
+    QTest::newRow("ftp") << "ftp://127.0.0.1/setup.exe" << int(S::UnsupportedAddress) << "ftp";
+    QTest::newRow("file") << "file:///etc/passwd" << int(S::UnsupportedAddress) << "file";
+    QTest::newRow("data") << "data:application/octet-stream,MZ" << int(S::UnsupportedAddress) << "data";
+    QTest::newRow("javascript") << "javascript:alert(1)" << int(S::UnsupportedAddress) << "javascript";
+    QTest::newRow("https, self-signed") << "https://127.0.0.1:%2/setup.exe" << int(S::Certificate) << "";
+}
+
+// A redirect followed to an address that fails names that address and the real cause, not the redirect.
+void TestHttpClient::redirectFailuresNameTheirCause()
+{
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    QFETCH(QString, details);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    std::unique_ptr<TestHttpServer> tls;
+    if (status == int(TransferResult::Status::Certificate)) {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("No TLS backend available");
+        QVERIFY(makeCertificates());
+        tls = startTlsServer();
+        QVERIFY(tls);
+        tls->setResponse("/setup.exe", TestHttpServer::response(200, "OK", {}, "secret"));
+    }
+    target.replace(QStringLiteral("%1"), QString::number(closedPort));
+    target.replace(QStringLiteral("%2"), QString::number(tls ? tls->port() : 0));
+    m_server->setResponse("/setup.exe",
+                          TestHttpServer::response(302, "Found", {"Location: " + target.toUtf8()}, {}));
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    runToEnd(client, log, m_server->url("/setup.exe"));
+    const TransferResult result = log.results.value(0);
+    QCOMPARE(int(result.status), status);
+    QCOMPARE(result.url, target);
+    QVERIFY2(result.details.startsWith(details), qPrintable(result.details));
+    QVERIFY(!QFile::exists(m_output));
+}
+
+void TestHttpClient::fullDiskSaysWhy_data()
+{
+    QTest::addColumn<bool>("withLength");
+    QTest::newRow("without a length") << false;
+    QTest::newRow("with a length") << true;
+}
+
+// A disk that fills up part way through a block gives the system's reason, not "Unknown error".
+void TestHttpClient::fullDiskSaysWhy()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("mounts a small tmpfs");
+#else
+    QFETCH(bool, withLength);
+    const qvx::test::ScopedMount small(
+        "wrenlift-full", m_dir->filePath(QStringLiteral("small")).toStdString(), "tmpfs", 0, "size=64k");
+    QVERIFY2(small.mounted(), std::strerror(small.error()));
+    // An odd size, so that the last write that fits stops inside a block.
+    m_server->setResponse("/setup.exe",
+                          TestHttpServer::response(200, "OK", {}, patternBody(1000003), withLength));
+    HttpClient client(m_manager.get());
+    EventLog log;
+    log.watch(client);
+    client.setUrl(m_server->url("/setup.exe"));
+    client.setOutputFileName(m_dir->filePath(QStringLiteral("small/setup.exe.wl!")));
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), waitMs);
+    QCOMPARE(int(log.results.value(0).status), int(TransferResult::Status::OutputFile));
+    QCOMPARE(log.results.value(0).details, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+#endif
+}
+
+void TestHttpClient::memoryStaysFlatOnAFastServer_data()
+{
+    QTest::addColumn<bool>("withLength");
+    QTest::newRow("without a length") << false;
+    QTest::newRow("with a length") << true;
+}
+
+// However much faster the network is than the disk, what has come and is not yet written stays a few
+// blocks: the process's peak memory grows by far less than the file, here 256 MiB from a server on this
+// machine to a disk made slow.
+void TestHttpClient::memoryStaysFlatOnAFastServer()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads the peak memory from /proc");
+#else
+    QFETCH(bool, withLength);
+    constexpr qint64 size = qint64(256) * 1024 * 1024;
+    // The server has a thread of its own, so that it goes on sending while this one writes.
+    QThread serverThread;
+    serverThread.start();
+    QObject inServerThread;
+    inServerThread.moveToThread(&serverThread);
+    std::unique_ptr<TestHttpServer> server;
+    QString url;
+    QMetaObject::invokeMethod(
+        &inServerThread,
+        [&] {
+            server = std::make_unique<TestHttpServer>();
+            if (!server->listen())
+                return;
+            server->setStreamedResponse(
+                "/big.exe",
+                "HTTP/1.1 200 OK\r\n" +
+                    (withLength ? "Content-Length: " + QByteArray::number(size) + "\r\n" : QByteArray()) +
+                    "Connection: close\r\n\r\n",
+                size);
+            url = server->url("/big.exe");
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stopServer = qScopeGuard([&] {
+        QMetaObject::invokeMethod(
+            &inServerThread, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+    });
+    QVERIFY(!url.isEmpty());
+    const auto peakKiB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+            return qint64(-1);
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+        return qint64(-1);
+    };
+    // The peak is set back to what the process holds now, so that only this download counts.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    QVERIFY(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+    clear.close();
+    const qint64 before = peakKiB();
+    QVERIFY(before > 0);
+
+    HttpClient client(m_manager.get());
+    EventLog log;
+    QObject::connect(&client, &HttpClient::finished, [&log](const TransferResult& r) { log.results << r; });
+    // A disk slower than the network: every MiB written takes a while longer.
+    QObject::connect(&client, &HttpClient::progress, [](const HttpProgress& p) {
+        if (p.bytesRead % (1024 * 1024) == 0)
+            QThread::msleep(30);
+    });
+    client.setUrl(url);
+    client.setOutputFileName(m_output);
+    client.read();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isBusy(), 150000);
+    QCOMPARE(int(log.results.value(0).status), int(TransferResult::Status::Done));
+    QCOMPARE(QFileInfo(m_output).size(), size);
+    const qint64 grownKiB = peakKiB() - before;
+    QVERIFY2(grownKiB < 48 * 1024, qPrintable(QStringLiteral("grew by %1 MiB").arg(grownKiB / 1024)));
+    qInfo("peak memory grew by %lld KiB", grownKiB);
+#endif
+}
+
+void TestHttpClient::slowServersEnd_data()
+{
+    using Status = TransferResult::Status;
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QByteArray>("drop"); // trickled every 100 ms; empty: the wire is all
+    QTest::addColumn<bool>("holdOpen");
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<int>("minimumSpeed"); // bytes a second, over windows of 800 ms
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<bool>("kept"); // the partial file, for resuming
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+    // Each byte comes well within the inactivity timeout, so only the deadline or the speed ends these.
+    QTest::newRow("trickle past the deadline")
+        << head << QByteArray("x") << false << 1500 << 0 << int(Status::DeadlineExceeded) << "1.5" << true;
+    QTest::newRow("no headers before the deadline") << QByteArray() << QByteArray() << true << 800 << 0
+                                                    << int(Status::DeadlineExceeded) << "0.8" << false;
+    QTest::newRow("trickle below the minimum speed")
+        << head << QByteArray(10, 'x') << false << 0 << 2000 << int(Status::Stalled) << "2000 0.8" << true;
+    QTest::newRow("nothing at all below the minimum speed")
+        << QByteArray() << QByteArray() << true << 0 << 2000 << int(Status::Stalled) << "2000 0.8" << false;
+    // A server that keeps up passes both, however long the file.
+    QTest::newRow("fast within both")
+        << TestHttpServer::response(200, "OK", {}, patternBody(300000)) << QByteArray() << false << 10000
+        << 1000 << int(Status::Done) << "" << true;
+}
+
+void TestHttpClient::slowServersEnd()
+{
+    QFETCH(QByteArray, wire);
+    QFETCH(QByteArray, drop);
+    QFETCH(bool, holdOpen);
+    QFETCH(int, deadlineMs);
+    QFETCH(int, minimumSpeed);
+    QFETCH(int, status);
+    QFETCH(QString, details);
+    QFETCH(bool, kept);
+    if (!drop.isEmpty())
+        m_server->setTrickleResponse("/setup.exe", wire, drop, 100);
+    else if (holdOpen)
+        m_server->setHeldResponse("/setup.exe", wire);
+    else
+        m_server->setResponse("/setup.exe", wire);
+
+    HttpClient client(m_manager.get());
+    client.setInactivityTimeout(15000);
+    client.setTotalDeadline(deadlineMs);
+    client.setMinimumSpeed(minimumSpeed, 800);
+    client.setKeepPartialOnInterruption(true);
+    EventLog log;
+    runToEnd(client, log, m_server->url("/setup.exe"));
+    m_server->releaseHeld();
+
+    QCOMPARE(int(log.results.value(0).status), status);
+    QCOMPARE(log.results.value(0).details, details);
     QCOMPARE(QFile::exists(m_output), kept);
 }
 

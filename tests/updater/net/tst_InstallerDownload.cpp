@@ -2,6 +2,8 @@
 // existing one, and how large a file without an announced length may grow.
 #include "updater/net/InstallerDownload.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using wrenlift::InstallerDownload;
@@ -14,6 +16,8 @@ private slots:
     void alternativeNames();
     void sizeBounds_data();
     void sizeBounds();
+    void partialNamesFit_data();
+    void partialNamesFit();
 };
 
 void tst_InstallerDownload::alternativeNames_data()
@@ -53,6 +57,44 @@ void tst_InstallerDownload::sizeBounds()
     QFETCH(qint64, sizeHint);
     QFETCH(qint64, bound);
     QCOMPARE(InstallerDownload::sizeBoundFor(sizeHint), bound);
+}
+
+void tst_InstallerDownload::partialNamesFit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("partial"); // "" where it is cut
+    QTest::newRow("short") << "setup.exe"
+                           << "setup.exe.wl!";
+    QTest::newRow("longest kept whole") << QString(244, u'a') << QString(244, u'a') + ".wl!";
+    QTest::newRow("245 bytes") << QString(245, u'a') << "";
+    QTest::newRow("255 bytes") << QString(251, u'a') + ".exe"
+                               << "";
+    QTest::newRow("255 bytes of two-byte letters") << QString(125, u'\u00e9') + "a.exe"
+                                                   << "";
+    QTest::newRow("letters beyond the BMP") << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(62) + ".exe"
+                                            << "";
+}
+
+// Whatever the installer's name, its partial file, lock and resume file can be made: real files, in a
+// real folder.
+void tst_InstallerDownload::partialNamesFit()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, partial);
+    const QString made = InstallerDownload::partialName(name);
+    if (!partial.isEmpty())
+        QCOMPARE(made, partial);
+    else
+        QVERIFY(made != InstallerDownload::partialName(name + "x")); // two names that begin alike keep apart
+    QCOMPARE(made, InstallerDownload::partialName(name));            // the next run finds it again
+    QVERIFY(made.endsWith(QStringLiteral(".wl!")));
+    QTemporaryDir folder;
+    for (const char* suffix : {"", ".lock", ".resume"}) {
+        QFile file(folder.filePath(made + QLatin1String(suffix)));
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(file.errorString()));
+    }
+    QFile installer(folder.filePath(name));
+    QVERIFY2(installer.open(QIODevice::WriteOnly), qPrintable(installer.errorString()));
 }
 
 QTEST_GUILESS_MAIN(tst_InstallerDownload)

@@ -92,7 +92,7 @@ tst_InstallerSignatureCheck::check(QNetworkAccessManager& network, const QString
 {
     InstallerSignatureCheck checker(&network);
     QSignalSpy finished(&checker, &InstallerSignatureCheck::finished);
-    checker.start({url}, file, key, version);
+    checker.start({url}, file, key, version, QStringLiteral("setup.exe"));
     if (finished.isEmpty())
         finished.wait(waitMs);
     if (finished.size() != 1 || checker.isBusy())
@@ -158,6 +158,14 @@ void tst_InstallerSignatureCheck::outcomes_data()
                                              << installer << key << int(Outcome::BadTrustedComment) << "";
     QTest::newRow("older version") << ok(bytes(publisher.sign(installer.toStdString(), "version:1.9")))
                                    << QByteArray() << installer << key << int(Outcome::VersionMismatch) << "";
+    QTest::newRow("minisign's default comment")
+        << ok(bytes(publisher.sign(installer.toStdString(), "timestamp:1700000000\tfile:setup.exe\thashed")))
+        << QByteArray() << installer << key << int(Outcome::NoVersion) << "";
+    QTest::newRow("another file's name")
+        << ok(bytes(publisher.sign(installer.toStdString(), "version:2.1\tfile:old-setup.exe")))
+        << QByteArray() << installer << key << int(Outcome::FileNameMismatch) << "setup.exe";
+    QTest::newRow("legacy kind") << ok(bytes(publisher.signLegacy(installer.toStdString(), "version:2.1")))
+                                 << QByteArray() << installer << key << int(Outcome::Legacy) << "";
     // The system's reason comes with it.
     QTest::newRow("installer gone") << ok(good) << QByteArray() << QByteArray() << key
                                     << int(Outcome::Unreadable) << "No such file or directory";
@@ -194,6 +202,8 @@ void tst_InstallerSignatureCheck::outcomes()
     QCOMPARE(result->signatureUrl, server.url("/dl/setup.exe.minisig"));
     if (outcome == int(Outcome::VersionMismatch))
         QCOMPARE(result->signedVersion, "1.9");
+    if (outcome == int(Outcome::FileNameMismatch))
+        QCOMPARE(result->signedName, "old-setup.exe");
     // Nothing is left in the temporary folder but the download itself.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
              file.isEmpty() ? QStringList() : QStringList{"setup.exe.wl!"});
@@ -215,7 +225,7 @@ void tst_InstallerSignatureCheck::unreachableHost()
                               QString::fromStdString(TestSigner().publicKeyLine()), "2.1");
     QVERIFY(result);
     QCOMPARE(result->outcome, Outcome::NoSignature);
-    QCOMPARE(result->detail, "The host is unreachable.");
+    QCOMPARE(result->detail, QStringLiteral("The server 127.0.0.1:%1 refused the connection.").arg(port));
 }
 
 // Where the signature could not be kept, and why, in the system's words.
@@ -276,7 +286,7 @@ void tst_InstallerSignatureCheck::signatureBesideEachAddress()
     InstallerSignatureCheck checker(&network);
     QSignalSpy finished(&checker, &InstallerSignatureCheck::finished);
     checker.start({server.url("/mirror/setup.exe"), server.url("/dl/setup.exe")}, out.fileName(),
-                  QString::fromStdString(publisher.publicKeyLine()), "2.1");
+                  QString::fromStdString(publisher.publicKeyLine()), "2.1", "setup.exe");
     QVERIFY(finished.wait(waitMs));
     QCOMPARE(int(finished.at(0).at(0).value<InstallerSignatureCheck::Result>().outcome), outcome);
     QCOMPARE(server.requestedPaths().contains("/dl/setup.exe.minisig"), primaryAsked);
@@ -292,14 +302,15 @@ void tst_InstallerSignatureCheck::abortEndsWithoutFinished()
     InstallerSignatureCheck checker(&network);
     QSignalSpy finished(&checker, &InstallerSignatureCheck::finished);
     checker.start({server.url("/setup.exe")}, path("setup.exe"),
-                  QString::fromStdString(TestSigner().publicKeyLine()), "2.1");
+                  QString::fromStdString(TestSigner().publicKeyLine()), "2.1", "setup.exe");
     QTRY_COMPARE(server.requestedPaths().size(), 1);
     QVERIFY(checker.isBusy());
     checker.abort();
     QVERIFY(!checker.isBusy());
     server.releaseHeld();
     // A second check on the same object runs to its end on its own terms.
-    checker.start({QStringLiteral("127.0.0.1:1/setup.exe")}, path("setup.exe"), "not a key", "2.1");
+    checker.start({QStringLiteral("127.0.0.1:1/setup.exe")}, path("setup.exe"), "not a key", "2.1",
+                  "setup.exe");
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).value<InstallerSignatureCheck::Result>().outcome, Outcome::BadKey);
 }
@@ -308,20 +319,29 @@ void tst_InstallerSignatureCheck::reasonTexts()
 {
     // Addresses are shown without a password, and network text cannot turn the sentence around.
     InstallerSignatureCheck::Result result{Outcome::NoSignature, "http://user:secret@host/setup.exe.minisig",
-                                           "HTTP error 404 occurred.", ""};
+                                           "HTTP error 404 occurred.", "", ""};
     QCOMPARE(InstallerSignatureCheck::reasonText(result, "2.1"),
              "No signature could be fetched from http://host/setup.exe.minisig. HTTP error 404 occurred.");
-    result = {Outcome::VersionMismatch, "", "", "1.9\u202E"};
+    result = {Outcome::VersionMismatch, "", "", "1.9\u202E", ""};
     QCOMPARE(InstallerSignatureCheck::reasonText(result, "2.1"),
              "It is signed as version 1.9<U+202E>, but the update information offers version 2.1.");
+    result = {Outcome::FileNameMismatch, "", "setup.exe", "", "old-setup.exe"};
+    QCOMPARE(InstallerSignatureCheck::reasonText(result, "2.1"),
+             "It is signed as the file old-setup.exe, but the update information names it setup.exe.");
+    result = {Outcome::Legacy, "http://host/setup.exe.minisig", "", "", ""};
+    QCOMPARE(
+        InstallerSignatureCheck::reasonText(result, "2.1"),
+        "What http://host/setup.exe.minisig sent is a minisign signature of the legacy kind (minisign -l), "
+        "which is not accepted: the publisher must sign the installer again with the current kind.");
     for (Outcome outcome : {Outcome::BadKey, Outcome::Malformed, Outcome::WrongKey, Outcome::BadSignature,
-                            Outcome::BadTrustedComment, Outcome::Unreadable}) {
-        result = {outcome, "x", "", ""};
+                            Outcome::BadTrustedComment, Outcome::NoVersion, Outcome::Unreadable}) {
+        result = {outcome, "x", "", "", ""};
         QVERIFY(InstallerSignatureCheck::reasonText(result, "2.1").endsWith(u'.'));
     }
-    QCOMPARE(InstallerSignatureCheck::reasonText({Outcome::Signed, "", "", ""}, "2.1"), "");
-    QCOMPARE(InstallerSignatureCheck::reasonText({Outcome::Unreadable, "", "Input/output error", ""}, "2.1"),
-             "The downloaded file could not be read: Input/output error.");
+    QCOMPARE(InstallerSignatureCheck::reasonText({Outcome::Signed, "", "", "", ""}, "2.1"), "");
+    QCOMPARE(
+        InstallerSignatureCheck::reasonText({Outcome::Unreadable, "", "Input/output error", "", ""}, "2.1"),
+        "The downloaded file could not be read: Input/output error.");
 }
 
 QTEST_MAIN(tst_InstallerSignatureCheck)

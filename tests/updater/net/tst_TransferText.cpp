@@ -106,6 +106,27 @@ void tst_TransferText::namesTheFailure_data()
     QTest::newRow("timeout")
         << int(S::TimedOut) << "30"
         << "The server example.org:8080 stopped responding (nothing arrived for 30 seconds).";
+    QTest::newRow("deadline")
+        << int(S::DeadlineExceeded) << "60"
+        << "The server example.org:8080 sent too slowly: the transfer was not complete within 60 seconds.";
+    QTest::newRow("stalled")
+        << int(S::Stalled) << "1024 60"
+        << "The server example.org:8080 sent too slowly: less than 1 KB/s over 60 seconds, "
+           "so the transfer was stopped.";
+    QTest::newRow("refused") << int(S::Refused) << "Connection refused"
+                             << "The server example.org:8080 refused the connection.";
+    QTest::newRow("no such host") << int(S::HostNotFound) << "Host example.org not found"
+                                  << "The server example.org:8080 could not be found.";
+    QTest::newRow("unreachable") << int(S::Unreachable) << "Network unreachable"
+                                 << "The server example.org:8080 is unreachable.";
+    QTest::newRow("certificate, and why")
+        << int(S::Certificate) << "The certificate is self-signed, and untrusted\nThe certificate has expired"
+        << "The certificate of the server example.org:8080 could not be verified: The certificate is "
+           "self-signed, and untrusted; The certificate has expired. The connection is not secure.";
+    QTest::newRow("unsupported scheme")
+        << int(S::UnsupportedAddress) << "javascript"
+        << "The address http://example.org:8080/x.exe cannot be fetched: its scheme \"javascript:\" is not "
+           "supported, only http and https addresses are.";
     QTest::newRow("no answer") << int(S::NoAnswer) << ""
                                << "The server example.org:8080 closed the connection without answering.";
     QTest::newRow("write failure") << int(S::OutputFile) << "No space left on device"
@@ -155,6 +176,22 @@ void tst_TransferText::errorPageMessages()
     QCOMPARE(downloadErrorText(download), downloadFailureText(download));
     download.status = DownloadResult::Status::Busy;
     QCOMPARE(downloadErrorText(download, "ignored"), downloadFailureText(download));
+
+    // When every address fails, the primary one's failure comes first, then each address's.
+    download.status = DownloadResult::Status::Transfer;
+    TransferResult dropped;
+    dropped.status = TransferResult::Status::ConnectionLost;
+    dropped.url = "http://example.org/x.exe";
+    TransferResult missing;
+    missing.status = TransferResult::Status::HttpStatus;
+    missing.httpCode = 404;
+    missing.url = "http://mirror.example.net/x.exe";
+    download.attempts = {dropped, missing};
+    QCOMPARE(
+        downloadErrorText(download),
+        "Connection to host was lost.\n\nThe installer could not be downloaded from any of its addresses:\n"
+        "http://example.org/x.exe: Connection to host was lost.\n"
+        "http://mirror.example.net/x.exe: HTTP error 404 occurred.");
 }
 
 void tst_TransferText::downloadProgress_data()

@@ -1,6 +1,7 @@
 // One update run without any window: the states in their order, the figures announced, the error
 // page's message for each way a run fails, and what the ways out leave on disk. Against a server of
 // the test's own on 127.0.0.1.
+#include "tests/updater/signing/TestSigner.h"
 #include "tests/updater/ui/UiTestServer.h"
 #include "updater/params/DefaultUpdateEnvironment.h"
 #include "updater/session/UpdateSession.h"
@@ -75,6 +76,8 @@ class tst_UpdateSession : public QObject
 private slots:
     void wholeUpdateInItsOrder();
     void sameVersionIsCurrent();
+    void offeredVersions_data();
+    void offeredVersions();
     void failuresEndWithOneMessage_data();
     void failuresEndWithOneMessage();
     void temporaryFolderRefusalSaysWhy();
@@ -82,6 +85,7 @@ private slots:
     void waysOutWhileFetching_data();
     void waysOutWhileFetching();
     void stepsOutOfTurnAreIgnored();
+    void stalledSignatureEndsAtItsDeadline();
 };
 
 void tst_UpdateSession::wholeUpdateInItsOrder()
@@ -137,6 +141,44 @@ void tst_UpdateSession::sameVersionIsCurrent()
     QCOMPARE(server.requests("/setup.exe"), 0);
 }
 
+void tst_UpdateSession::offeredVersions_data()
+{
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<State>("outcome");
+    QTest::newRow("release after its rc") << "2.0-rc1"
+                                          << "2.0" << State::UpdateAvailable;
+    QTest::newRow("rc is no update of its release") << "2.0"
+                                                    << "2.0-rc1" << State::Current;
+    QTest::newRow("beta spelled short") << "2.0"
+                                        << "2.0b1" << State::Current;
+    QTest::newRow("no digits") << "2.0"
+                               << "latest" << State::Failed;
+    QTest::newRow("Arabic-Indic digits") << "2.0" << QStringLiteral("\u0663.\u0660") << State::Failed;
+    QTest::newRow("one foreign digit") << "2.0" << QStringLiteral("3.\u0660") << State::Failed;
+    QTest::newRow("mathematical digit, outside the BMP")
+        << "2.0" << QStringLiteral("3.\U0001D7CE") << State::Failed;
+}
+
+// The session's answer to the version that the PAD file offers; one without a number never passes.
+void tst_UpdateSession::offeredVersions()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, offered);
+    QFETCH(State, outcome);
+    UiTestServer server;
+    server.answer("/pad.xml", {200, "text/xml", padFile(offered, server.address("/setup.exe"))});
+    Run run({QStringLiteral("-VERSION:") + installed, QStringLiteral("-URL:") + server.address("/pad.xml")});
+    run.session->startCheck();
+    QTRY_VERIFY(run.session->state() != State::Fetching);
+    QCOMPARE(run.session->state(), outcome);
+    if (outcome == State::Failed)
+        QCOMPARE(run.session->errorText(),
+                 QStringLiteral("The update information offers \"%1\" as the version, which is not a version "
+                                "number in the digits 0 to 9, so it is not offered as an update.")
+                     .arg(offered));
+}
+
 void tst_UpdateSession::failuresEndWithOneMessage_data()
 {
     QTest::addColumn<CannedAnswer>("pad");
@@ -170,6 +212,7 @@ void tst_UpdateSession::failuresEndWithOneMessage()
     }
     QCOMPARE(run.session->state(), State::Failed);
     QCOMPARE(run.states.count(State::Failed), 1);
+    QVERIFY(run.session->hasFailed()); // the program then ends with status 1
     QVERIFY2(run.session->errorText().startsWith(message) && !run.session->errorText().isEmpty(),
              qPrintable(run.session->errorText()));
 }
@@ -242,6 +285,7 @@ void tst_UpdateSession::waysOutWhileFetching()
     QCOMPARE(run.states, states);
     QCOMPARE(run.session->errorText(), error);
     QVERIFY(!QFile::exists(padTemp));
+    QVERIFY(!run.session->hasFailed()); // the user's own ending is no failure
 }
 
 void tst_UpdateSession::stepsOutOfTurnAreIgnored()
@@ -253,6 +297,30 @@ void tst_UpdateSession::stepsOutOfTurnAreIgnored()
     run.session->startCheck(); // one check at a time
     QCOMPARE(run.states, (QList<State>{State::Ready, State::Fetching}));
     run.session->dropTransfers();
+}
+
+// The signature is small: a server that holds it back cannot keep the download page waiting for ever.
+void tst_UpdateSession::stalledSignatureEndsAtItsDeadline()
+{
+    UiTestServer server;
+    server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
+    server.answer("/setup.exe", {200, "application/octet-stream", QByteArray(5000, 'x')});
+    server.answer("/setup.exe.minisig", {200, "application/octet-stream", QByteArray(300, 'a'), true, 10});
+    Run run({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:") + server.address("/pad.xml"),
+             QStringLiteral("-KEY:") + QString::fromStdString(wrenlift::test::TestSigner().publicKeyLine())});
+    run.session->setTransferTimeout(20000);
+    run.session->setSlowServerLimits({1000, 1024, 60000});
+    run.session->startCheck();
+    QTRY_COMPARE(run.session->state(), State::UpdateAvailable);
+    run.session->startDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(run.session->state(), State::Failed, 15000); // well before the 20 s timeout
+    QVERIFY2(
+        run.session->errorText().endsWith(
+            QStringLiteral("No signature could be fetched from http://%1. The server 127.0.0.1:%2 sent too "
+                           "slowly: the transfer was not complete within 1 seconds.")
+                .arg(server.address("/setup.exe.minisig"))
+                .arg(server.port())),
+        qPrintable(run.session->errorText()));
 }
 
 QTEST_GUILESS_MAIN(tst_UpdateSession)

@@ -89,6 +89,8 @@ TEST(MinisignVerifier, trustedVersions)
     EXPECT_EQ(wrenlift::trustedVersions("version:"), List{""});
     EXPECT_EQ(wrenlift::trustedVersions("myversion:2.1 Version:3"), List{});
     EXPECT_EQ(wrenlift::trustedVersions(""), List{});
+    EXPECT_EQ(wrenlift::trustedFileNames("timestamp:1700000000\tfile:setup.exe\thashed"), List{"setup.exe"});
+    EXPECT_EQ(wrenlift::trustedFileNames("version:2.1 profile:x"), List{});
 }
 
 TEST(MinisignVerifier, hashIsBlake2b512FedInBlocks)
@@ -120,13 +122,35 @@ TEST(MinisignVerifier, verdicts)
         std::string file;
         std::string offeredVersion;
         SignatureVerdict verdict;
+        std::string fileName = "setup.exe";
     } cases[] = {
         {"good", good, installer, "2.1", SignatureVerdict::Good},
         {"good with CR LF line ends", withCrLf(good), installer, "2.1", SignatureVerdict::Good},
         {"good without the last line end", good.substr(0, good.size() - 1), installer, "2.1",
          SignatureVerdict::Good},
-        {"no version named", publisher.sign(installer, "timestamp:1700000000\tfile:setup.exe\thashed"),
-         installer, "2.1", SignatureVerdict::Good},
+        {"minisign's default comment names no version",
+         publisher.sign(installer, "timestamp:1700000000\tfile:setup.exe\thashed"), installer, "2.1",
+         SignatureVerdict::NoVersion},
+        {"a version field in another case is none", publisher.sign(installer, "Version:2.1"), installer,
+         "2.1", SignatureVerdict::NoVersion},
+        {"the same version with zero parts", publisher.sign(installer, "version:2.1"), installer, "2.1.0",
+         SignatureVerdict::Good},
+        {"zero parts in the signature", publisher.sign(installer, "version:2.0.0"), installer, "2.0",
+         SignatureVerdict::Good},
+        {"the same pre-release spelled otherwise", publisher.sign(installer, "version:2.0-rc1"), installer,
+         "2.0 RC1", SignatureVerdict::Good},
+        {"a pre-release served as its release", publisher.sign(installer, "version:2.0-rc1"), installer,
+         "2.0", SignatureVerdict::VersionMismatch},
+        {"the file it names", publisher.sign(installer, "version:2.1 file:setup.exe"), installer, "2.1",
+         SignatureVerdict::Good},
+        {"another file's name", publisher.sign(installer, "version:2.1\tfile:old-setup.exe"), installer,
+         "2.1", SignatureVerdict::FileNameMismatch},
+        {"the file's name in another case", publisher.sign(installer, "version:2.1 file:Setup.exe"),
+         installer, "2.1", SignatureVerdict::FileNameMismatch},
+        {"an empty file name", publisher.sign(installer, "version:2.1 file:"), installer, "2.1",
+         SignatureVerdict::FileNameMismatch},
+        {"one of two file names differs", publisher.sign(installer, "file:setup.exe version:2.1 file:x.exe"),
+         installer, "2.1", SignatureVerdict::FileNameMismatch},
         {"version among other fields", publisher.sign(installer, "timestamp:1\tversion:2.1\tfile:setup.exe"),
          installer, "2.1", SignatureVerdict::Good},
         {"another publisher's key", stranger.sign(installer, "version:2.1"), installer, "2.1",
@@ -145,15 +169,17 @@ TEST(MinisignVerifier, verdicts)
          installer, "3.0", SignatureVerdict::BadTrustedComment},
         {"older version replayed", publisher.sign(installer, "version:2.0"), installer, "2.1",
          SignatureVerdict::VersionMismatch},
-        {"version differs in a blank", good, installer, "2.1 ", SignatureVerdict::VersionMismatch},
-        {"version differs in case", publisher.sign(installer, "version:2.1b"), installer, "2.1B",
+        {"blanks around the offered version", good, installer, " 2.1 ", SignatureVerdict::Good},
+        {"version differs in case", publisher.sign(installer, "version:2.1x"), installer, "2.1X",
+         SignatureVerdict::VersionMismatch},
+        {"a version without digits", publisher.sign(installer, "version:latest"), installer, "latest",
          SignatureVerdict::VersionMismatch},
         {"one of two versions differs", publisher.sign(installer, "version:2.1 version:2.0"), installer,
          "2.1", SignatureVerdict::VersionMismatch},
         {"empty version", publisher.sign(installer, "version:"), installer, "2.1",
          SignatureVerdict::VersionMismatch},
         {"legacy signature of the whole file", publisher.signLegacy(installer, "version:2.1"), installer,
-         "2.1", SignatureVerdict::Malformed},
+         "2.1", SignatureVerdict::Legacy},
         {"empty file", "", installer, "2.1", SignatureVerdict::Malformed},
         {"web page", "<html><body>Not found</body></html>\n", installer, "2.1", SignatureVerdict::Malformed},
         {"binary", std::string("\0\xff\x01\n\n\n\n", 7), installer, "2.1", SignatureVerdict::Malformed},
@@ -182,7 +208,8 @@ TEST(MinisignVerifier, verdicts)
     ASSERT_TRUE(key.has_value());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(wrenlift::checkSignature(*key, c.signature, hashOf(c.file), c.offeredVersion), c.verdict);
+        EXPECT_EQ(wrenlift::checkSignature(*key, c.signature, hashOf(c.file), {c.offeredVersion, c.fileName}),
+                  c.verdict);
     }
 }
 
@@ -195,7 +222,8 @@ TEST(MinisignVerifier, sizeLimitIsExact)
     const std::string padding(wrenlift::maxSignatureFileBytes - good.size(), 'a');
     const std::string atLimit = replaced(good, "untrusted comment: ", "untrusted comment: " + padding);
     ASSERT_EQ(atLimit.size(), wrenlift::maxSignatureFileBytes);
-    EXPECT_EQ(wrenlift::checkSignature(*key, atLimit, hashOf(installer), "2.1"), SignatureVerdict::Good);
-    EXPECT_EQ(wrenlift::checkSignature(*key, atLimit + "a", hashOf(installer), "2.1"),
+    EXPECT_EQ(wrenlift::checkSignature(*key, atLimit, hashOf(installer), {"2.1", "setup.exe"}),
+              SignatureVerdict::Good);
+    EXPECT_EQ(wrenlift::checkSignature(*key, atLimit + "a", hashOf(installer), {"2.1", "setup.exe"}),
               SignatureVerdict::Malformed);
 }

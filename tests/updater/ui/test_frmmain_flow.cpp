@@ -267,7 +267,8 @@ private slots:
         QTest::addColumn<bool>("unreachable");
         QTest::addColumn<QString>("message");
         QTest::newRow("404") << CannedAnswer{404, "text/html", "gone"} << false << "HTTP error 404 occurred.";
-        QTest::newRow("unreachable") << CannedAnswer{} << true << "The host is unreachable.";
+        QTest::newRow("unreachable") << CannedAnswer{} << true
+                                     << "The server 127.0.0.1:%1 refused the connection.";
         QTest::newRow("dropped") << CannedAnswer{200, "text/xml", padFile("2.0", "x"), true, 40, true}
                                  << false << "Connection to host was lost.";
         // Announced far too long and then stalled: refused at once rather than awaited.
@@ -294,6 +295,7 @@ private slots:
             QTcpServer closed;
             QVERIFY(closed.listen(QHostAddress::LocalHost));
             args[1] = QStringLiteral("-URL:127.0.0.1:%1/pad.xml").arg(closed.serverPort());
+            message = message.arg(closed.serverPort());
         }
         WindowFixture f(args);
         f.press("btnNext");
@@ -957,11 +959,21 @@ private slots:
         QVERIFY(!QFile::exists(padTemp));
     }
 
+    // A partial file that the next run can continue (the server named its version) is kept, and the page
+    // says so; one that it cannot is removed.
+    void cancelWhileDownloadingKeepsThePartialFile_data()
+    {
+        QTest::addColumn<QByteArray>("etag");
+        QTest::newRow("with an ETag") << QByteArray("\"v1\"");
+        QTest::newRow("without a validator") << QByteArray();
+    }
     void cancelWhileDownloadingKeepsThePartialFile()
     {
+        QFETCH(QByteArray, etag);
         UiTestServer server;
         server.answer("/pad.xml", {200, "text/xml", padFile("2.0", server.address("/setup.exe"))});
-        server.answer("/setup.exe", {200, "application/octet-stream", installerBytes(), true, 5000});
+        server.answer("/setup.exe",
+                      {200, "application/octet-stream", installerBytes(), true, 5000, false, etag});
         QTemporaryDir store;
         WindowFixture f(arguments(server, store.path()));
         reachDownload(f);
@@ -977,9 +989,14 @@ private slots:
                  qPrintable(f.text("lblProgressDL")));
         f.press("btnCancel");
         QCOMPARE(f.activePage(), QStringLiteral("wzError"));
-        QCOMPARE(f.text("lblUpdateError"), QStringLiteral("Update was aborted by user."));
+        QCOMPARE(f.text("lblUpdateError"),
+                 etag.isEmpty()
+                     ? QStringLiteral("Update was aborted by user.")
+                     : QStringLiteral("Update was aborted by user. The partial download %1 is kept, and "
+                                      "the next update continues it.")
+                           .arg(QDir::toNativeSeparators(partial)));
         QCOMPARE(f.quits(), 1);
-        QVERIFY(QFile::exists(partial));
+        QCOMPARE(QFile::exists(partial), !etag.isEmpty());
         QVERIFY(!QFile::exists(padTemp));
     }
 

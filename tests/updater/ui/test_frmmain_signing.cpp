@@ -117,9 +117,17 @@ private slots:
         changedComment.replace("trusted comment: version:2.0", "trusted comment: version:2.0 ");
 
         QTest::newRow("signed") << answer(good) << installer << "";
+        QTest::newRow("signed as the README says")
+            << answer(m_publisher.sign(installer, "version:2.0.0 file:demo-setup.exe")) << installer << "";
         QTest::newRow("signed without a version")
             << answer(m_publisher.sign(installer, "timestamp:1700000000\tfile:demo-setup.exe\thashed"))
-            << installer << "";
+            << installer
+            << "Its signature names no version (its trusted comment has no \"version:\" field), so it could "
+               "be "
+               "an older installer.";
+        QTest::newRow("signed for another file")
+            << answer(m_publisher.sign(installer, "version:2.0 file:old-setup.exe")) << installer
+            << "It is signed as the file old-setup.exe, but the update information names it demo-setup.exe.";
         QTest::newRow("another key") << answer(m_stranger.sign(installer, "version:2.0")) << installer
                                      << "It is signed with another key than the publisher's.";
         QTest::newRow("installer changed")
