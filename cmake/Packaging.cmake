@@ -86,12 +86,21 @@ if(UNIX AND NOT APPLE)
   add_custom_target(qvx_packaging_files ALL DEPENDS ${qvx_gzipped})
 
   # Scheduled scans: a template service and timer whose instance is the folder (systemd-escape --path).
+  # The service names the program where this install puts it, so it is written when the install runs:
+  # only then is the prefix known (CPack installs into /usr, whatever the configure step was given).
   if(QVX_BUILD_VALIDATOR)
-    set(QVX_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
-    foreach(unit qvx-scan@.service qvx-scan@.timer)
-      configure_file(${PROJECT_SOURCE_DIR}/assets/systemd/${unit} ${qvx_packaging_out}/${unit} @ONLY)
-      install(FILES ${qvx_packaging_out}/${unit} DESTINATION lib/systemd/system)
-    endforeach()
+    set(qvx_units_out ${qvx_packaging_out}/systemd)
+    install(CODE "
+      set(QVX_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      foreach(unit qvx-scan@.service qvx-scan@.timer)
+        configure_file(\"${PROJECT_SOURCE_DIR}/assets/systemd/\${unit}\" \"${qvx_units_out}/\${unit}\" @ONLY)
+      endforeach()")
+    install(FILES ${qvx_units_out}/qvx-scan@.service ${qvx_units_out}/qvx-scan@.timer
+      DESTINATION lib/systemd/system)
+    # The alerting rules for the scans' figures, with the tests that show each rule firing.
+    install(FILES ${PROJECT_SOURCE_DIR}/assets/monitoring/quorvex-alerts.yml
+      ${PROJECT_SOURCE_DIR}/assets/monitoring/quorvex-alerts.test.yml
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvex/monitoring)
   endif()
 endif()
 
