@@ -129,6 +129,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "desktop-file-utils")
+# The maintainer scripts: systemd reads the units anew on install and removal, the scans stop on removal,
+# and a purge removes what they left behind.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/assets/debian/postinst ${PROJECT_SOURCE_DIR}/assets/debian/prerm
+  ${PROJECT_SOURCE_DIR}/assets/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
 include(CPack)
 
