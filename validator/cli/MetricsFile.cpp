@@ -29,9 +29,9 @@ namespace {
 constexpr std::string_view LastCompleteName = "qvx_scan_last_complete_end_time_seconds";
 constexpr std::string_view FirstStartName = "qvx_scan_first_start_time_seconds";
 constexpr std::string_view ExitStatusName = "qvx_scan_exit_status";
-// The last ended scan's figures lie between these two comments, which the format ignores, so that a
-// file written while the next scan runs can hand them on as they are.
-constexpr std::string_view LastScanBegin = "# qvx: figures of the last scan that ended\n";
+// The last complete scan's figures lie between these two comments, which the format ignores, so that a
+// file written while the next scan runs, or after it was stopped, can hand them on as they are.
+constexpr std::string_view LastScanBegin = "# qvx: figures of the last complete scan\n";
 constexpr std::string_view LastScanEnd = "# qvx: end of the last scan's figures\n";
 
 // A label value as the format wants it: valid UTF-8 (other bytes become U+FFFD), with backslash,
@@ -181,19 +181,19 @@ std::string lastScanFigures(const report::ScanSummary& m)
 {
     MetricsWriter out(m.folder);
     out.raw(LastScanBegin);
-    out.gauge("qvx_scan_files_found", "Files found in the folder by the last scan that ended.", m.filesFound);
-    out.gauge("qvx_scan_files_read", "Files opened and read by the last scan that ended.", m.filesRead);
-    out.gauge("qvx_scan_found_bytes", "Bytes in the files found by the last scan that ended.", m.bytesFound);
-    out.gauge("qvx_scan_read_bytes", "Bytes read by the last scan that ended.", m.bytesRead);
-    out.family("qvx_scan_failures", "Files and folders that failed in the last scan that ended, by reason.");
+    out.gauge("qvx_scan_files_found", "Files found in the folder by the last complete scan.", m.filesFound);
+    out.gauge("qvx_scan_files_read", "Files opened and read by the last complete scan.", m.filesRead);
+    out.gauge("qvx_scan_found_bytes", "Bytes in the files found by the last complete scan.", m.bytesFound);
+    out.gauge("qvx_scan_read_bytes", "Bytes read by the last complete scan.", m.bytesRead);
+    out.family("qvx_scan_failures", "Files and folders that failed in the last complete scan, by reason.");
     for (const auto& [reason, count] : m.failuresByReason)
         out.sample("qvx_scan_failures", count, "reason=\"" + reasonLabel(reason) + "\"");
-    out.gauge("qvx_scan_failed_files", "Files that could not be opened or read by the last scan that ended.",
+    out.gauge("qvx_scan_failed_files", "Files that could not be opened or read by the last complete scan.",
               failedFiles(m));
-    out.gauge("qvx_scan_failed_folders", "Folders that could not be listed by the last scan that ended.",
+    out.gauge("qvx_scan_failed_folders", "Folders that could not be listed by the last complete scan.",
               m.failedFolders);
     out.family("qvx_scan_warnings_by_reason",
-               "Files read with a warning by the last scan that ended, by reason.");
+               "Files read with a warning by the last complete scan, by reason.");
     for (const auto& [reason, count] : m.warningsByReason)
         out.sample("qvx_scan_warnings_by_reason", count, "reason=\"" + reasonLabel(reason) + "\"");
     out.gauge("qvx_scan_warnings", "Files read with a warning (slow or shorter than listed).", m.warnings());
@@ -206,9 +206,10 @@ std::string lastScanFigures(const report::ScanSummary& m)
     if (m.silentChanges)
         out.gauge("qvx_scan_silent_changes", "Files whose content changed without a modification.",
                   *m.silentChanges);
-    out.gauge("qvx_scan_duration_seconds", "How long the last scan that ended ran.", m.durationSeconds);
-    out.gauge("qvx_scan_end_time_seconds", "Unix time the last scan that ended ended.", m.endTime);
-    out.gauge("qvx_scan_completed", "1 when the last scan that ended reached every file.",
+    out.gauge("qvx_scan_duration_seconds", "How long the last complete scan ran.", m.durationSeconds);
+    out.gauge("qvx_scan_end_time_seconds", "Unix time the last complete scan ended.", m.endTime);
+    out.gauge("qvx_scan_completed",
+              "1 when the scan these figures are of reached every file (0 only before any scan completed).",
               m.completed ? 1 : 0);
     out.raw(LastScanEnd);
     return out.text();
@@ -298,7 +299,9 @@ std::string MetricsText(const report::ScanSummary& m, const MetricsHistory& hist
 {
     MetricsWriter out(m.folder);
     beginFile(out);
-    out.raw(m.running ? history.lastScan : lastScanFigures(m));
+    // A stopped scan is no complete one: before any scan completed, its figures are all there is.
+    const bool keepLast = m.running || (!m.completed && !history.lastScan.empty());
+    out.raw(keepLast ? history.lastScan : lastScanFigures(m));
     runningFigures(out, m);
     const bool completed = m.completed && !m.running;
     lastingFigures(out, completed ? std::optional<std::int64_t>(m.endTime) : history.lastCompleteEnd,

@@ -93,16 +93,36 @@ TEST(MetricsText, FolderNamesCannotBreakTheFormat)
         << text;
 }
 
-TEST(MetricsText, AStoppedScanKeepsTheLastCompleteScansTime)
+// A stopped scan (a shutdown, a termination request) is no complete one: the last complete scan's
+// figures and time stay, so that an alert on them does not resolve until a scan completes; only the
+// run's exit status is its own. Before any scan completed, the stopped scan's figures are all there is.
+TEST(MetricsText, AStoppedScanKeepsTheLastCompleteScansFigures)
 {
+    ScanSummary earlier = finishedScan();
+    earlier.exitStatus = 1;
+    const MetricsHistory history = MetricsHistoryIn(MetricsText(earlier, {}), "/srv/backup");
+
     ScanSummary stopped = finishedScan();
+    stopped.failuresByReason = {};
+    stopped.filesRead = 7;
     stopped.completed = false;
     stopped.endTime = 1'766'000'000;
-    MetricsHistory history;
-    history.lastCompleteEnd = 1'765'000'000;
-    EXPECT_TRUE(hasLine(MetricsText(stopped, history),
-                        R"(qvx_scan_last_complete_end_time_seconds{folder="/srv/backup"} 1765000000)"));
-    EXPECT_EQ(MetricsText(stopped, {}).find("last_complete"), std::string::npos);
+    stopped.exitStatus = 130;
+    const std::string text = MetricsText(stopped, history);
+    for (const char* line : {
+             R"(qvx_scan_failed_files{folder="/srv/backup"} 3)",
+             R"(qvx_scan_files_read{folder="/srv/backup"} 479)",
+             R"(qvx_scan_completed{folder="/srv/backup"} 1)",
+             R"(qvx_scan_last_complete_end_time_seconds{folder="/srv/backup"} 1765000000)",
+             R"(qvx_scan_exit_status{folder="/srv/backup"} 130)",
+             R"(qvx_scan_running{folder="/srv/backup"} 0)",
+         })
+        EXPECT_TRUE(hasLine(text, line)) << "missing: " << line << "\nin:\n" << text;
+
+    const std::string first = MetricsText(stopped, {});
+    EXPECT_TRUE(hasLine(first, R"(qvx_scan_completed{folder="/srv/backup"} 0)")) << first;
+    EXPECT_TRUE(hasLine(first, R"(qvx_scan_files_read{folder="/srv/backup"} 7)")) << first;
+    EXPECT_EQ(first.find("last_complete"), std::string::npos) << first;
 }
 
 // While a scan runs, the figures of the last scan that ended stay as they were, so that an alert on them
@@ -273,9 +293,11 @@ TEST(WriteMetricsFile, ReplacesTheFileAndRemembersTheLastCompleteScan)
     ScanSummary stopped = finishedScan();
     stopped.completed = false;
     stopped.endTime = 1'766'000'000;
+    stopped.exitStatus = 130;
     ASSERT_TRUE(WriteMetricsFile(file, stopped, error)) << error;
     const std::string text = readFile(file);
-    EXPECT_TRUE(hasLine(text, R"(qvx_scan_completed{folder="/srv/backup"} 0)"));
+    EXPECT_TRUE(hasLine(text, R"(qvx_scan_completed{folder="/srv/backup"} 1)"));
+    EXPECT_TRUE(hasLine(text, R"(qvx_scan_exit_status{folder="/srv/backup"} 130)"));
     EXPECT_TRUE(hasLine(text, R"(qvx_scan_last_complete_end_time_seconds{folder="/srv/backup"} 1765000000)"));
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1);
