@@ -221,6 +221,8 @@ void runningFigures(MetricsWriter& out, const report::ScanSummary& m)
     if (!m.running)
         return;
     out.gauge("qvx_scan_running_start_time_seconds", "Unix time the running scan started.", startTime(m));
+    out.gauge("qvx_scan_running_update_time_seconds",
+              "Unix time the running scan last wrote this file (once a minute while it lives).", m.endTime);
     out.gauge("qvx_scan_running_files_found", "Files found so far by the running scan.", m.filesFound);
     out.gauge("qvx_scan_running_files_read", "Files read so far by the running scan.", m.filesRead);
     out.gauge("qvx_scan_running_found_bytes", "Bytes in the files found so far by the running scan.",

@@ -152,6 +152,7 @@ TEST(MetricsText, ACheckpointKeepsTheLastScansFiguresAndShowsItsOwnProgress)
              R"(qvx_scan_exit_status{folder="/srv/backup"} 1)",
              R"(qvx_scan_running{folder="/srv/backup"} 1)",
              R"(qvx_scan_running_start_time_seconds{folder="/srv/backup"} 1766000000)",
+             R"(qvx_scan_running_update_time_seconds{folder="/srv/backup"} 1766000060)",
              R"(qvx_scan_running_files_read{folder="/srv/backup"} 12)",
              R"(qvx_scan_running_read_bytes{folder="/srv/backup"} 1000000)",
              R"(qvx_scan_running_failed_files{folder="/srv/backup"} 0)",
