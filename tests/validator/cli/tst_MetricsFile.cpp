@@ -226,6 +226,29 @@ TEST(MetricsText, FailedFilesAreOnlyFilesThatCannotBeRead)
     }
 }
 
+// The same, from the findings as the scan counts them: a folder by its flag, a silent change by its reason.
+TEST(MetricsText, FindingsAreCountedApartAsTheScanMeetsThem)
+{
+    ScanSummary m;
+    m.folder = "/srv/backup";
+    m.completed = true;
+    qvx::ScanFinding unlisted("/srv/backup/locked", qvx::FindingReason::AccessDenied);
+    unlisted.folder = true;
+    qvx::ScanFinding partial("/srv/backup/partial", qvx::FindingReason::ListingFailed);
+    partial.folder = true;
+    for (const qvx::ScanFinding& finding :
+         {unlisted, partial, qvx::ScanFinding("/srv/backup/a", qvx::FindingReason::AccessDenied),
+          qvx::ScanFinding("/srv/backup/b", qvx::FindingReason::ContentChanged),
+          qvx::ScanFinding("/srv/backup/c", qvx::FindingReason::SlowRead)})
+        m.count(finding);
+    const std::string text = MetricsText(m, {});
+    EXPECT_TRUE(hasLine(text, R"(qvx_scan_failed_files{folder="/srv/backup"} 1)")) << text;
+    EXPECT_TRUE(hasLine(text, R"(qvx_scan_failed_folders{folder="/srv/backup"} 2)")) << text;
+    EXPECT_TRUE(hasLine(text, R"(qvx_scan_silent_changes{folder="/srv/backup"} 1)")) << text;
+    EXPECT_TRUE(hasLine(text, R"(qvx_scan_failures{folder="/srv/backup",reason="access_denied"} 2)")) << text;
+    EXPECT_TRUE(hasLine(text, R"(qvx_scan_warnings{folder="/srv/backup"} 1)")) << text;
+}
+
 // A run that could not scan (exit status 2) says so, and leaves the last scan's figures as they were.
 TEST(MetricsText, ARunThatCannotScanKeepsTheLastScansFigures)
 {
