@@ -147,6 +147,9 @@ to Prometheus' node_exporter; alerting rules for them come with it. Needs no
 graphical libraries.")
 # The files of qvx-cli were in the one package quorvex up to this version (which this version's quorvex
 # no longer holds, so that it may stay installed beside it).
+# The units write their figures into node_exporter's textfile folder, which its package makes; a scan
+# whose metrics folder is missing ends at once.
+set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS "prometheus-node-exporter")
 set(CPACK_DEBIAN_SERVER_PACKAGE_REPLACES "quorvex (<= ${QVX_VERSION})")
 # The maintainer scripts: systemd reads the units anew on install and removal, the scans stop on removal,
 # and a purge removes what they left behind.
