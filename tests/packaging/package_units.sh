@@ -49,6 +49,10 @@ ln -s "$folder/nothing-here" "$folder/gone-link"
 # The service's environment, then its command line word by word: an unquoted $NAME stands for the words
 # of that variable's value, as systemd splits it.
 environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+# A sanitizer build's own settings (its suppressions) go along; the shipped program has none.
+for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+  [ -z "${!variable:-}" ] || environment+=("$variable=${!variable}")
+done
 while IFS= read -r assignment; do
   environment+=("$(expand "$assignment")")
 done < <(setting Environment)
@@ -104,23 +108,30 @@ inside() {
   (cd "$work" && systemd-analyze verify "qvx-scan@$instance.service" "qvx-scan@$instance.timer" \
     >"$work/out/verify" 2>&1 || echo "exit status $?" >>"$work/out/verify")
 
-  mount -t tmpfs -o mode=1777 private-tmp /tmp
-  mount -t tmpfs -o mode=1777 private-tmp /var/tmp
-  mount -t tmpfs -o mode=755 var-lib /var/lib
-  for path in $open; do
-    mkdir -p "$path" "$work/writable$path"
-    mount --bind "$work/writable$path" "$path"
-  done
-  # What the service writes on its output goes to the journal, outside the sandbox: here, to this folder.
-  mount --bind "$work/out" "$work/out"
+  # Every mount read-only first, while none is hidden yet by the fresh ones below.
   local mount_point
   while read -r mount_point; do
     mount_point=$(printf '%b' "$mount_point")
     case "$mount_point" in /proc | /proc/* | /sys | /sys/* | /dev | /dev/*) continue ;; esac
-    [[ " $open $work/out " == *" $mount_point "* ]] && continue
-    mount -o remount,bind,ro "$mount_point"
+    # A mount that cannot be made read-only (another test's file system going away meanwhile) is taken
+    # out of this namespace instead.
+    mount -o remount,bind,ro "$mount_point" 2>/dev/null || umount -l "$mount_point" ||
+      { echo "cannot make $mount_point read-only" >&2; return 3; }
   done < <(awk '{ print $5 }' /proc/self/mountinfo)
-  if touch "$work/probe" 2>/dev/null || touch /root/.qvx-probe 2>/dev/null; then
+  mount -t tmpfs -o mode=1777 private-tmp /tmp
+  mount -t tmpfs -o mode=1777 private-tmp /var/tmp
+  mount -t tmpfs -o mode=755 var-lib /var/lib
+  # What the service writes on its output goes to the journal, outside the sandbox: here, to this folder.
+  # A bind takes the read-only flag of its source: each is made writable again.
+  for path in $open; do
+    mkdir -p "$path"
+    mount --bind "$work/writable$path" "$path"
+    mount -o remount,bind,rw "$path"
+  done
+  mount --bind "$work/out" "$work/out"
+  mount -o remount,bind,rw "$work/out"
+  mount -o remount,bind,ro /var/lib
+  if touch "$work/probe" 2>/dev/null || touch /root/.qvx-probe 2>/dev/null || touch /var/lib/probe 2>/dev/null; then
     echo "the sandbox is not read-only" >&2
     return 3
   fi
@@ -130,7 +141,7 @@ inside() {
     ionice -c3 nice -n19 chrt -b 0 env -i "$@" >"$work/out/stdout" 2>"$work/out/stderr" || status=$?
   echo "$status" >"$work/out/status"
 }
-mkdir -p "$work/writable"
+for path in "${writable[@]}"; do mkdir -p "$work/writable$path"; done
 unshare --mount --propagation private bash -c "$(declare -f inside); inside \"\$@\"" inside \
   "$root" "$work" "$instance" "$capabilities" "${writable[*]}" "${environment[@]}" "${command[@]}" ||
   fail "cannot set up the namespace"
