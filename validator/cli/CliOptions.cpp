@@ -249,7 +249,7 @@ std::string HelpText()
            "  -j, --jobs N   read N files at a time (1 reads strictly one file at a time; by\n"
            "                 default as many as the disk serves well)\n"
            "  --metrics FILE write the scan's figures to FILE for Prometheus (node_exporter's\n"
-           "                 textfile collector), once a minute and at the end\n"
+           "                 textfile collector) as the scan starts, once a minute and at the end\n"
            "  -0, --null     end each failed path with NUL instead of a line end, for names\n"
            "                 that hold line ends (as with find -print0 | xargs -0); with --reasons\n"
            "                 both the path and the reason end with NUL\n"

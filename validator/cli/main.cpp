@@ -71,13 +71,29 @@ int main(int argc, char** argv)
         break;
     }
 
+    // A run that cannot scan leaves its status in the monitoring file, beside the last scan's figures.
+    const auto noScan = [&options](int status) {
+        std::error_code noPath;
+        const std::filesystem::path absolute = std::filesystem::absolute(options.folder, noPath);
+        std::string ignored;
+        if (options.metricsFile)
+            WriteNoScanMetricsFile(*options.metricsFile, absolute.empty() ? options.folder : absolute, status,
+                                   ignored);
+        return status;
+    };
     if (!qvx::FolderExists(options.folder)) {
         printError("Selected folder is invalid or does not exist.");
-        return ExitUsage;
+        return noScan(ExitUsage);
     }
     // Checked before the scan, so that a long scan does not end with nowhere to put its log.
     if (options.exportFolder && !qvx::FolderExists(*options.exportFolder)) {
         printError("Export folder is invalid or does not exist.");
+        return ExitUsage;
+    }
+    if (options.csvFile &&
+        !qvx::FolderExists(options.csvFile->parent_path().empty() ? std::filesystem::path(".")
+                                                                  : options.csvFile->parent_path())) {
+        printError("Report folder is invalid or does not exist.");
         return ExitUsage;
     }
 
@@ -115,20 +131,31 @@ int main(int argc, char** argv)
                                 : options.reasons ? ConsoleScan::Output::Reasons
                                                   : ConsoleScan::Output::Paths,
                       .scan = scanSettings});
-    // The monitoring file follows the scan once a minute and at its end. metricsError holds the reason
-    // the last write failed, empty when it succeeded.
+    // The monitoring file follows the scan from its start, once a minute and at its end. metricsError
+    // holds the reason the last write failed.
     std::string metricsError;
-    const auto saveMetrics = [&](bool running, bool completed) {
-        if (WriteMetricsFile(*options.metricsFile, scanSummary(options.folder, scan, running, completed),
-                             metricsError))
-            metricsError.clear();
+    const auto saveMetrics = [&](bool running, bool completed, std::optional<int> exitStatus) {
+        qvx::report::ScanSummary summary = scanSummary(options.folder, scan, running, completed);
+        if (options.remember || options.verifyOnly)
+            summary.silentChanges = summary.silentChanges.value_or(0);
+        summary.exitStatus = exitStatus;
+        return WriteMetricsFile(*options.metricsFile, summary, metricsError);
     };
-    if (options.metricsFile)
-        scan.setCheckpoint([&] { saveMetrics(true, false); }, std::chrono::minutes(1));
+    const auto metricsFailed = [&] {
+        printError("Unable to write the metrics file " + DisplayText(*options.metricsFile) + ": " +
+                   metricsError);
+        return ExitUsage;
+    };
+    if (options.metricsFile) {
+        // At once: a file that cannot be written ends the run before the scan.
+        if (!saveMetrics(true, false, std::nullopt))
+            return metricsFailed();
+        scan.setCheckpoint([&] { saveMetrics(true, false, std::nullopt); }, std::chrono::minutes(1));
+    }
     const bool completed = scan.run(options.folder);
 #ifdef QVX_HAVE_CATALOGUE
     if (catalogue && !catalogue->openError().empty())
-        return ExitUsage; // said why as the scan began
+        return noScan(ExitUsage); // said why as the scan began
 #endif
     if (!options.quiet) {
         printError(scan.summaryLine(!completed));
@@ -142,14 +169,6 @@ int main(int argc, char** argv)
     if (catalogue || options.listGone || options.hashList)
         status = FinishCatalogue(options, catalogue.get(), status, ExitUsage);
 #endif
-    if (options.metricsFile) {
-        saveMetrics(false, completed);
-        if (!metricsError.empty()) {
-            printError("Unable to write the metrics file " + DisplayText(*options.metricsFile) + ": " +
-                       metricsError);
-            status = ExitUsage;
-        }
-    }
     if (options.exportFolder) {
         if (scan.failures().empty()) {
             if (!options.quiet)
@@ -173,6 +192,11 @@ int main(int argc, char** argv)
         } else if (!options.quiet) {
             printError("Report saved as " + DisplayText(written.file));
         }
+    }
+    // Last, so that it holds the run's exit status.
+    if (options.metricsFile) {
+        if (!saveMetrics(false, completed, status))
+            status = metricsFailed();
     }
     if (options.json) {
         qvx::report::ScanSummary summary = scanSummary(options.folder, scan, false, completed);

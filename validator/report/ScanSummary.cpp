@@ -23,6 +23,8 @@ void ScanSummary::count(const ScanFinding& finding)
 {
     add(finding.kind() == FindingKind::Warning ? warningsByReason : failuresByReason,
         reasonCode(finding.reason));
+    if (finding.folder && finding.kind() != FindingKind::Warning)
+        ++failedFolders;
     if (finding.reason == FindingReason::ContentChanged)
         silentChanges = silentChanges.value_or(0) + 1;
 }

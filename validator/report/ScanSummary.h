@@ -27,6 +27,7 @@ struct ScanSummary
     std::int64_t bytesRead = 0;
     ReasonCounts failuresByReason;
     ReasonCounts warningsByReason;
+    std::int64_t failedFolders = 0; // of the failures: folders that could not be listed
     std::int64_t skippedFolders = 0;
     std::int64_t cachedFiles = 0;
     std::optional<std::int64_t> silentChanges; // only when the catalogue is in use

@@ -135,9 +135,10 @@ private slots:
             << QByteArray("qvx-cli: option '--jobs' needs a number of readers from 1 to 256\n");
         QTest::newRow("metrics without a file") << QStringList{m_good, QStringLiteral("--metrics")} << 2
                                                 << QByteArray() << QByteArray("needs a FILE");
+        // The destinations are checked before the scan: nothing is read, no failure listed.
         QTest::newRow("metrics folder missing")
             << QStringList{QStringLiteral("--metrics"), m_dir.filePath(QStringLiteral("nowhere/q.prom")),
-                           m_good}
+                           m_bad}
             << 2 << QByteArray() << QByteArray("Unable to write the metrics file ");
         QTest::newRow("reasons and json together")
             << QStringList{QStringLiteral("--reasons"), QStringLiteral("--json"), m_good} << 2 << QByteArray()
@@ -156,9 +157,7 @@ private slots:
         QTest::newRow("csv folder missing")
             << QStringList{QStringLiteral("--export-csv"), m_dir.filePath(QStringLiteral("nowhere/r.csv")),
                            m_bad}
-            << 2 << QByteArray(m_bad.toUtf8() + "/dangling\n")
-            << QByteArray("Unable to save the report.\nCannot write " +
-                          QFile::encodeName(m_dir.filePath(QStringLiteral("nowhere/r.csv"))) + ": ");
+            << 2 << QByteArray() << QByteArray("Report folder is invalid or does not exist.\n");
         QTest::newRow("strict without warnings") << QStringList{QStringLiteral("--strict"), m_good} << 0
                                                  << QByteArray() << QByteArray("Scan complete: 3 / 3 files");
         QTest::newRow("a folder named like an option, after --")
@@ -199,7 +198,7 @@ private slots:
         const QByteArray folder = "{folder=\"" + m_bad.toUtf8() + "\"";
         for (const QByteArray& line :
              {"qvx_scan_files_found" + folder + "} 3", "qvx_scan_files_read" + folder + "} 2",
-              "qvx_scan_bytes_read" + folder + "} 10", "qvx_scan_failed_files" + folder + "} 2",
+              "qvx_scan_read_bytes" + folder + "} 10", "qvx_scan_failed_files" + folder + "} 2",
               "qvx_scan_failures" + folder + ",reason=\"link_target_missing\"} 1",
               "qvx_scan_failures" + folder + ",reason=\"io_error\"} 1", "qvx_scan_warnings" + folder + "} 0",
               "qvx_scan_skipped_folders" + folder + "} 0", "qvx_scan_running" + folder + "} 0",
