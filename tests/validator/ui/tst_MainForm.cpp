@@ -2,6 +2,7 @@
 // a running scan, the two views and their size rules, messages, readme and locate, the options and
 // about dialogs, and the failure log export.
 #include "common/base/PathText.h"
+#include "tests/support/OpenFiles.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/TestFileSystem.h"
 #include "tests/validator/ui/WindowTestSupport.h"
@@ -459,8 +460,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
         const std::size_t threadsBefore = threadCount();
         win.start(root);
-        // Everything but the stalled file is read; the failure after it waits for it.
-        QTRY_VERIFY(win.w.scanState().FilesProcessed == 3 && win.w.scanState().BytesProcessed == 3000);
+        // Everything but the stalled file is read; the failure after it waits for it. The stalled
+        // file is open but not processed until its reading ends, or the scan does.
+        QTRY_VERIFY(win.w.scanState().FilesProcessed == 2 && win.w.scanState().BytesProcessed == 3000 &&
+                    qvx::test::openFilesUnder(tree.root() / "stalled.bin") == 1);
         QCOMPARE(win.text("lFailures"), QStringLiteral("0"));
         if (how == "Stop")
             win.get<QPushButton>("btnScan")->click();
@@ -498,8 +501,13 @@ private slots:
         win.w.show();
         QSignalSpy ended(&win.w, &qvx::TfrmMain::scanEnded);
         win.start(root);
+        // Every reader is in a file far too large to end: none of them is processed yet, so the
+        // files figure stays with the gauge.
         QTRY_VERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin")) &&
-                    win.w.scanState().FilesProcessed == readers && win.w.scanState().BytesProcessed > 0);
+                    qvx::test::openFilesUnder(root.toStdString()) == static_cast<std::size_t>(readers) &&
+                    win.w.scanState().BytesProcessed > 0);
+        QCOMPARE(win.w.scanState().FilesProcessed, 0);
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("0 / 13"));
         win.get<QPushButton>("btnScan")->click();
         QTRY_VERIFY(!win.w.scanRunning());
 
@@ -558,7 +566,8 @@ private slots:
         win.w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
         win.start(root);
-        QTRY_VERIFY(win.w.scanState().FilesProcessed == 2 && win.w.scanState().BytesProcessed > 0);
+        QTRY_VERIFY(qvx::test::openFilesUnder(root.toStdString()) == 2 &&
+                    win.w.scanState().BytesProcessed > 0);
         if (how == "close")
             win.w.close();
         else if (how == "Exit1")
