@@ -22,11 +22,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
 #include <stdexcept>
+
+Q_DECLARE_METATYPE(qvx::ScanOutcome)
 
 namespace fs = std::filesystem;
 
@@ -229,6 +232,45 @@ private slots:
         QTEST(qvx::ScanProgressPresenter::outcomeMessage(outcome), "message");
     }
 
+    // The outcome line: how the scan ended, what was read, and every kind of finding by its count.
+    void outcomeLines_data()
+    {
+        QTest::addColumn<qvx::ScanOutcome>("outcome");
+        QTest::addColumn<QString>("line");
+        const QString nbsp(QChar(0x00A0));
+        QTest::newRow("all read") << qvx::ScanOutcome{false, 8, 8, 0} << "Done: all 8 files read";
+        QTest::newRow("one file") << qvx::ScanOutcome{false, 1, 1, 0} << "Done: the one file read";
+        QTest::newRow("no files") << qvx::ScanOutcome{false, 0, 0, 0} << "Done: the folder holds no files";
+        QTest::newRow("a failure") << qvx::ScanOutcome{false, 70520, 70521, 1}
+                                   << "Done: 70" + nbsp + "520 files read, 1 failure";
+        QTest::newRow("silent changes and warnings")
+            << qvx::ScanOutcome{.filesProcessed = 1204,
+                                .filesTotal = 1204,
+                                .failures = 3,
+                                .warnings = 1,
+                                .silentChanges = 2}
+            << "Done: 1" + nbsp + "204 files read, 3 failures (2 silent changes), 1 warning";
+        QTest::newRow("warnings only")
+            << qvx::ScanOutcome{.filesProcessed = 5, .filesTotal = 5, .warnings = 2}
+            << "Done: all 5 files read, 2 warnings";
+        QTest::newRow("stopped") << qvx::ScanOutcome{true, 1204, 8000, 0}
+                                 << "Stopped after 1" + nbsp + "204 of 8" + nbsp + "000 files";
+        QTest::newRow("stopped, a silent change")
+            << qvx::ScanOutcome{.stopped = true,
+                                .filesProcessed = 12,
+                                .filesTotal = 1234567,
+                                .failures = 1,
+                                .silentChanges = 1}
+            << "Stopped after 12 of 1" + nbsp + "234" + nbsp + "567 files, 1 failure (1 silent change)";
+        QTest::newRow("stopped counting") << qvx::ScanOutcome{.stopped = true, .whileCounting = true}
+                                          << "Stopped while the files were being counted";
+    }
+    void outcomeLines()
+    {
+        QFETCH(qvx::ScanOutcome, outcome);
+        QTEST(qvx::ScanProgressPresenter::outcomeLine(outcome), "line");
+    }
+
     void droppedFolderFillsTheField()
     {
         const QString root = makeTree(QStringLiteral("dropped"), 1);
@@ -266,7 +308,8 @@ private slots:
         answerPopup(&message);
         field->setText(m_dir.filePath(QStringLiteral("no such folder")));
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(message, QStringLiteral("Selected folder is invalid or does not exist."));
+        QCOMPARE(message,
+                 "The folder \"" + m_dir.filePath(QStringLiteral("no such folder")) + "\" does not exist.");
     }
 
     void f1OpensTheReadmeAndCtrlQCloses()
@@ -325,8 +368,11 @@ private slots:
         QVERIFY(win.w.minimumHeight() <= screen.height());
         QTRY_VERIFY(win.w.height() <= screen.height());
         QCOMPARE(win.w.minimumWidth(), 450); // what fits stays as it is
-        // Start, Exit and "<< Less" stay on the screen, 8 pixels above the bottom edge.
-        QTRY_COMPARE(bottomInClient(scan) + 8, win.w.height());
+        // Start, Exit and "<< Less" stay on the screen, 8 pixels above the outcome line at the
+        // bottom edge.
+        const QStatusBar* status = win.w.statusBar();
+        QTRY_COMPARE(bottomInClient(scan) + 8, win.w.height() - status->height());
+        QCOMPARE(bottomInClient(status), win.w.height());
         QCOMPARE(bottomInClient(details), bottomInClient(scan));
         QCOMPARE(details->text(), QStringLiteral("<< &Less"));
         details->click();
