@@ -102,6 +102,7 @@ QAction* addMenuItem(QMenu* menu, const char* name, QAction* action)
     QObject::connect(action, &QAction::changed, item, [item, action] {
         item->setText(action->text());
         item->setEnabled(action->isEnabled());
+        item->setToolTip(action->toolTip());
     });
     return item;
 }
@@ -148,6 +149,7 @@ TfrmMain::TfrmMain(SettingsStore& store, const QString& programFolder, QWidget* 
     createActions();
     createComponents();
     createMenus();
+    setUpdateHost(QStringLiteral(QVX_UPDATE_HOST));
     connect(m_driver.get(), &ScanDriver::updated, this, &TfrmMain::showScanUpdate);
     connect(m_driver.get(), &ScanDriver::catalogueSummary, this,
             [this](const QString& summary) { m_figures->showCatalogueSummary(summary); });
@@ -389,6 +391,7 @@ void TfrmMain::createMenus()
     addMenuItem(Help1, "Viewreadmetxt1", actViewReadme)->setShortcut(QKeySequence(Qt::Key_F1));
     addMenuItem(Help1, "Versionhistory1", actVersionHistory);
     addMenuItem(Help1, "Checkforupdates1", actCheckForUpdates);
+    Help1->setToolTipsVisible(true); // why a command is not offered
     addSeparator(Help1, "N2");
     addMenuItem(Help1, "About1", actAbout);
 }
@@ -787,10 +790,22 @@ void TfrmMain::btnBrowseFolderClick()
         edDir->setText(BrowseForFolder->directory());
 }
 
+void TfrmMain::setUpdateHost(const QString& host)
+{
+    m_updateHost = host;
+    const bool offered = !host.isEmpty();
+    actCheckForUpdates->setEnabled(offered);
+    actCheckForUpdates->setToolTip(offered
+                                       ? QString()
+                                       : tr("This build of Quorvex has no update server to ask. Updates come "
+                                            "from where you got the program."));
+}
+
 void TfrmMain::actCheckForUpdatesExecute()
 {
-    if (!UpdateCheck::startUpdater(m_programFolder, QStringLiteral(QVX_UPDATE_HOST),
-                                   QStringLiteral(QVX_VERSION_TEXT)))
+    if (m_updateHost.isEmpty())
+        return;
+    if (!UpdateCheck::startUpdater(m_programFolder, m_updateHost, QStringLiteral(QVX_VERSION_TEXT)))
         ShowPopup(tr("File \"%1\" not found.")
                       .arg(QFileInfo(UpdateCheck::updaterPath(m_programFolder)).fileName()));
 }
@@ -806,7 +821,7 @@ void TfrmMain::actPreferencesExecute()
 
 void TfrmMain::actAboutExecute()
 {
-    TfrmAbout frmAbout(QStringLiteral(QVX_VERSION_TEXT));
+    TfrmAbout frmAbout(QStringLiteral(QVX_VERSION_TEXT), !m_updateHost.isEmpty());
     frmAbout.exec();
 }
 

@@ -68,6 +68,9 @@ public:
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     // What the platform cannot do is shown in the message dialog.
     void setDesktopPlatform(std::unique_ptr<DesktopPlatform> platform);
+    // The update server that "Check for updates" sends the updater to; the build's by default. Without
+    // one the command is not offered: disabled, its tooltip says why.
+    void setUpdateHost(const QString& host);
     // The progress in the window title and the notification at the end of a scan.
     ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
 
@@ -159,6 +162,7 @@ private:
     std::unique_ptr<ScanProgressPresenter> m_progressPresenter;
     QString m_programFolder;
     QString m_reportFolder;
+    QString m_updateHost;
     QAction* m_detailsAction = nullptr;
     // A change of style waits for every widget to take it before the window is fitted again.
     bool m_refitQueued = false;

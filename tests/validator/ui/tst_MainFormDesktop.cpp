@@ -7,6 +7,7 @@
 #include "common/base/PathText.h"
 #include "tests/validator/settings/ModalAnswer.h"
 #include "tests/validator/ui/WindowTestSupport.h"
+#include "validator/dialogs/AboutForm.h"
 #include "validator/ui/DesktopNotifier.h"
 #include "validator/ui/MainForm.h"
 #include "validator/ui/ScanProgressPresenter.h"
@@ -337,20 +338,62 @@ private slots:
                                QFile::encodeName(received) + "'\n");
         QVERIFY(QFile::setPermissions(updater, QFile::permissions(updater) | QFile::ExeOwner));
         Window win(program);
+        win.w.setUpdateHost(QStringLiteral("updates.example.test"));
         win.get<QAction>("Checkforupdates1")->trigger();
         QTRY_VERIFY(QFile::exists(received));
         QFile file(received);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()),
-                 QStringLiteral("-NAME:Quorvex\n-VERSION:" QVX_TEST_VERSION "\n-URL:" QVX_TEST_UPDATE_HOST
-                                "/xml/quorvex.xml\n"));
+                 QStringLiteral("-NAME:Quorvex\n-VERSION:" QVX_TEST_VERSION
+                                "\n-URL:updates.example.test/xml/quorvex.xml\n"));
 
         // Without the updater: said, nothing started.
         Window alone(m_program);
+        alone.w.setUpdateHost(QStringLiteral("updates.example.test"));
         QString message;
         answerPopup(&message);
         alone.get<QAction>("actCheckForUpdates")->trigger();
         QCOMPARE(message, QStringLiteral("File \"Wrenlift\" not found."));
+    }
+
+    // A build without an update server does not offer the check: the command and its menu item are
+    // disabled and say why, nothing starts, and the about dialog leaves the updates address out.
+    void checkForUpdatesIsNotOfferedWithoutAnUpdateServer()
+    {
+        Window built(m_program);
+        const bool buildHasServer = !QStringLiteral(QVX_TEST_UPDATE_HOST).isEmpty();
+        QCOMPARE(built.get<QAction>("actCheckForUpdates")->isEnabled(), buildHasServer);
+
+        Window win(m_program);
+        win.w.setUpdateHost(QString());
+        for (const char* name : {"actCheckForUpdates", "Checkforupdates1"}) {
+            auto* action = win.get<QAction>(name);
+            QVERIFY2(!action->isEnabled(), name);
+            QVERIFY2(action->toolTip().contains(QStringLiteral("no update server")),
+                     qPrintable(action->toolTip()));
+        }
+        {
+            QObject scope; // ends the wait for a message that should not come
+            QString message;
+            answerPopup(&message, &scope);
+            win.get<QAction>("actCheckForUpdates")->trigger();
+            QTest::qWait(50);
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+        }
+
+        for (const bool offered : {false, true}) {
+            win.w.setUpdateHost(offered ? QStringLiteral("updates.example.test") : QString());
+            bool linkShown = !offered;
+            bool captionShown = !offered;
+            whenShown<qvx::TfrmAbout>([&](qvx::TfrmAbout* dialog) {
+                linkShown = dialog->findChild<QWidget*>(QStringLiteral("lUpdatesURL"))->isVisible();
+                captionShown = dialog->findChild<QWidget*>(QStringLiteral("lblUpdatesURL"))->isVisible();
+                dialog->close();
+            });
+            win.get<QAction>("actAbout")->trigger();
+            QCOMPARE(linkShown, offered);
+            QCOMPARE(captionShown, offered);
+        }
     }
 
     void sizeLimitsFitASmallScreen()
