@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -418,6 +419,11 @@ private slots:
         QCOMPARE(bottomInClient(status), win.w.height());
         QCOMPARE(bottomInClient(details), bottomInClient(scan));
         QCOMPARE(details->text(), QStringLiteral("<< &Less"));
+        // The log keeps room for several rows.
+        auto* list = win.get<QListWidget>("lbLog");
+        const int rows = list->viewport()->height() / list->fontMetrics().height();
+        QVERIFY2(rows >= 4,
+                 qPrintable(QStringLiteral("%1 rows in %2 px").arg(rows).arg(list->viewport()->height())));
         details->click();
         QVERIFY(win.w.height() <= screen.height());
         QVERIFY(bottomInClient(scan) <= win.w.height());
