@@ -17,6 +17,11 @@ set(QVX_VERSION_EFFECTIVE ${QVX_VERSION} CACHE INTERNAL "The version this build 
 # Host of the maker's update server, used by the updater's self-check.
 set(WRENLIFT_UPDATE_HOST "updates.example.org" CACHE STRING "Host of the update server for Wrenlift's self-check")
 
+# Where the validator's "Check for updates" sends Wrenlift: the host (and path) of the maker's update
+# server that serves xml/quorvex.xml. Empty (the default): the build has no update server, and the
+# window offers neither the check nor the updates link of its about dialog.
+set(QVX_UPDATE_HOST "" CACHE STRING "Update server that Quorvex's \"Check for updates\" asks; empty offers no check")
+
 # Addresses and maker shown by the validator's about dialog.
 set(QVX_MAKER_NAME "The Quorvex developers" CACHE STRING "Maker named in the about dialog")
 set(QVX_HOME_URL "https://quorvex.example.org/" CACHE STRING "Home page shown in the about dialog")

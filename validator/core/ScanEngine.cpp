@@ -80,7 +80,10 @@ struct ScanEngine::Run
     std::atomic<int> readers{0};
     std::atomic<std::int32_t> filesTotal{0};
     std::atomic<std::int64_t> bytesTotal{0};
+    // Files whose reading has ended (read to their end, ended by a Stop, or failed while being
+    // read), and files opened: the difference is the files in flight.
     std::atomic<std::int32_t> filesProcessed{0};
+    std::atomic<std::int32_t> filesOpened{0};
     std::atomic<std::int64_t> bytesProcessed{0};
     std::atomic<std::int32_t> cachedFiles{0};
     std::atomic<std::int64_t> foldersFound{0};
@@ -202,6 +205,9 @@ struct ScanEngine::Run
             if (readingBegun)
                 Stopwatch.Stop();
             finalFigures = liveFigures();
+            // A file still in flight at the end (held by the system, or not back yet) counts as
+            // processed, as one whose reading a Stop ended does.
+            finalFigures.FilesProcessed = filesOpened.load();
             phase.store(ScanPhase::Idle);
             jobReady.notify_all();
             roomForJob.notify_all();
@@ -358,9 +364,9 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
             if (content)
                 content->notOpened(job->path);
         } else {
-            // Counted once opened, so that a file the system holds still counts when the scan
-            // ends without it.
-            run->filesProcessed.fetch_add(1, std::memory_order_relaxed);
+            // Processed once its reading has ended; a file the system holds still counts when the
+            // scan ends without it, as opened.
+            run->filesOpened.fetch_add(1);
             const std::optional<FileIdentity> identity = content ? reader.openedIdentity() : std::nullopt;
             if (identity)
                 content->begin(job->path, *identity);
@@ -385,6 +391,7 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
             // A failure is reported as such; only a file read to its end through the cache counts here.
             if (!pastCache && !failed)
                 run->cachedFiles.fetch_add(1, std::memory_order_relaxed);
+            run->filesProcessed.fetch_add(1, std::memory_order_relaxed);
         }
         run->fileDone(job->order, found);
     }

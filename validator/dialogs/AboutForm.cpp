@@ -22,7 +22,7 @@ void setLink(WebLabel& label, const char* address)
 
 } // namespace
 
-TfrmAbout::TfrmAbout(const QString& versionText, QWidget* parent)
+TfrmAbout::TfrmAbout(const QString& versionText, bool updatesOffered, QWidget* parent)
     : QDialog(parent), m_versionText(versionText),
       lblDescription(new QLabel(tr("Quorvex file validator, version"), this)), lVersion(new QLabel(this)),
       lblFreeware(new QLabel(tr("Freeware by %1.").arg(QString::fromUtf8(QVX_MAKER_NAME)), this)),
@@ -51,6 +51,8 @@ TfrmAbout::TfrmAbout(const QString& versionText, QWidget* parent)
     setLink(*lHomeURL, QVX_HOME_URL);
     setLink(*lSupportURL, QVX_SUPPORT_URL);
     setLink(*lUpdatesURL, QVX_UPDATES_URL);
+    lblUpdatesURL->setVisible(updatesOffered);
+    lUpdatesURL->setVisible(updatesOffered);
     lVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btnClose->setDefault(true);
 
@@ -83,6 +85,8 @@ void TfrmAbout::FormCreate()
     const std::pair<QLabel*, WebLabel*> rows[] = {
         {lblSupportURL, lSupportURL}, {lblUpdatesURL, lUpdatesURL}, {lblHomeURL, lHomeURL}};
     for (const auto& [caption, link] : rows) {
+        if (link->isHidden())
+            continue;
         place(*caption, kMargin, top);
         place(*link, linkLeft, top);
         right = std::max(right, link->x() + link->width());

@@ -14,8 +14,9 @@ class TfrmAbout : public QDialog
 {
     Q_OBJECT
 public:
-    // versionText is shown exactly as given (empty when the program carries no version).
-    explicit TfrmAbout(const QString& versionText, QWidget* parent = nullptr);
+    // versionText is shown exactly as given (empty when the program carries no version). Without
+    // updatesOffered (a build with no update server) the updates address is left out.
+    explicit TfrmAbout(const QString& versionText, bool updatesOffered = true, QWidget* parent = nullptr);
 
 private:
     void FormCreate();

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -29,6 +30,7 @@ TfrmEULA::TfrmEULA(const QString& programDir, QWidget* parent)
 
     mmEULA->setReadOnly(true);
     mmEULA->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmEULA->setTabChangesFocus(true); // nothing to type: Tab goes on to the buttons
     // Enter must not agree by accident while the text has the focus.
     btnAgree->setAutoDefault(false);
     btnDisagree->setAutoDefault(false);
@@ -71,6 +73,19 @@ void TfrmEULA::FormCreate()
     }
     mmEULA->setPlainText(QString::fromUtf8(text));
     mmEULA->setFocus();
+}
+
+void TfrmEULA::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmEULA::actAgreeExecute()

@@ -19,6 +19,11 @@ public:
 
     static inline const QString kLicenceFileName = QStringLiteral("licence.txt");
 
+protected:
+    // Enter (the keypad's too) presses the button that has the focus, as in any dialog; with the
+    // focus in the text it does nothing, so that no one agrees by accident.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void FormCreate();
     void actAgreeExecute();

@@ -1,5 +1,6 @@
 // The validator's keyed settings: text and yes/no values by bare key name, kept in one XML file
-// that is read once at start and written back once, atomically, when the program ends.
+// that is read once at start and written back, atomically, when the program ends and whenever the
+// window changes what must not be lost (the licence agreement, the options).
 #pragma once
 
 #include <QString>

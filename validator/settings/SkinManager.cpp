@@ -1,5 +1,6 @@
 #include "validator/settings/SkinManager.h"
 
+#include "validator/settings/PlaceholderContrast.h"
 #include "validator/settings/SkinSheet.h"
 
 #include <QApplication>
@@ -115,8 +116,12 @@ void SkinManager::apply()
     m_skinName = applied;
     if (!m_active)
         return;
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // Once for the application, whichever manager comes first: fields made later need it too.
+        if (!app->findChild<PlaceholderContrast*>(QString(), Qt::FindDirectChildrenOnly))
+            app->installEventFilter(new PlaceholderContrast(app));
         app->setStyleSheet(sheet);
+    }
     emit skinApplied(m_skinName);
 }
 

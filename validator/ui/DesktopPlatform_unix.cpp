@@ -22,6 +22,11 @@ QUrl fileUrl(const std::filesystem::path& path)
         QUrl::StrictMode);
 }
 
+std::string noFileManager(const std::filesystem::path& file)
+{
+    return "\"" + file.string() + "\" cannot be shown: no file manager answers on this desktop.";
+}
+
 class UnixDesktopPlatform final : public DesktopPlatform
 {
 public:
@@ -33,7 +38,8 @@ public:
         const QUrl folder = fileUrl(target.parent_path());
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
-            QDesktopServices::openUrl(folder);
+            if (!QDesktopServices::openUrl(folder))
+                failed(noFileManager(target));
             return;
         }
         QDBusMessage call = QDBusMessage::createMethodCall(
@@ -42,17 +48,19 @@ public:
         call << QStringList{QString::fromLatin1(fileUrl(target).toEncoded())} << QString();
         // Asynchronous, so a missing file manager cannot hold the window (or a running scan).
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
-                         [folder](QDBusPendingCallWatcher* done) {
-                             if (done->isError())
-                                 QDesktopServices::openUrl(folder);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [report = failureHandler(), folder, target](QDBusPendingCallWatcher* done) {
+                             if (done->isError() && !QDesktopServices::openUrl(folder) && report)
+                                 report(noFileManager(target));
                              done->deleteLater();
                          });
     }
 
     void openTextFile(const std::filesystem::path& file) override
     {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qvx::textFromPath(file)));
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qvx::textFromPath(file))))
+            failed("\"" + file.string() +
+                   "\" cannot be opened: no program to show text files is set up on this desktop.");
     }
 };
 

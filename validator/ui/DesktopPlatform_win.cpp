@@ -83,6 +83,13 @@ std::filesystem::path systemFolder()
     return std::filesystem::path(std::move(folder));
 }
 
+// The path for a message: UTF-8, which the window reads (narrow strings here are of the code page).
+std::string utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
 class WindowsDesktopPlatform final : public DesktopPlatform
 {
 public:
@@ -97,7 +104,10 @@ public:
         }
         if (!shown) {
             const std::filesystem::path folder = WindowsDesktop::containingFolder(absolute);
-            ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            // A result above 32 is success.
+            if (reinterpret_cast<INT_PTR>(
+                    ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
+                failed("\"" + utf8(absolute) + "\" cannot be shown: Explorer did not open its folder.");
         }
         if (SUCCEEDED(com))
             CoUninitialize();
@@ -116,6 +126,8 @@ public:
                            &startup, &process)) {
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
+        } else {
+            failed("\"" + utf8(file) + "\" cannot be opened: Notepad could not be started.");
         }
     }
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPainter>
+#include <algorithm>
 
 namespace qvx {
 
@@ -78,15 +79,48 @@ FindingSort findingSort(const QListWidget& list)
     return static_cast<FindingSort>(list.property(SortProperty).toInt());
 }
 
+namespace {
+
+constexpr int kColumnGap = 8;
+constexpr int kReasonRightGap = 4;
+
+QString shownReason(const QModelIndex& index)
+{
+    const QString reason = index.data(FindingRoles::Reason).toString();
+    return index.data(FindingRoles::Warning).toBool()
+               ? QApplication::translate("FindingList", "Warning: %1").arg(reason)
+               : reason;
+}
+
+QFont reasonFont(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    QFont font = option.font;
+    font.setItalic(index.data(FindingRoles::Warning).toBool());
+    return font;
+}
+
+// The whole reason with the gaps on either side.
+int reasonNeeds(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    return QFontMetrics(reasonFont(option, index)).horizontalAdvance(shownReason(index)) + kColumnGap +
+           kReasonRightGap;
+}
+
+} // namespace
+
 void FindingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const
 {
-    const QString reason = index.data(FindingRoles::Reason).toString();
-    if (reason.isEmpty()) {
+    if (index.data(FindingRoles::Reason).toString().isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    const int reasonWidth = static_cast<int>(option.rect.width() * ReasonShare);
+    // The column starts at the same place on every row, unless a reason needs more room; the path
+    // keeps a little whatever the reason.
+    const int rowWidth = option.rect.width();
+    const int reasonWidth =
+        std::max(0, std::min(std::max(static_cast<int>(rowWidth * ReasonShare), reasonNeeds(option, index)),
+                             rowWidth - LeastPathWidth));
     // The background, selection and focus span the whole row.
     QStyleOptionViewItem row(option);
     initStyleOption(&row, index);
@@ -96,24 +130,31 @@ void FindingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     style->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);
     // The path in the rest, cut in its middle, where the file's name and its top folders stay readable.
     QStyleOptionViewItem path(option);
-    path.rect.setRight(option.rect.right() - reasonWidth - 8);
+    path.rect.setRight(option.rect.right() - reasonWidth);
     path.textElideMode = Qt::ElideMiddle;
     QStyledItemDelegate::paint(painter, path, index);
 
-    const bool warning = index.data(FindingRoles::Warning).toBool();
-    const QRect reasonRect = option.rect.adjusted(option.rect.width() - reasonWidth, 0, -4, 0);
+    const QRect reasonRect =
+        option.rect.adjusted(rowWidth - reasonWidth + kColumnGap, 0, -kReasonRightGap, 0);
     const QPalette::ColorRole role =
         (option.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
     painter->save();
-    QFont font = option.font;
-    font.setItalic(warning);
+    const QFont font = reasonFont(option, index);
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Active, role));
-    const QString shown =
-        warning ? QApplication::translate("FindingList", "Warning: %1").arg(reason) : reason;
     painter->drawText(reasonRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(font).elidedText(shown, Qt::ElideRight, reasonRect.width()));
+                      QFontMetrics(font).elidedText(shownReason(index), Qt::ElideRight, reasonRect.width()));
     painter->restore();
+}
+
+// Asks for no more width than the reason and a little of the path: a long path must not make the
+// row wider than the list and push the reason out of sight.
+QSize FindingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (!index.data(FindingRoles::Reason).toString().isEmpty())
+        size.setWidth(std::min(size.width(), LeastPathWidth + reasonNeeds(option, index)));
+    return size;
 }
 
 } // namespace qvx

@@ -40,7 +40,8 @@ void sortFindings(QListWidget& list, FindingSort sort);
 FindingSort findingSort(const QListWidget& list);
 
 // Draws the path on the left and the reason in a column on the right of each row; a warning's
-// reason in italics. The rows keep one height, so long lists stay cheap.
+// reason in italics. The rows keep one height, so long lists stay cheap. A row is as wide as the
+// list shows, however long its path: the reason keeps its whole text, the path gives way in its middle.
 class FindingDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -49,9 +50,12 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // The share of a row's width that the reason column takes.
+    // The share of a row's width that the reason column takes at least; a longer reason takes more.
     static constexpr double ReasonShare = 0.42;
+    // What a row keeps for the path at least, however long its reason.
+    static constexpr int LeastPathWidth = 80;
 };
 
 } // namespace qvx

@@ -44,9 +44,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -100,6 +102,7 @@ QAction* addMenuItem(QMenu* menu, const char* name, QAction* action)
     QObject::connect(action, &QAction::changed, item, [item, action] {
         item->setText(action->text());
         item->setEnabled(action->isEnabled());
+        item->setToolTip(action->toolTip());
     });
     return item;
 }
@@ -107,6 +110,27 @@ QAction* addMenuItem(QMenu* menu, const char* name, QAction* action)
 void addSeparator(QMenu* menu, const char* name)
 {
     menu->addSeparator()->setObjectName(QLatin1String(name));
+}
+
+// What keeps the text from naming a folder that can be scanned, in a sentence; empty when nothing does.
+QString folderProblem(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return TfrmMain::tr(
+            "No folder is chosen: type one in the folder field or choose one with its button.");
+    const QString shown = QDir::toNativeSeparators(text);
+    const std::filesystem::path folder = pathFromText(text);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (!std::filesystem::exists(status))
+        return TfrmMain::tr("The folder \"%1\" does not exist.").arg(shown);
+    if (!std::filesystem::is_directory(status))
+        return TfrmMain::tr("\"%1\" is not a folder.").arg(shown);
+    std::filesystem::directory_iterator listing(folder, error);
+    if (error)
+        return TfrmMain::tr("The folder \"%1\" cannot be read: %2.")
+            .arg(shown, QString::fromLocal8Bit(error.message()));
+    return {};
 }
 
 } // namespace
@@ -120,10 +144,12 @@ TfrmMain::TfrmMain(SettingsStore& store, const QString& programFolder, QWidget* 
       m_driver(std::make_unique<ScanDriver>(this, store))
 {
     setObjectName(QStringLiteral("frmMain"));
+    setDesktopPlatform(std::move(m_platform));
     smApplication->setObjectName(QStringLiteral("smApplication"));
     createActions();
     createComponents();
     createMenus();
+    setUpdateHost(QStringLiteral(QVX_UPDATE_HOST));
     connect(m_driver.get(), &ScanDriver::updated, this, &TfrmMain::showScanUpdate);
     connect(m_driver.get(), &ScanDriver::catalogueSummary, this,
             [this](const QString& summary) { m_figures->showCatalogueSummary(summary); });
@@ -141,6 +167,16 @@ TfrmMain::TfrmMain(SettingsStore& store, const QString& programFolder, QWidget* 
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::setDesktopPlatform(std::unique_ptr<DesktopPlatform> platform)
+{
+    m_platform = std::move(platform);
+    // A failure may be told after the window has gone (an answer that came late).
+    m_platform->setFailureHandler([window = QPointer<TfrmMain>(this)](const std::string& message) {
+        if (window)
+            window->ShowPopup(QString::fromStdString(message));
+    });
+}
 
 void TfrmMain::createActions()
 {
@@ -217,6 +253,20 @@ void TfrmMain::createComponents()
     connect(btnExit, &QPushButton::clicked, actClose, &QAction::trigger);
     connect(btnDetails, &QPushButton::clicked, this, [this] { m_detailsAction->trigger(); });
     bindDetailsButton(actMore);
+
+    // Tab follows the reading order: the folder and its button, the log, then the buttons.
+    setTabOrder(edDir, btnBrowseFolder);
+    setTabOrder(btnBrowseFolder, lbLog);
+    setTabOrder(lbLog, btnScan);
+    setTabOrder(btnScan, btnExit);
+    setTabOrder(btnExit, btnDetails);
+
+    // The outcome line: how the last scan or command ended, in words.
+    lOutcome = makeLabel(this, "lOutcome", QString());
+    lOutcome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->setObjectName(QStringLiteral("sbStatus"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(lOutcome, 1);
 
     m_geometry = std::make_unique<MainFormGeometry>(MainFormGeometry::Parts{
         .window = this,
@@ -341,6 +391,7 @@ void TfrmMain::createMenus()
     addMenuItem(Help1, "Viewreadmetxt1", actViewReadme)->setShortcut(QKeySequence(Qt::Key_F1));
     addMenuItem(Help1, "Versionhistory1", actVersionHistory);
     addMenuItem(Help1, "Checkforupdates1", actCheckForUpdates);
+    Help1->setToolTipsVisible(true); // why a command is not offered
     addSeparator(Help1, "N2");
     addMenuItem(Help1, "About1", actAbout);
 }
@@ -387,6 +438,8 @@ void TfrmMain::askForLicence()
     }
     EULAAccepted = true;
     rsApplication.writeBool(SettingsKeys::kAcceptEULA, true);
+    // Kept at once: a program killed later must not ask again.
+    rsApplication.save();
 }
 
 void TfrmMain::setStartFolder(const QString& folder)
@@ -527,13 +580,13 @@ bool TfrmMain::scanRunning() const
 // threads of its own and the window shows its figures as they change (showScanUpdate).
 void TfrmMain::actScanExecute()
 {
-    if (!FolderExists(pathFromText(edDir->text()))) {
-        ShowPopup(tr("Selected folder is invalid or does not exist."));
-        edDir->setFocus();
-        return;
-    }
     if (m_driver->running()) {
         m_driver->requestStop();
+        return;
+    }
+    if (const QString problem = folderProblem(edDir->text()); !problem.isEmpty()) {
+        ShowPopup(problem);
+        edDir->setFocus();
         return;
     }
 
@@ -544,6 +597,7 @@ void TfrmMain::actScanExecute()
     m_findings->clear();
     m_figures->reset();
     m_scan = {};
+    showOutcome(tr("Counting the files\u2026"));
     m_driver->start(edDir->text());
 }
 
@@ -557,6 +611,7 @@ void TfrmMain::showScanUpdate(const ScanUpdate& update)
         m_figures->showFolder(textFromPath(*update.folderQueued));
     if (update.readingStarted) {
         m_figures->showReadingStarted(m_driver->folderCount() - 1);
+        showOutcome(tr("Reading the files\u2026"));
         Timer->start();
     }
     if (update.currentFile)
@@ -613,9 +668,36 @@ void TfrmMain::endScan(ScanEnd end)
         m_figures->showNoCurrentFile();
         if (m_scan.FailureCount > 0)
             actMore->trigger();
+    } else if (end == ScanEnd::Stopped) {
+        m_figures->showStopped();
     }
     DefaultButtons();
+    const ScanOutcome shown = outcome(end);
+    showOutcome(ScanProgressPresenter::outcomeLine(shown));
+    m_progressPresenter->scanEnded(shown);
     emit scanEnded(end == ScanEnd::Completed);
+}
+
+ScanOutcome TfrmMain::outcome(ScanEnd end) const
+{
+    ScanOutcome outcome{
+        .stopped = end != ScanEnd::Completed,
+        .filesProcessed = m_scan.FilesProcessed,
+        .filesTotal = m_scan.FilesTotal,
+        .failures = m_scan.FailureCount,
+        .whileCounting = end == ScanEnd::StoppedCounting,
+        .warnings = m_scan.WarningCount,
+    };
+    for (const report::ReportEntry& entry : m_findings->entries())
+        if (entry.reasonCode == reasonCode(FindingReason::ContentChanged))
+            ++outcome.silentChanges;
+    return outcome;
+}
+
+void TfrmMain::showOutcome(const QString& text)
+{
+    lOutcome->setText(text);
+    lOutcome->setToolTip(text);
 }
 
 void TfrmMain::DefaultButtons()
@@ -625,8 +707,6 @@ void TfrmMain::DefaultButtons()
     btnScan->setText(startCaption());
     btnExit->setEnabled(true);
     pbAll->setValue(0);
-    m_progressPresenter->scanEnded(
-        {m_scan.StopRequested, m_scan.FilesProcessed, m_scan.FilesTotal, m_scan.FailureCount});
 }
 
 void TfrmMain::AddToLog(const QString& path)
@@ -710,10 +790,22 @@ void TfrmMain::btnBrowseFolderClick()
         edDir->setText(BrowseForFolder->directory());
 }
 
+void TfrmMain::setUpdateHost(const QString& host)
+{
+    m_updateHost = host;
+    const bool offered = !host.isEmpty();
+    actCheckForUpdates->setEnabled(offered);
+    actCheckForUpdates->setToolTip(offered
+                                       ? QString()
+                                       : tr("This build of Quorvex has no update server to ask. Updates come "
+                                            "from where you got the program."));
+}
+
 void TfrmMain::actCheckForUpdatesExecute()
 {
-    if (!UpdateCheck::startUpdater(m_programFolder, QStringLiteral(QVX_UPDATE_HOST),
-                                   QStringLiteral(QVX_VERSION_TEXT)))
+    if (m_updateHost.isEmpty())
+        return;
+    if (!UpdateCheck::startUpdater(m_programFolder, m_updateHost, QStringLiteral(QVX_VERSION_TEXT)))
         ShowPopup(tr("File \"%1\" not found.")
                       .arg(QFileInfo(UpdateCheck::updaterPath(m_programFolder)).fileName()));
 }
@@ -722,12 +814,14 @@ void TfrmMain::actCheckForUpdatesExecute()
 void TfrmMain::actPreferencesExecute()
 {
     TfrmOptions frmOptions(*smApplication, rsApplication, SkinFolder);
-    frmOptions.exec();
+    // Kept at once, as the licence is: the options outlive a program that is killed.
+    if (frmOptions.exec() == QDialog::Accepted)
+        rsApplication.save();
 }
 
 void TfrmMain::actAboutExecute()
 {
-    TfrmAbout frmAbout(QStringLiteral(QVX_VERSION_TEXT));
+    TfrmAbout frmAbout(QStringLiteral(QVX_VERSION_TEXT), !m_updateHost.isEmpty());
     frmAbout.exec();
 }
 
@@ -747,6 +841,8 @@ void TfrmMain::actExportLogExecute()
                                        m_scan.FailureCount, lines, QDateTime::currentDateTime());
     if (!result.ok)
         ShowPopup(tr("Unable to save log file.") + QLatin1Char('\n') + result.reason);
+    else
+        showOutcome(tr("Saved to %1").arg(QDir::toNativeSeparators(result.path)));
 }
 
 // The CSV report of every failure and warning, in the order of the listing, saved into a folder
@@ -767,6 +863,8 @@ void TfrmMain::actExportReportExecute()
     if (!reason.isEmpty())
         ShowPopup(tr("Unable to save the report.") + QLatin1Char('\n') + QDir::toNativeSeparators(file) +
                   QStringLiteral(": ") + reason);
+    else
+        showOutcome(tr("Saved to %1").arg(QDir::toNativeSeparators(file)));
 }
 
 // Shows the report that the last scan left, also after a restart, in place of the list.

@@ -8,12 +8,14 @@
 #include "validator/core/ScanState.h"
 #include "validator/settings/PropertySaver.h"
 #include "validator/ui/DesktopPlatform.h"
+#include "validator/ui/ScanProgressPresenter.h"
 
 #include <QMainWindow>
 #include <memory>
 
 class QAction;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -27,7 +29,6 @@ class FolderPicker;
 class MainFormGeometry;
 class ScanDriver;
 class ScanFiguresView;
-class ScanProgressPresenter;
 class SettingsStore;
 class SkinManager;
 
@@ -65,7 +66,11 @@ public:
 
     // Folder searched first for readme.txt and changelog.txt; the executable's folder by default.
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
-    void setDesktopPlatform(std::unique_ptr<DesktopPlatform> platform) { m_platform = std::move(platform); }
+    // What the platform cannot do is shown in the message dialog.
+    void setDesktopPlatform(std::unique_ptr<DesktopPlatform> platform);
+    // The update server that "Check for updates" sends the updater to; the build's by default. Without
+    // one the command is not offered: disabled, its tooltip says why.
+    void setUpdateHost(const QString& host);
     // The progress in the window title and the notification at the end of a scan.
     ScanProgressPresenter& progressPresenter() { return *m_progressPresenter; }
 
@@ -132,6 +137,10 @@ private:
     // What the scan reports, shown.
     void showScanUpdate(const ScanUpdate& update);
     void endScan(ScanEnd end);
+    // What the last scan came to, as the title, the notification and the outcome line tell it.
+    ScanOutcome outcome(ScanEnd end) const;
+    // The outcome line in the status bar: how the last scan or command ended.
+    void showOutcome(const QString& text);
     // Keeps the whole list as the last scan's report, so that closing the window loses nothing.
     void saveLastReport();
 
@@ -153,6 +162,7 @@ private:
     std::unique_ptr<ScanProgressPresenter> m_progressPresenter;
     QString m_programFolder;
     QString m_reportFolder;
+    QString m_updateHost;
     QAction* m_detailsAction = nullptr;
     // A change of style waits for every widget to take it before the window is fitted again.
     bool m_refitQueued = false;
@@ -175,6 +185,7 @@ private:
     QPushButton* btnExit;
     QPushButton* btnDetails;
     QTimer* Timer;
+    QLabel* lOutcome;
 
     QAction* actScan;
     QAction* actClose;

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
 
@@ -138,8 +139,9 @@ void MainFormGeometry::refit()
     followResize();
 }
 
-// The client area is the central widget below the menu bar. Its height is derived from the
-// window's, as the window's layout will place it, so it holds before the window is shown too.
+// The client area is the central widget between the menu bar and the status bar. Its height is
+// derived from the window's, as the window's layout will place it, so it holds before the window is
+// shown too.
 int MainFormGeometry::clientHeight() const
 {
     const QMainWindow* window = m_parts.window;
@@ -150,6 +152,9 @@ int MainFormGeometry::clientHeight() const
         if (barHeight < 0)
             barHeight = bar->sizeHint().height();
     }
+    const auto* status = window->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (status && status->isVisibleTo(window))
+        barHeight += status->sizeHint().height();
     return window->height() - barHeight;
 }
 

@@ -21,6 +21,10 @@ QString ofTotal(const QString& done, const QString& total)
     return done + QStringLiteral(" / ") + total;
 }
 
+// Shown where a figure cannot be told yet.
+const QString kNoFigure = QStringLiteral("\u2014");
+constexpr std::uint32_t kLeastMeasuredMs = 1000;
+
 QString kilobytes(std::int64_t bytes)
 {
     return QString::fromStdString(BytesToKBytes(bytes));
@@ -120,10 +124,22 @@ void ScanFiguresView::showRunning(std::uint32_t elapsedMs, const ScanState& figu
     const RunningFigures running =
         ComputeRunningFigures(elapsedMs, figures.BytesProcessed, figures.BytesTotal);
     m_labels.timeRunning->setText(QString::fromStdString(running.timeRunning));
-    if (running.readSpeed)
+    const bool measured = elapsedMs >= kLeastMeasuredMs;
+    if (!measured)
+        m_labels.readSpeed->setText(kNoFigure);
+    else if (running.readSpeed)
         m_labels.readSpeed->setText(QString::fromStdString(*running.readSpeed));
-    if (running.timeRemaining)
+    // Nothing left to read needs no measure.
+    if (!measured && figures.BytesProcessed < figures.BytesTotal)
+        m_labels.timeRemaining->setText(kNoFigure);
+    else if (running.timeRemaining)
         m_labels.timeRemaining->setText(QString::fromStdString(*running.timeRemaining));
+}
+
+void ScanFiguresView::showStopped()
+{
+    m_labels.timeRemaining->setText(tr("Stopped"));
+    m_labels.currentFile->setText(tr("None: the scan was stopped"));
 }
 
 // Said where it takes no room: the figures and their captions are fixed.

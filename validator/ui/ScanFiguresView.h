@@ -46,8 +46,11 @@ public:
     // Sets the gauge; false when it shows that percent already.
     bool showPercent(int percent);
     void showKBProcessed(const ScanState& figures);
-    // The time-dependent figures after `elapsedMs` of reading; nothing before reading began.
+    // The time-dependent figures after `elapsedMs` of reading; nothing before reading began. The speed
+    // and the time remaining wait for a whole second of reading: a shorter one tells nothing ("—").
     void showRunning(std::uint32_t elapsedMs, const ScanState& figures);
+    // After a Stop: the time remaining and the current file say so instead of keeping their last texts.
+    void showStopped();
     void showCachedFiles(const ScanState& figures);
     void showCatalogueSummary(const QString& summary);
 

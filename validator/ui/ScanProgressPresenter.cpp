@@ -14,7 +14,52 @@ QString tr(const char* text)
     return QCoreApplication::translate("ScanProgressPresenter", text);
 }
 
+QString counted(qint64 number, const char* one, const char* many)
+{
+    return number == 1 ? tr(one) : tr(many).arg(ScanProgressPresenter::count(number));
+}
+
+// ", 3 failures (2 silent changes), 1 warning": what was found, when anything was.
+QString findingsPart(const ScanOutcome& outcome)
+{
+    QString part;
+    if (outcome.failures > 0)
+        part += QStringLiteral(", ") + counted(outcome.failures, "1 failure", "%1 failures");
+    if (outcome.silentChanges > 0)
+        part += QStringLiteral(" (") +
+                counted(outcome.silentChanges, "1 silent change", "%1 silent changes") + QLatin1Char(')');
+    if (outcome.warnings > 0)
+        part += QStringLiteral(", ") + counted(outcome.warnings, "1 warning", "%1 warnings");
+    return part;
+}
+
 } // namespace
+
+QString ScanProgressPresenter::count(qint64 number)
+{
+    QString digits = QString::number(number < 0 ? -number : number);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QChar(0x00A0));
+    return number < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString ScanProgressPresenter::outcomeLine(const ScanOutcome& outcome)
+{
+    QString line;
+    if (outcome.stopped && outcome.whileCounting)
+        line = tr("Stopped while the files were being counted");
+    else if (outcome.stopped)
+        line =
+            tr("Stopped after %1 of %2 files").arg(count(outcome.filesProcessed), count(outcome.filesTotal));
+    else if (outcome.failures > 0)
+        line = tr("Done: %1").arg(counted(outcome.filesProcessed, "1 file read", "%1 files read"));
+    else if (outcome.filesTotal == 0)
+        line = tr("Done: the folder holds no files");
+    else
+        line = outcome.filesTotal == 1 ? tr("Done: the one file read")
+                                       : tr("Done: all %1 files read").arg(count(outcome.filesTotal));
+    return line + findingsPart(outcome);
+}
 
 ScanProgressPresenter::ScanProgressPresenter(QWidget* window, const QString& programTitle,
                                              std::unique_ptr<DesktopNotifier> notifier)

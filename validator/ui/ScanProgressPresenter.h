@@ -21,6 +21,11 @@ struct ScanOutcome
     qint32 filesProcessed = 0;
     qint32 filesTotal = 0;
     qint32 failures = 0;
+    // Stopped before the reading began: the files were still being counted.
+    bool whileCounting = false;
+    qint32 warnings = 0;
+    // Failures whose content changed with its size and time kept (counted among the failures).
+    qint32 silentChanges = 0;
 };
 
 class ScanProgressPresenter
@@ -41,6 +46,10 @@ public:
     // The texts, for the title and the notification.
     static QString outcomeTitle(const ScanOutcome& outcome);
     static QString outcomeMessage(const ScanOutcome& outcome);
+    // The one line the window keeps after a scan: how it ended, what was read, what was found.
+    static QString outcomeLine(const ScanOutcome& outcome);
+    // A count with its thousands apart ("70 520", no-break spaces).
+    static QString count(qint64 number);
 
 private:
     QPointer<QWidget> m_window;

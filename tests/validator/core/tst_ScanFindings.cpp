@@ -2,6 +2,7 @@
 // the tests' own that fails to open, fails reads in given ranges, delivers less than it lists, is
 // slow on one block, or cannot list a folder to its end; and the pseudo file systems, which a scan
 // passes over.
+#include "tests/support/OpenFiles.h"
 #include "tests/support/TestFileSystem.h"
 #include "tests/support/TestFileSystemTest.h"
 #include "tests/validator/core/RecordingContent.h"
@@ -223,9 +224,10 @@ TEST_F(ScanFindings, stopWhileGoingOverBadBlocks)
     TestFileSystem tree(m_dir.path() / "stopping", {"dead.bin:" + std::to_string(size) + ":eio:0"});
     ASSERT_TRUE(tree.mounted());
     bool stopped = false;
+    // Stopped once the file is open (it is processed only when its reading ends).
     const ScanResult result = runScan(tree.root(), {.deviceReads = false, .readers = 2},
-                                      [&stopped](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
-                                          if (!stopped && update.figures.FilesProcessed == 1) {
+                                      [&](qvx::ScanEngine& engine, const qvx::ScanUpdate&) {
+                                          if (!stopped && qvx::test::openFilesUnder(tree.root()) == 1) {
                                               engine.requestStop();
                                               stopped = true;
                                           }

@@ -2,6 +2,7 @@
 // refuses to open, and of a ramfs, which refuses device reads. A stop must end the scan while a
 // reader is still held by the system, report nothing twice and leave no thread behind once the
 // system lets go.
+#include "tests/support/OpenFiles.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFileSystem.h"
@@ -105,10 +106,14 @@ TEST_F(ScanStall, stopWhileAReaderIsHeldEndsWithoutIt)
             Watcher watcher;
             ASSERT_TRUE(watcher.engine.start(tree.root(), {.deviceReads = device, .readers = 3}));
             // Every file but the stalled one is read; its failures wait for it, in listing order.
+            // The stalled file is open, but its reading has not ended: it is not processed yet.
             ASSERT_TRUE(watcher.waitUntil([&] {
-                return watcher.figures.FilesProcessed == 5 &&
-                       watcher.figures.BytesProcessed == 100000 + 20000 + 70000 + 1048576;
+                return watcher.figures.FilesProcessed == 4 &&
+                       watcher.figures.BytesProcessed == 100000 + 20000 + 70000 + 1048576 &&
+                       qvx::test::openFilesUnder(tree.root() / "stalled.bin") == 1;
             }));
+            watcher.take();
+            EXPECT_EQ(watcher.figures.FilesProcessed, 4);
             EXPECT_TRUE(watcher.failures.empty());
             EXPECT_FALSE(watcher.end.has_value());
 
@@ -121,7 +126,7 @@ TEST_F(ScanStall, stopWhileAReaderIsHeldEndsWithoutIt)
             EXPECT_EQ(watcher.failures,
                       (std::vector<fs::path>{tree.root() / "noopen.bin", tree.root() / "sub" / "eio.bin"}));
             EXPECT_EQ(watcher.figures.FailureCount, 2);
-            EXPECT_EQ(watcher.figures.FilesProcessed, 5); // the held file was opened
+            EXPECT_EQ(watcher.figures.FilesProcessed, 5); // the held file, in flight at the end, counts
             const qvx::ScanState atEnd = watcher.figures;
 
             // The held reader comes back with an error once the file system goes: nothing more.

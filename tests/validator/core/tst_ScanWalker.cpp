@@ -1,6 +1,9 @@
 // The scan's two passes on real trees: what is counted, what is read, what fails, and Stop.
 // The same expectations on every platform; links, FIFOs, junctions and the like are in the
 // platform files beside this one.
+#ifndef _WIN32
+#include "tests/support/OpenFiles.h"
+#endif
 #include "tests/support/ScratchFolder.h"
 #include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/DirectoryListing.h"
@@ -268,24 +271,42 @@ TEST_F(ScanWalker, stopDuringReadingEndsAfterTheCurrentBlock)
     // Files far too large to be read before the stop: each reader stops after its current block.
     const fs::path tree = m_dir.path() / "stop";
     fs::create_directories(tree);
-    constexpr std::int64_t size = std::int64_t{1} << 30; // 1 GiB of holes
+#ifdef _WIN32
+    constexpr std::int64_t size = std::int64_t{1} << 30; // 1 GiB: NTFS gives a plain file its clusters
+#else
+    constexpr std::int64_t size = std::int64_t{1} << 40; // 1 TiB of holes: none is read to its end
+#endif
     for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
         writeFile(tree / name, 0);
         fs::resize_file(tree / name, size);
     }
 
-    for (const int readers : {1, 2}) {
+#ifdef _WIN32
+    // No list of this process's open files here: with one reader, read bytes mean its file is open.
+    const auto allOpen = [](const fs::path&, int, const qvx::ScanUpdate& update) {
+        return update.figures.BytesProcessed > 0;
+    };
+    const std::initializer_list<int> readerCounts{1};
+#else
+    const auto allOpen = [](const fs::path& folder, int readers, const qvx::ScanUpdate& update) {
+        return qvx::test::openFilesUnder(folder) == static_cast<std::size_t>(readers) &&
+               update.figures.BytesProcessed > 0;
+    };
+    const std::initializer_list<int> readerCounts{1, 2};
+#endif
+    for (const int readers : readerCounts) {
         SCOPED_TRACE(readers);
         bool stopped = false;
-        const ScanResult result =
-            runScan(tree, {.deviceReads = false, .readers = readers},
-                    [&stopped, readers](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
-                        if (!stopped && update.figures.FilesProcessed == readers &&
-                            update.figures.BytesProcessed > 0) {
-                            stopped = true;
-                            engine.requestStop();
-                        }
-                    });
+        const ScanResult result = runScan(tree, {.deviceReads = false, .readers = readers},
+                                          [&](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+                                              // Every reader in its file: open, but not processed while its
+                                              // reading goes on.
+                                              if (!stopped && allOpen(tree, readers, update)) {
+                                                  EXPECT_EQ(update.figures.FilesProcessed, 0);
+                                                  stopped = true;
+                                                  engine.requestStop();
+                                              }
+                                          });
         ASSERT_EQ(result.end, qvx::ScanEnd::Stopped);
         EXPECT_EQ(result.figures.FilesProcessed, readers); // closed after a block, counted, no next file
         EXPECT_LT(result.figures.BytesProcessed, 3 * size);

@@ -22,6 +22,7 @@ private slots:
     void showsVersionAndMaker_data();
     void showsVersionAndMaker();
     void linksOpenTheirAddresses();
+    void withoutUpdatesTheRowIsLeftOut();
     void closes();
 
 private:
@@ -83,6 +84,23 @@ void tst_AboutForm::linksOpenTheirAddresses()
     }
     for (const char* caption : {"lblHomeURL", "lblSupportURL", "lblUpdatesURL", "lblDescription"})
         QVERIFY(!dialog.findChild<QLabel*>(QString::fromLatin1(caption))->text().isEmpty());
+}
+
+// A build with no update server: no updates row, and no gap where it was.
+void tst_AboutForm::withoutUpdatesTheRowIsLeftOut()
+{
+    qvx::TfrmAbout with(QStringLiteral(QVX_VERSION_TEXT));
+    qvx::TfrmAbout without(QStringLiteral(QVX_VERSION_TEXT), false);
+    without.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&without));
+    QVERIFY(!without.findChild<QLabel*>(QStringLiteral("lUpdatesURL"))->isVisible());
+    QVERIFY(!without.findChild<QLabel*>(QStringLiteral("lblUpdatesURL"))->isVisible());
+    const auto* support = without.findChild<QLabel*>(QStringLiteral("lSupportURL"));
+    const auto* home = without.findChild<QLabel*>(QStringLiteral("lHomeURL"));
+    QCOMPARE(home->y(), support->y() + support->height() + 4);
+    QCOMPARE(without.height(), home->y() + home->height() + 8);
+    QVERIFY(without.height() < with.height());
+    verifyFixedAndTidy(without);
 }
 
 void tst_AboutForm::closes()

@@ -18,6 +18,8 @@ private slots:
     void showsLicenceAndSizes();
     void answers_data();
     void answers();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void unreadableLicence_data();
     void unreadableLicence();
     void shippedLicence();
@@ -75,6 +77,47 @@ void tst_EULAForm::answers()
             dialog.close();
     });
     QCOMPARE(dialog.exec() == QDialog::Accepted, agreed);
+}
+
+void tst_EULAForm::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("keypad");
+    // -1: the dialog stays open; otherwise its result.
+    QTest::addColumn<int>("result");
+    QTest::newRow("I agree, Return") << "btnAgree" << false << int(QDialog::Accepted);
+    QTest::newRow("I agree, keypad Enter") << "btnAgree" << true << int(QDialog::Accepted);
+    QTest::newRow("I disagree, Return") << "btnDisagree" << false << int(QDialog::Rejected);
+    QTest::newRow("I disagree, keypad Enter") << "btnDisagree" << true << int(QDialog::Rejected);
+    QTest::newRow("the text, Return") << "mmEULA" << false << -1;
+    QTest::newRow("the text, keypad Enter") << "mmEULA" << true << -1;
+}
+
+// Tabbed to as a keyboard user does, then Enter on whatever has the focus.
+void tst_EULAForm::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, keypad);
+    QFETCH(int, result);
+    qvx::TfrmEULA dialog(QCoreApplication::applicationDirPath());
+    bool stayedOpen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        QApplication::setActiveWindow(&dialog);
+        auto* target = dialog.findChild<QWidget*>(focus);
+        for (int tabs = 0; tabs < 5 && QApplication::focusWidget() != target; ++tabs)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Tab);
+        if (QApplication::focusWidget() != target) {
+            dialog.done(-2); // never reached by Tab
+            return;
+        }
+        QTest::keyClick(target, keypad ? Qt::Key_Enter : Qt::Key_Return,
+                        keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        stayedOpen = dialog.isVisible();
+        if (stayedOpen)
+            dialog.done(-1);
+    });
+    QCOMPARE(dialog.exec(), result);
+    QCOMPARE(stayedOpen, result == -1);
 }
 
 void tst_EULAForm::unreadableLicence_data()

@@ -1,11 +1,14 @@
 // Every skin, internal and shipped in the skin folder, is readable: each kind of control the validator
 // shows is rendered offscreen in the skin and its pixels are measured. Text needs a contrast of at
 // least 4.5:1 against what lies behind it, disabled text at least 3:1, and the gauge's percentage
-// must hold 4.5:1 at every fill level, over the filled part as over the empty one.
+// must hold 4.5:1 at every fill level, over the filled part as over the empty one. A check box is drawn
+// as a box whose every side stands out at least 3:1 from what lies around it, checked or not, with the
+// focus or without.
 #include "validator/dialogs/WebLabel.h"
 #include "validator/settings/SkinManager.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -15,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QToolButton>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
@@ -68,6 +73,9 @@ QList<Sample> samples()
          [](QWidget* w, bool on) { static_cast<QPushButton*>(w)->setText(on ? Text : QString()); }},
         {"field", [](QWidget* p) { return new QLineEdit(p); },
          [](QWidget* w, bool on) { static_cast<QLineEdit*>(w)->setText(on ? Text : QString()); }},
+        // The folder field's hint while it is empty; never shown disabled (a scan needs a folder).
+        {"placeholder", [](QWidget* p) { return new QLineEdit(p); },
+         [](QWidget* w, bool on) { static_cast<QLineEdit*>(w)->setPlaceholderText(on ? Text : QString()); }},
         {"group title", [](QWidget* p) { return new QGroupBox(p); },
          [](QWidget* w, bool on) { static_cast<QGroupBox*>(w)->setTitle(on ? Text : QString()); }},
         {"skin list",
@@ -130,6 +138,28 @@ double textContrast(const QImage& withText, const QImage& without)
     return best;
 }
 
+// How well the weakest side of the box stands out: along each side, away from the corners, the
+// strongest contrast within its two outer pixels against the pixel just outside; the lowest of those.
+double weakestSide(const QImage& image, const QRect& box)
+{
+    double weakest = 21.0;
+    const auto side = [&](QPoint from, QPoint along, QPoint inward, int length) {
+        for (int i = length / 5; i < length - length / 5; ++i) {
+            const QPoint edge = from + along * i;
+            const QRgb outside = image.pixel(edge - inward * 2);
+            double best = 1.0;
+            for (int depth = 0; depth < 2; ++depth)
+                best = std::max(best, contrast(image.pixel(edge + inward * depth), outside));
+            weakest = std::min(weakest, best);
+        }
+    };
+    side(box.topLeft(), {1, 0}, {0, 1}, box.width());
+    side(box.bottomLeft(), {1, 0}, {0, -1}, box.width());
+    side(box.topLeft(), {0, 1}, {1, 0}, box.height());
+    side(box.topRight(), {0, 1}, {-1, 0}, box.height());
+    return weakest;
+}
+
 QStringList allSkins()
 {
     qvx::SkinManager manager;
@@ -172,7 +202,8 @@ private slots:
         for (const QString& skin : allSkins()) {
             for (int i = 0; i < all.size(); ++i) {
                 for (const bool enabled : {true, false}) {
-                    if (!enabled && QLatin1String(all[i].name).startsWith(QLatin1String("selected")))
+                    if (!enabled && (QLatin1String(all[i].name).startsWith(QLatin1String("selected")) ||
+                                     QLatin1String(all[i].name) == QLatin1String("placeholder")))
                         continue;
                     QTest::addRow("%s, %s%s", qPrintable(skin), all[i].name, enabled ? "" : ", disabled")
                         << skin << i << enabled;
@@ -200,6 +231,105 @@ private slots:
         QVERIFY2(
             measured >= needed,
             qPrintable(QStringLiteral("contrast %1:1, needed %2:1").arg(measured, 0, 'f', 2).arg(needed)));
+    }
+
+    void checkBoxOutline_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<bool>("inGroup");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("focused");
+        for (const QString& skin : allSkins())
+            for (const bool inGroup : {false, true})
+                for (const bool checked : {false, true})
+                    for (const bool focused : {false, true})
+                        QTest::addRow("%s, %s%s%s", qPrintable(skin),
+                                      inGroup ? "in a group" : "on the window", checked ? ", checked" : "",
+                                      focused ? ", focused" : "")
+                            << skin << inGroup << checked << focused;
+    }
+
+    // Drawn in a shown window, so that the focus can be where a user puts it.
+    void checkBoxOutline()
+    {
+        QFETCH(QString, skin);
+        QFETCH(bool, inGroup);
+        QFETCH(bool, checked);
+        QFETCH(bool, focused);
+        apply(skin);
+        QWidget window;
+        window.resize(260, 120);
+        QWidget* parent = &window;
+        if (inGroup) {
+            parent = new QGroupBox(QStringLiteral("Scan"), &window);
+            parent->setGeometry(5, 5, 250, 110);
+        }
+        auto* box = new QCheckBox(QStringLiteral("Read from the disk"), parent);
+        box->setGeometry(20, 40, 200, std::max(30, box->sizeHint().height()));
+        box->setChecked(checked);
+        auto* other = new QPushButton(QStringLiteral("Other"), &window);
+        other->setGeometry(170, 85, 80, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        (focused ? static_cast<QWidget*>(box) : other)->setFocus();
+        QTRY_COMPARE(box->hasFocus(), focused);
+
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QVERIFY2(indicator.width() >= 8 && indicator.height() >= 8, "no room for a box");
+        const QRect inWindow(box->mapTo(&window, indicator.topLeft()), indicator.size());
+        const double measured = weakestSide(window.grab().toImage(), inWindow);
+        QVERIFY2(
+            measured >= 3.0,
+            qPrintable(QStringLiteral("weakest side of the box %1:1, needed 3:1").arg(measured, 0, 'f', 2)));
+    }
+
+    void buttonsShowTheFocus_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<bool>("toolButton");
+        for (const QString& skin : allSkins()) {
+            QTest::addRow("%s, push button", qPrintable(skin)) << skin << false;
+            QTest::addRow("%s, folder button", qPrintable(skin)) << skin << true;
+        }
+    }
+
+    // A keyboard user sees where the focus is: the button with it differs from the same button
+    // without it by at least 3:1 somewhere.
+    void buttonsShowTheFocus()
+    {
+        QFETCH(QString, skin);
+        QFETCH(bool, toolButton);
+        apply(skin);
+        QWidget window;
+        window.resize(200, 60);
+        QAbstractButton* button = nullptr;
+        if (toolButton) {
+            auto* tool = new QToolButton(&window);
+            tool->setIcon(window.style()->standardIcon(QStyle::SP_DirOpenIcon));
+            tool->setGeometry(10, 10, 30, 26);
+            button = tool;
+        } else {
+            button = new QPushButton(QStringLiteral("&Start"), &window);
+            button->setGeometry(10, 10, 100, 30);
+        }
+        auto* other = new QLineEdit(&window);
+        other->setGeometry(120, 10, 70, 26);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        const QImage without = button->grab().toImage();
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
+        const QImage with = button->grab().toImage();
+        QCOMPARE(with.size(), without.size());
+        const double measured = textContrast(with, without);
+        QVERIFY2(measured >= 3.0,
+                 qPrintable(QStringLiteral("focus shown at %1:1, needed 3:1").arg(measured, 0, 'f', 2)));
     }
 
     void gaugeTextAtEveryFillLevel_data()

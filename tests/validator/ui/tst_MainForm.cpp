@@ -2,6 +2,7 @@
 // a running scan, the two views and their size rules, messages, readme and locate, the options and
 // about dialogs, and the failure log export.
 #include "common/base/PathText.h"
+#include "tests/support/OpenFiles.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/TestFileSystem.h"
 #include "tests/validator/ui/WindowTestSupport.h"
@@ -32,12 +33,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -275,6 +278,10 @@ private slots:
         QCOMPARE(win.text("lScanning"), QStringLiteral("2 folders"));        // the folder link is not one
         QCOMPARE(win.text("lCurrentFile"), QStringLiteral("N/A"));
         QCOMPARE(win.text("lTimeRemaining"), QStringLiteral("00:00:00"));
+        // Read in far less than a second: no speed can be told from it.
+        QCOMPARE(win.text("lReadSpeed"), QStringLiteral("\u2014"));
+        QCOMPARE(win.text("lOutcome"), QStringLiteral("Done: 5 files read, 2 failures"));
+        QVERIFY(win.get("lOutcome")->isVisible());
         QStringList log = win.log();
         log.sort();
         QCOMPARE(log, (QStringList{root + "/bad name, 1", root + "/mem"}));
@@ -299,6 +306,7 @@ private slots:
         QVERIFY(win.log().isEmpty());
         QCOMPARE(win.text("lFailures"), QStringLiteral("0"));
         QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("4 / 4"));
+        QCOMPARE(win.text("lOutcome"), QStringLiteral("Done: all 4 files read"));
         QCOMPARE(win.w.scanState().FailureCount, 0);
         win.verifyIdle();
     }
@@ -310,7 +318,8 @@ private slots:
         QCOMPARE(win.text("lScanning"), QStringLiteral("0 folders"));
         QCOMPARE(win.text("lKBProcessed"), QStringLiteral("0 KB / 0 KB"));
         QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("0 / 0"));
-        QCOMPARE(win.text("lReadSpeed"), QStringLiteral("0 KB/s"));
+        QCOMPARE(win.text("lReadSpeed"), QStringLiteral("\u2014"));
+        QCOMPARE(win.text("lOutcome"), QStringLiteral("Done: the folder holds no files"));
         QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());
         win.verifyIdle();
     }
@@ -380,12 +389,21 @@ private slots:
 
 #endif
 
+    // The message names the folder and what is wrong with it.
     void invalidFolderIsRefused_data()
     {
         QTest::addColumn<QString>("folder");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("missing") << m_dir.filePath("no-such-folder");
-        QTest::newRow("a file") << m_dir.filePath("plain-file");
+        QTest::addColumn<QString>("message");
+        const QString missing = m_dir.filePath("no-such-folder");
+        const QString file = m_dir.filePath("plain-file");
+        QTest::newRow("empty")
+            << QString()
+            << "No folder is chosen: type one in the folder field or choose one with its button.";
+        QTest::newRow("blanks")
+            << "   "
+            << "No folder is chosen: type one in the folder field or choose one with its button.";
+        QTest::newRow("missing") << missing << "The folder \"" + missing + "\" does not exist.";
+        QTest::newRow("a file") << file << "\"" + file + "\" is not a folder.";
     }
     void invalidFolderIsRefused()
     {
@@ -396,9 +414,27 @@ private slots:
         QString message;
         answerPopup(&message);
         win.scan(folder);
-        QCOMPARE(message, QStringLiteral("Selected folder is invalid or does not exist."));
+        QTEST(message, "message");
         QCOMPARE(win.w.focusWidget(), win.get("edDir"));
         QCOMPARE(win.text("lScanning"), QStringLiteral("N/A")); // nothing started
+        win.verifyIdle();
+    }
+
+    // A folder that exists but cannot be listed (its file system refuses) is named with the reason.
+    void unreadableFolderIsRefusedWithItsReason()
+    {
+        if (const std::string reason = qvx::test::TestFileSystem::unavailableReason(); !reason.empty())
+            QSKIP(reason.c_str());
+        qvx::test::TestFileSystem tree(fuseMountPoint("unlistable"), {"a.bin:10", "locked/:eacces"});
+        QVERIFY(tree.mounted());
+        const QString locked = QString::fromStdString((tree.root() / "locked").string());
+        Window win;
+        win.w.show();
+        QString message;
+        answerPopup(&message);
+        win.scan(locked);
+        QCOMPARE(message, "The folder \"" + locked +
+                              "\" cannot be read: " + QString::fromLocal8Bit(std::strerror(EACCES)) + ".");
         win.verifyIdle();
     }
 
@@ -428,6 +464,7 @@ private slots:
         QCOMPARE(win.text("lCurrentFile"), QStringLiteral("N/A"));
         QCOMPARE(win.text("lKBProcessed"), QStringLiteral("0 KB / 0 KB"));
         QCOMPARE(win.text("lScanning"), root + QStringLiteral("/slow")); // the last folder found
+        QCOMPARE(win.text("lOutcome"), QStringLiteral("Stopped while the files were being counted"));
         QCOMPARE(win.w.scanState().BytesProcessed, 0);
         QFile report(win.w.lastReportFile());
         QVERIFY(report.open(QIODevice::ReadOnly));
@@ -459,8 +496,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
         const std::size_t threadsBefore = threadCount();
         win.start(root);
-        // Everything but the stalled file is read; the failure after it waits for it.
-        QTRY_VERIFY(win.w.scanState().FilesProcessed == 3 && win.w.scanState().BytesProcessed == 3000);
+        // Everything but the stalled file is read; the failure after it waits for it. The stalled
+        // file is open but not processed until its reading ends, or the scan does.
+        QTRY_VERIFY(win.w.scanState().FilesProcessed == 2 && win.w.scanState().BytesProcessed == 3000 &&
+                    qvx::test::openFilesUnder(tree.root() / "stalled.bin") == 1);
         QCOMPARE(win.text("lFailures"), QStringLiteral("0"));
         if (how == "Stop")
             win.get<QPushButton>("btnScan")->click();
@@ -476,6 +515,7 @@ private slots:
         QCOMPARE(win.log(), QStringList{root + QStringLiteral("/noopen.bin")});
         QCOMPARE(win.text("lFailures"), QStringLiteral("1"));
         QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("3 / 4"));
+        QCOMPARE(win.text("lOutcome"), QStringLiteral("Stopped after 3 of 4 files, 1 failure"));
         tree.takeAway();
         QTRY_VERIFY(threadCount() <= threadsBefore);
         QCOMPARE(win.log().size(), 1);
@@ -498,8 +538,13 @@ private slots:
         win.w.show();
         QSignalSpy ended(&win.w, &qvx::TfrmMain::scanEnded);
         win.start(root);
+        // Every reader is in a file far too large to end: none of them is processed yet, so the
+        // files figure stays with the gauge.
         QTRY_VERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin")) &&
-                    win.w.scanState().FilesProcessed == readers && win.w.scanState().BytesProcessed > 0);
+                    qvx::test::openFilesUnder(root.toStdString()) == static_cast<std::size_t>(readers) &&
+                    win.w.scanState().BytesProcessed > 0);
+        QCOMPARE(win.w.scanState().FilesProcessed, 0);
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("0 / 13"));
         win.get<QPushButton>("btnScan")->click();
         QTRY_VERIFY(!win.w.scanRunning());
 
@@ -509,9 +554,13 @@ private slots:
         const qvx::ScanState& state = win.w.scanState();
         QCOMPARE(state.FilesProcessed, readers);
         QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("%1 / 13").arg(readers));
-        QCOMPARE(win.text("lFailures"), QStringLiteral("1"));               // the dangling link, listed first
-        QVERIFY(win.text("lCurrentFile").endsWith(QStringLiteral(".bin"))); // left as it was
-        QVERIFY(win.get<QGroupBox>("gbLog")->isHidden());                   // never opened by a Stop
+        QCOMPARE(win.text("lFailures"), QStringLiteral("1")); // the dangling link, listed first
+        // No figure of the scan in flight is left standing as if it went on.
+        QCOMPARE(win.text("lCurrentFile"), QStringLiteral("None: the scan was stopped"));
+        QCOMPARE(win.text("lTimeRemaining"), QStringLiteral("Stopped"));
+        QCOMPARE(win.text("lOutcome"),
+                 QStringLiteral("Stopped after %1 of 13 files, 1 failure").arg(readers));
+        QVERIFY(win.get<QGroupBox>("gbLog")->isHidden()); // never opened by a Stop
         // A stopped scan's report is kept as a completed one's.
         QFile report(win.w.lastReportFile());
         QVERIFY(report.open(QIODevice::ReadOnly));
@@ -558,7 +607,8 @@ private slots:
         win.w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
         win.start(root);
-        QTRY_VERIFY(win.w.scanState().FilesProcessed == 2 && win.w.scanState().BytesProcessed > 0);
+        QTRY_VERIFY(qvx::test::openFilesUnder(root.toStdString()) == 2 &&
+                    win.w.scanState().BytesProcessed > 0);
         if (how == "close")
             win.w.close();
         else if (how == "Exit1")
@@ -683,6 +733,109 @@ private slots:
         QCOMPARE(win.desktop->opened.size(), 1); // nothing more started
     }
 
+    // On a desktop with no text viewer and no file manager (no launcher on the PATH, no session
+    // bus), the real platform's failure reaches the user in the message dialog, with the file named.
+    void actionsWithoutADesktopHandlerSaySo()
+    {
+        const QString folder = makeFolder("program-no-handler");
+        writeFile(folder + "/readme.txt", 10);
+        writeFile(folder + "/changelog.txt", 10);
+        const QString root = makeFailingTree("no-handler-scan");
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            if (!bus.isEmpty())
+                qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        });
+        qputenv("PATH", makeFolder("empty-path").toLocal8Bit());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        Window win;
+        win.w.setDesktopPlatform(qvx::DesktopPlatform::create());
+        win.w.setProgramFolder(folder);
+        win.w.show();
+
+        for (const char* item : {"Viewreadmetxt1", "Versionhistory1"}) {
+            const QString file =
+                folder + (item == QByteArray("Viewreadmetxt1") ? "/readme.txt" : "/changelog.txt");
+            QString message;
+            answerPopup(&message);
+            win.get<QAction>(item)->trigger();
+            QTRY_COMPARE(message, "\"" + file +
+                                      "\" cannot be opened: no program to show text files is set up on "
+                                      "this desktop.");
+        }
+
+        win.scan(root);
+        auto* list = win.get<QListWidget>("lbLog");
+        list->setCurrentRow(win.log().indexOf(root + "/mem"));
+        QString message;
+        answerPopup(&message);
+        win.get<QAction>("Findtarget1")->trigger();
+        QTRY_COMPARE(message,
+                     "\"" + root + "/mem\" cannot be shown: no file manager answers on this desktop.");
+    }
+
+    // A keyboard user meets the controls in the order they are read, in both views.
+    void tabFollowsTheReadingOrder_data()
+    {
+        QTest::addColumn<bool>("detailed");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("compact") << false << QStringList{"edDir",   "btnBrowseFolder", "btnScan",
+                                                         "btnExit", "btnDetails",      "edDir"};
+        QTest::newRow("detailed") << true << QStringList{"edDir",   "btnBrowseFolder", "lbLog", "btnScan",
+                                                         "btnExit", "btnDetails",      "edDir"};
+    }
+    void tabFollowsTheReadingOrder()
+    {
+        QFETCH(bool, detailed);
+        QFETCH(QStringList, order);
+        Window win;
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        QApplication::setActiveWindow(&win.w);
+        if (detailed)
+            win.action("actMore")->trigger();
+        win.get("edDir")->setFocus();
+        QTRY_VERIFY(win.get("edDir")->hasFocus());
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        while (visited.size() < order.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, order);
+    }
+
+    // A path of 440 characters in 12 nested folders: at the window's default width and at its
+    // least, the row is no wider than the list shows, so the reason stays in sight beside the path
+    // (which gives way in its middle); the tooltip holds both whole.
+    void longPathKeepsItsReasonInSight()
+    {
+        QString relative;
+        for (int level = 0; level < 12; ++level)
+            relative +=
+                QStringLiteral("/folder %1 of twelve, nested deeply").arg(level + 1, 2, 10, QLatin1Char('0'));
+        const QString root = makeFolder("long-path");
+        const QString deepest = makeFolder("long-path" + relative);
+        const QString link = deepest + "/a dangling link whose target has gone";
+        symlinkTo("missing", link);
+        QVERIFY2(link.size() - m_dir.path().size() >= 440, qPrintable(QString::number(link.size())));
+        Window win;
+        win.w.show();
+        win.scan(root);
+        auto* list = win.get<QListWidget>("lbLog");
+        QCOMPARE(win.log(), QStringList{link});
+        QVERIFY(list->isVisible());
+        QVERIFY2(list->item(0)->toolTip().startsWith(link + "\n"), qPrintable(list->item(0)->toolTip()));
+        QVERIFY(list->item(0)->toolTip().contains(win.reasons().first()));
+        for (const bool least : {false, true}) {
+            if (least)
+                win.w.resize(win.w.minimumWidth(), win.w.height());
+            QTRY_COMPARE(list->visualItemRect(list->item(0)).width(), list->viewport()->width());
+            QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        }
+    }
+
     void popupIsFixedInSize()
     {
         qvx::TfrmInformation popup;
@@ -737,6 +890,11 @@ private slots:
         QCOMPARE(win.get<qvx::SkinManager>("smApplication")->skinName(), QStringLiteral("Red"));
         QCOMPARE(win.store.readText(qvx::SettingsKeys::kSelectedSkin), QStringLiteral("Red"));
         QCOMPARE(win.store.readText(qvx::SettingsKeys::kSkinFolder), skins);
+        // On the disk at once, not only when the program ends: a kill loses nothing.
+        qvx::SettingsStore onDisk(win.store.filePath());
+        QCOMPARE(onDisk.load(), qvx::SettingsStore::LoadResult::Loaded);
+        QCOMPARE(onDisk.readText(qvx::SettingsKeys::kSelectedSkin), QStringLiteral("Red"));
+        QCOMPARE(onDisk.readText(qvx::SettingsKeys::kSkinFolder), skins);
 
         // The dialog opens again on the folder and the skin now in use.
         QString folderShown;
@@ -770,6 +928,7 @@ private slots:
         QCOMPARE(backgroundColour(win.get("btnScan")), before);
         QVERIFY(!win.store.contains(qvx::SettingsKeys::kSelectedSkin));
         QVERIFY(!win.store.contains(qvx::SettingsKeys::kSkinFolder));
+        QVERIFY(!QFileInfo::exists(win.store.filePath())); // nothing to keep
     }
 
     void aboutShowsTheVersion()
@@ -823,6 +982,7 @@ private slots:
         QCOMPARE(lines.mid(1, 4), (QStringList{QString(), QStringLiteral("Folder scanned : ") + root,
                                                QStringLiteral("Failures       : 2"), QString()}));
         QCOMPARE(lines.mid(5), log);
+        QCOMPARE(win.text("lOutcome"), QStringLiteral("Saved to ") + QDir(target).filePath(files.first()));
 
         // The picker opens where it was left; cancelling writes and shows nothing.
         QString openedAt;

@@ -7,6 +7,7 @@
 #include "common/base/PathText.h"
 #include "tests/validator/settings/ModalAnswer.h"
 #include "tests/validator/ui/WindowTestSupport.h"
+#include "validator/dialogs/AboutForm.h"
 #include "validator/ui/DesktopNotifier.h"
 #include "validator/ui/MainForm.h"
 #include "validator/ui/ScanProgressPresenter.h"
@@ -18,15 +19,19 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
 #include <stdexcept>
+
+Q_DECLARE_METATYPE(qvx::ScanOutcome)
 
 namespace fs = std::filesystem;
 
@@ -229,6 +234,45 @@ private slots:
         QTEST(qvx::ScanProgressPresenter::outcomeMessage(outcome), "message");
     }
 
+    // The outcome line: how the scan ended, what was read, and every kind of finding by its count.
+    void outcomeLines_data()
+    {
+        QTest::addColumn<qvx::ScanOutcome>("outcome");
+        QTest::addColumn<QString>("line");
+        const QString nbsp(QChar(0x00A0));
+        QTest::newRow("all read") << qvx::ScanOutcome{false, 8, 8, 0} << "Done: all 8 files read";
+        QTest::newRow("one file") << qvx::ScanOutcome{false, 1, 1, 0} << "Done: the one file read";
+        QTest::newRow("no files") << qvx::ScanOutcome{false, 0, 0, 0} << "Done: the folder holds no files";
+        QTest::newRow("a failure") << qvx::ScanOutcome{false, 70520, 70521, 1}
+                                   << "Done: 70" + nbsp + "520 files read, 1 failure";
+        QTest::newRow("silent changes and warnings")
+            << qvx::ScanOutcome{.filesProcessed = 1204,
+                                .filesTotal = 1204,
+                                .failures = 3,
+                                .warnings = 1,
+                                .silentChanges = 2}
+            << "Done: 1" + nbsp + "204 files read, 3 failures (2 silent changes), 1 warning";
+        QTest::newRow("warnings only")
+            << qvx::ScanOutcome{.filesProcessed = 5, .filesTotal = 5, .warnings = 2}
+            << "Done: all 5 files read, 2 warnings";
+        QTest::newRow("stopped") << qvx::ScanOutcome{true, 1204, 8000, 0}
+                                 << "Stopped after 1" + nbsp + "204 of 8" + nbsp + "000 files";
+        QTest::newRow("stopped, a silent change")
+            << qvx::ScanOutcome{.stopped = true,
+                                .filesProcessed = 12,
+                                .filesTotal = 1234567,
+                                .failures = 1,
+                                .silentChanges = 1}
+            << "Stopped after 12 of 1" + nbsp + "234" + nbsp + "567 files, 1 failure (1 silent change)";
+        QTest::newRow("stopped counting") << qvx::ScanOutcome{.stopped = true, .whileCounting = true}
+                                          << "Stopped while the files were being counted";
+    }
+    void outcomeLines()
+    {
+        QFETCH(qvx::ScanOutcome, outcome);
+        QTEST(qvx::ScanProgressPresenter::outcomeLine(outcome), "line");
+    }
+
     void droppedFolderFillsTheField()
     {
         const QString root = makeTree(QStringLiteral("dropped"), 1);
@@ -266,7 +310,8 @@ private slots:
         answerPopup(&message);
         field->setText(m_dir.filePath(QStringLiteral("no such folder")));
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(message, QStringLiteral("Selected folder is invalid or does not exist."));
+        QCOMPARE(message,
+                 "The folder \"" + m_dir.filePath(QStringLiteral("no such folder")) + "\" does not exist.");
     }
 
     void f1OpensTheReadmeAndCtrlQCloses()
@@ -294,20 +339,62 @@ private slots:
                                QFile::encodeName(received) + "'\n");
         QVERIFY(QFile::setPermissions(updater, QFile::permissions(updater) | QFile::ExeOwner));
         Window win(program);
+        win.w.setUpdateHost(QStringLiteral("updates.example.test"));
         win.get<QAction>("Checkforupdates1")->trigger();
         QTRY_VERIFY(QFile::exists(received));
         QFile file(received);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()),
-                 QStringLiteral("-NAME:Quorvex\n-VERSION:" QVX_TEST_VERSION "\n-URL:" QVX_TEST_UPDATE_HOST
-                                "/xml/quorvex.xml\n"));
+                 QStringLiteral("-NAME:Quorvex\n-VERSION:" QVX_TEST_VERSION
+                                "\n-URL:updates.example.test/xml/quorvex.xml\n"));
 
         // Without the updater: said, nothing started.
         Window alone(m_program);
+        alone.w.setUpdateHost(QStringLiteral("updates.example.test"));
         QString message;
         answerPopup(&message);
         alone.get<QAction>("actCheckForUpdates")->trigger();
         QCOMPARE(message, QStringLiteral("File \"Wrenlift\" not found."));
+    }
+
+    // A build without an update server does not offer the check: the command and its menu item are
+    // disabled and say why, nothing starts, and the about dialog leaves the updates address out.
+    void checkForUpdatesIsNotOfferedWithoutAnUpdateServer()
+    {
+        Window built(m_program);
+        const bool buildHasServer = !QStringLiteral(QVX_TEST_UPDATE_HOST).isEmpty();
+        QCOMPARE(built.get<QAction>("actCheckForUpdates")->isEnabled(), buildHasServer);
+
+        Window win(m_program);
+        win.w.setUpdateHost(QString());
+        for (const char* name : {"actCheckForUpdates", "Checkforupdates1"}) {
+            auto* action = win.get<QAction>(name);
+            QVERIFY2(!action->isEnabled(), name);
+            QVERIFY2(action->toolTip().contains(QStringLiteral("no update server")),
+                     qPrintable(action->toolTip()));
+        }
+        {
+            QObject scope; // ends the wait for a message that should not come
+            QString message;
+            answerPopup(&message, &scope);
+            win.get<QAction>("actCheckForUpdates")->trigger();
+            QTest::qWait(50);
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+        }
+
+        for (const bool offered : {false, true}) {
+            win.w.setUpdateHost(offered ? QStringLiteral("updates.example.test") : QString());
+            bool linkShown = !offered;
+            bool captionShown = !offered;
+            whenShown<qvx::TfrmAbout>([&](qvx::TfrmAbout* dialog) {
+                linkShown = dialog->findChild<QWidget*>(QStringLiteral("lUpdatesURL"))->isVisible();
+                captionShown = dialog->findChild<QWidget*>(QStringLiteral("lblUpdatesURL"))->isVisible();
+                dialog->close();
+            });
+            win.get<QAction>("actAbout")->trigger();
+            QCOMPARE(linkShown, offered);
+            QCOMPARE(captionShown, offered);
+        }
     }
 
     void sizeLimitsFitASmallScreen()
@@ -325,10 +412,18 @@ private slots:
         QVERIFY(win.w.minimumHeight() <= screen.height());
         QTRY_VERIFY(win.w.height() <= screen.height());
         QCOMPARE(win.w.minimumWidth(), 450); // what fits stays as it is
-        // Start, Exit and "<< Less" stay on the screen, 8 pixels above the bottom edge.
-        QTRY_COMPARE(bottomInClient(scan) + 8, win.w.height());
+        // Start, Exit and "<< Less" stay on the screen, 8 pixels above the outcome line at the
+        // bottom edge.
+        const QStatusBar* status = win.w.statusBar();
+        QTRY_COMPARE(bottomInClient(scan) + 8, win.w.height() - status->height());
+        QCOMPARE(bottomInClient(status), win.w.height());
         QCOMPARE(bottomInClient(details), bottomInClient(scan));
         QCOMPARE(details->text(), QStringLiteral("<< &Less"));
+        // The log keeps room for several rows.
+        auto* list = win.get<QListWidget>("lbLog");
+        const int rows = list->viewport()->height() / list->fontMetrics().height();
+        QVERIFY2(rows >= 4,
+                 qPrintable(QStringLiteral("%1 rows in %2 px").arg(rows).arg(list->viewport()->height())));
         details->click();
         QVERIFY(win.w.height() <= screen.height());
         QVERIFY(bottomInClient(scan) <= win.w.height());

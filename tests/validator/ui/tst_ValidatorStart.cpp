@@ -83,15 +83,22 @@ private slots:
                 ->findChild<QPushButton*>(agree ? QStringLiteral("btnAgree") : QStringLiteral("btnDisagree"))
                 ->click();
         });
+        // The agreement is on the disk by the time the window shows: a program killed then does
+        // not ask again.
+        bool agreedOnDisk = false;
         whenShown<qvx::TfrmMain>(
             [&](qvx::TfrmMain* window) {
                 seen << QStringLiteral("main");
+                qvx::SettingsStore onDisk(settingsFile);
+                agreedOnDisk = onDisk.load() == qvx::SettingsStore::LoadResult::Loaded &&
+                               onDisk.readBool(qvx::SettingsKeys::kAcceptEULA);
                 window->close();
             },
             &scope);
 
         qvx::SettingsStore store(settingsFile);
         QCOMPARE(qvx::ValidatorStart::run(store, program), 0);
+        QCOMPARE(agreedOnDisk, agree);
 
         QStringList expected{QStringLiteral("licence")};
         if (!licencePresent)
