@@ -91,7 +91,8 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
             }
             offset += count;
             badBytes = 0;
-            if (count < blockSize)
+            // A short count is the end only where a read met it: an error may follow a part of a block.
+            if (m_reader.atEnd())
                 atEnd = true;
         } else {
             // Nothing more goes to the content, and what follows reads into either block.

@@ -80,11 +80,13 @@ std::int64_t FileReader::read(std::span<std::byte> block)
 {
     if (m_handle == -1)
         return -1;
+    m_atEnd = false;
     if (m_direct) {
         // One request per block; a short count is the end of the file.
         DWORD count = 0;
         if (ReadFile(toHandle(m_handle), block.data(), static_cast<DWORD>(block.size()), &count, nullptr)) {
             m_readAny = true;
+            m_atEnd = count < block.size();
             return static_cast<std::int64_t>(count);
         }
         if (GetLastError() != ERROR_INVALID_PARAMETER || m_readAny) {
@@ -111,8 +113,10 @@ std::int64_t FileReader::read(std::span<std::byte> block)
             m_error = static_cast<int>(GetLastError());
             return -1;
         }
-        if (count == 0)
+        if (count == 0) {
+            m_atEnd = true;
             break;
+        }
         filled += count;
     }
     return static_cast<std::int64_t>(filled);
@@ -129,6 +133,7 @@ bool FileReader::close()
     m_direct = false;
     m_cacheOnly = false;
     m_readAny = false;
+    m_atEnd = false;
     if (CloseHandle(handle))
         return true;
     m_error = static_cast<int>(GetLastError());
