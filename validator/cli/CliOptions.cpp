@@ -83,6 +83,8 @@ std::string catalogueOptionsError(const CliOptions& options)
     if (options.catalogueFile && !options.remember && !options.verifyOnly && !options.listGone &&
         !options.hashList)
         return "option '--catalogue' needs '--remember', '--verify-only', '--gone' or '--export-hashes'";
+    if (options.adoptCatalogue && !options.catalogueFile)
+        return "option '--adopt-catalogue' needs '--catalogue'";
     return {};
 }
 
@@ -179,6 +181,8 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
             options.verifyOnly = true;
         } else if (arg == native("--gone")) {
             options.listGone = true;
+        } else if (arg == native("--adopt-catalogue")) {
+            options.adoptCatalogue = true;
         } else if (withValue("--catalogue", {}, "a FILE")) {
             if (value)
                 options.catalogueFile = std::filesystem::path(*value);
@@ -257,7 +261,12 @@ std::string HelpText()
            "                 files whose content changed though they were not modified\n"
            "  --verify-only  compare with the catalogue as --remember does, but record nothing\n"
            "  --catalogue FILE  use FILE as the catalogue (by default one per folder in the\n"
-           "                 user's data folder)\n"
+           "                 user's data folder; it must be in an existing folder)\n"
+           "  --adopt-catalogue  use the catalogue named by --catalogue for FOLDER although\n"
+           "                 it was made for another folder (a folder that moved); with\n"
+           "                 --remember it then belongs to FOLDER. Without it such a catalogue is\n"
+           "                 refused, and a folder inside its own is checked against its records\n"
+           "                 for that folder only\n"
            "  --gone         list the files recorded in the catalogue that the last complete\n"
            "                 scan did not find (without --remember or --verify-only: no scan)\n"
            "  --export-hashes FILE  write the catalogue as an XXH128 checksum list (xxhsum -H2);\n"

@@ -39,8 +39,10 @@ struct CliOptions
     bool verifyOnly = false;
     bool listGone = false;
     std::optional<std::filesystem::path> catalogueFile; // --catalogue FILE
-    std::optional<std::filesystem::path> hashList;      // --export-hashes FILE
-    std::string error;                                  // for UsageError: what was wrong, one line
+    // --adopt-catalogue: the catalogue may be one made for another folder, which it then serves.
+    bool adoptCatalogue = false;
+    std::optional<std::filesystem::path> hashList; // --export-hashes FILE
+    std::string error;                             // for UsageError: what was wrong, one line
 };
 
 // Whether the options ask for a scan: always, unless they only read the catalogue.

@@ -127,8 +127,11 @@ int main(int argc, char** argv)
         scan.setCheckpoint([&] { saveMetrics(true, false); }, std::chrono::minutes(1));
     const bool completed = scan.run(options.folder);
 #ifdef QVX_HAVE_CATALOGUE
-    if (catalogue && !catalogue->openError().empty())
+    if (catalogue && !catalogue->openError().empty()) {
+        if (catalogue->ofAnotherFolder())
+            PrintOtherFolderHint();
         return ExitUsage; // said why as the scan began
+    }
 #endif
     if (!options.quiet) {
         printError(scan.summaryLine(!completed));
