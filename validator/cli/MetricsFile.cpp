@@ -175,6 +175,8 @@ std::string MetricsText(const report::ScanSummary& m, std::optional<std::int64_t
               "Files read through the system's cache: their file system refuses "
               "reads past it.",
               m.cachedFiles);
+    out.gauge("qvx_scan_special_files", "FIFOs, sockets and devices found by the last scan, never opened.",
+              m.specialFiles);
     if (m.silentChanges)
         out.gauge("qvx_scan_silent_changes", "Files whose content changed without a modification.",
                   *m.silentChanges);

@@ -137,6 +137,8 @@ int main(int argc, char** argv)
         printError(scan.summaryLine(!completed));
         if (const std::string cached = scan.cachedFilesLine(); !cached.empty())
             printError(cached);
+        if (const std::string special = scan.specialFilesLine(); !special.empty())
+            printError(special);
     }
 
     int status =

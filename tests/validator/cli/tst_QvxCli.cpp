@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -631,6 +632,29 @@ private slots:
         const QByteArray err = process.readAllStandardError();
         QVERIFY2(err.startsWith("Scan stopped: 2 / 3 files, ") && err.contains(", failures: 1\n"),
                  err.constData());
+    }
+
+    // A FIFO is never opened (it would wait for a writer), but it is counted: in the summary, the JSON
+    // summary and the metrics.
+    void specialFilesAreCountedNotRead()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir out;
+        QVERIFY(dir.isValid() && out.isValid());
+        writeFile(dir.filePath(QStringLiteral("a.txt")), 10);
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+        const QString file = out.filePath(QStringLiteral("scan.prom"));
+        const Run run = runCli({QStringLiteral("--json"), QStringLiteral("--metrics=") + file, dir.path()});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains("Scan complete: 1 / 1 files, ") &&
+                     run.err.endsWith("\n1 special file (FIFO, socket or device) not read\n"),
+                 run.err.constData());
+        const QJsonObject summary = QJsonDocument::fromJson(run.out.trimmed()).object();
+        QCOMPARE(summary.value(QStringLiteral("special_files")).toInt(-1), 1);
+        QFile metrics(file);
+        QVERIFY(metrics.open(QIODevice::ReadOnly));
+        const QByteArray line = "qvx_scan_special_files{folder=\"" + dir.path().toUtf8() + "\"} 1";
+        QVERIFY2(lineSet(metrics.readAll()).contains(line), line.constData());
     }
 
     // ramfs refuses reads past the cache: its files are read through it, are no failures, and the
