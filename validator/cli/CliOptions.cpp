@@ -90,10 +90,11 @@ std::string catalogueOptionsError(const CliOptions& options)
 
 } // namespace
 
-int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict)
+int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict, int stopSignal)
 {
+    constexpr int CtrlC = 2; // SIGINT, the same number on every system
     if (!completed)
-        return 130; // as a shell reports a program ended by Ctrl+C
+        return 128 + (stopSignal > 0 ? stopSignal : CtrlC);
     return failures > 0 || (strict && warnings > 0) ? 1 : 0;
 }
 
@@ -284,7 +285,8 @@ std::string HelpText()
            "       --strict, has a warning)\n"
            "  2    usage error, FOLDER or DIR missing, the log could not be saved, or the\n"
            "       catalogue could not be used\n"
-           "  130  stopped by Ctrl+C or a termination request\n";
+           "  130  stopped by Ctrl+C\n"
+           "  143  stopped by a termination request (SIGTERM)\n";
 }
 
 } // namespace qvx::cli

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,9 +36,11 @@ struct Run
     QByteArray err;
 };
 
-Run runCli(const QStringList& arguments)
+Run runCli(const QStringList& arguments, const QString& workingDirectory = {})
 {
     QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(QVX_CLI_PROGRAM), arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
@@ -490,7 +493,11 @@ private slots:
         QTemporaryDir logs;
         QVERIFY(logs.isValid());
         const QDateTime before = QDateTime::currentDateTime();
-        const Run run = runCli({QStringLiteral("--quiet"), QStringLiteral("--export"), logs.path(), m_bad});
+        // The folder given by a relative path: the log names it whole, wherever the log is read.
+        const QFileInfo bad(m_bad);
+        const Run run =
+            runCli({QStringLiteral("--quiet"), QStringLiteral("--export"), logs.path(), bad.fileName()},
+                   bad.absolutePath());
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, QByteArray());
@@ -558,13 +565,15 @@ private slots:
     void interruptStopsTheScan_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("Ctrl+C") << int(SIGINT);
-        QTest::newRow("termination request") << int(SIGTERM);
+        QTest::addColumn<int>("status");
+        QTest::newRow("Ctrl+C") << int(SIGINT) << 130;
+        QTest::newRow("termination request") << int(SIGTERM) << 143;
     }
 
     void interruptStopsTheScan()
     {
         QFETCH(int, signal);
+        QFETCH(int, status);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         // Breadth-first: the dangling link in the root is met before the folder with the big file.
@@ -597,7 +606,7 @@ private slots:
 
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 130);
+        QCOMPARE(process.exitCode(), status);
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
         const QByteArray err = process.readAllStandardError();
         QVERIFY2(err.startsWith("Scan stopped: 1 / 2 files, ") && err.endsWith(", failures: 1\n"),
