@@ -103,6 +103,13 @@ public:
     // The last read() met the end of the file.
     bool atEnd() const { return m_atEnd; }
 
+    // Reads the piece of the file at offset (a multiple of DeviceAlignment, into memory aligned for
+    // device reads) past the cache where the file system allows it, else through it: what the device
+    // really refuses is no wider than that piece, where the cache fails whole folios. The count,
+    // short at the end of the file; -1 with lastError() when it cannot be read. The position for the
+    // next read() is then undefined: seek() first.
+    std::int64_t readPiece(std::span<std::byte> piece, std::int64_t offset);
+
     // Moves on to offset, from where the next read() reads: past a part that failed. For reads
     // past the cache (readsDirect()) it must be a multiple of DeviceAlignment.
     bool seek(std::int64_t offset);
@@ -142,6 +149,7 @@ private:
     bool m_atEnd = false;         // the last read met the end of the file
     bool m_dropCache = false;     // the end of the file was read through the cache: drop it at close
     int m_pendingError = 0;       // an error met after part of a block, for the next read
+    bool m_piecesCached = false;  // pieces cannot be read past the cache (refused, or FUSE)
     std::int64_t m_position = 0;  // where the next direct read starts
     int m_error = 0;
 };

@@ -313,6 +313,7 @@ bool FileReader::close()
     m_atEnd = false;
     m_dropCache = false;
     m_pendingError = 0;
+    m_piecesCached = false;
     m_position = 0;
     if (::close(fd) == 0)
         return true;
@@ -328,6 +329,35 @@ std::optional<FileIdentity> FileReader::identity() const
     if (m_handle < 0 || fstat(static_cast<int>(m_handle), &info) != 0)
         return std::nullopt;
     return FileIdentity{info.st_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
+}
+
+std::int64_t FileReader::readPiece(std::span<std::byte> piece, std::int64_t offset)
+{
+    if (m_handle < 0)
+        return -1;
+    const int fd = static_cast<int>(m_handle);
+    const int flags = fcntl(fd, F_GETFL);
+    // FUSE's direct reads wait without taking signals: there pieces go through the cache too.
+    if (flags < 0 || (!m_piecesCached && (flags & O_DIRECT) == 0 && directReadPlace(fd).fuse))
+        m_piecesCached = true;
+    const bool direct =
+        !m_piecesCached && (flags & O_DIRECT) == 0 && fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;
+    ssize_t count = -1;
+    do {
+        count = pread(fd, piece.data(), piece.size(), static_cast<off_t>(offset));
+    } while (count < 0 && errno == EINTR);
+    const int error = errno;
+    if (direct)
+        fcntl(fd, F_SETFL, flags);
+    if (count < 0 && error == EINVAL && !m_piecesCached && (flags & O_DIRECT) == 0) {
+        m_piecesCached = true; // refused past the cache: through it from now on
+        return readPiece(piece, offset);
+    }
+    if (count < 0) {
+        m_error = error;
+        return -1;
+    }
+    return count;
 }
 
 bool FileReader::seek(std::int64_t offset)

@@ -140,6 +140,16 @@ bool FileReader::close()
     return false;
 }
 
+std::int64_t FileReader::readPiece(std::span<std::byte> piece, std::int64_t offset)
+{
+    // Through the handle as it is: reopening past the cache for one piece costs more than it tells.
+    if (!seek(offset))
+        return -1;
+    const std::int64_t count = read(piece);
+    m_atEnd = false;
+    return count;
+}
+
 bool FileReader::seek(std::int64_t offset)
 {
     if (m_handle == -1)

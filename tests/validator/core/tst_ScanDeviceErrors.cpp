@@ -282,21 +282,20 @@ const std::vector<BadFile> badFiles{
     {"sub/tail.bin", 3 * MiB / 2, MiB + 384 * KiB, MiB + 388 * KiB, {MiB, MiB / 2}},
 };
 
-// Through the cache the failed block is read again in pages, and only those that fail are lost.
-// The cache fails no less than a whole folio, which may hold many pages (ext4 uses large folios),
-// so the loss is the bad bytes widened to whole pages, or more, but always less than the block.
+// The pages that hold the bad bytes [begin, end) of a file of size bytes, up to its end.
+qvx::ByteRange badPages(std::int64_t begin, std::int64_t end, std::int64_t size)
+{
+    const auto page = static_cast<std::int64_t>(qvx::NarrowingPiece);
+    const std::int64_t first = begin / page * page;
+    return {first, std::min((end + page - 1) / page * page, size) - first};
+}
+
+// Through the cache the failed block is read again in pages, past the cache where the file system
+// allows it: the cache fails no less than a whole folio, which may hold many pages (ext4 uses large
+// folios), the device only the pages that hold the bad bytes, and only those are lost.
 void expectNarrowedLoss(const BadFile& bad, const std::vector<qvx::ByteRange>& unreadable)
 {
-    ASSERT_EQ(unreadable.size(), 1u);
-    const qvx::ByteRange& lost = unreadable.front();
-    const auto piece = static_cast<std::int64_t>(qvx::NarrowingPiece);
-    EXPECT_EQ(lost.offset % piece, 0);
-    EXPECT_TRUE(lost.length % piece == 0 || lost.offset + lost.length == bad.size);
-    EXPECT_LE(lost.offset, bad.badBegin);
-    EXPECT_GE(lost.offset + lost.length, bad.badEnd);
-    EXPECT_GE(lost.offset, bad.direct.offset);
-    EXPECT_LE(lost.offset + lost.length, bad.direct.offset + bad.direct.length);
-    EXPECT_LT(lost.length, bad.direct.length);
+    EXPECT_EQ(unreadable, std::vector<qvx::ByteRange>{badPages(bad.badBegin, bad.badEnd, bad.size)});
 }
 
 TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedReads)
@@ -438,6 +437,11 @@ TEST_F(ScanDeviceErrors, aBadBlockFailsItsFileOnEveryMountAndWayOfReading)
                 EXPECT_LE(finding.unreadable.front().offset, file.badBegin);
                 EXPECT_GE(finding.unreadable.back().offset + finding.unreadable.back().length, file.badEnd);
                 EXPECT_LE(finding.unreadable.back().offset + finding.unreadable.back().length, Size);
+                // Through the cache, the failed block is narrowed to the pages the device refuses.
+                if (!direct) {
+                    EXPECT_EQ(finding.unreadable,
+                              std::vector<qvx::ByteRange>{badPages(file.badBegin, file.badEnd, Size)});
+                }
             }
             EXPECT_EQ(failed, expected);
             EXPECT_EQ(result.figures.FailureCount, static_cast<std::int32_t>(expected.size()));
