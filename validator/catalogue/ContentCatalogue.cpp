@@ -108,6 +108,11 @@ public:
             ++m_figures.changed;
             ScanFinding changed{*m_file, FindingReason::ContentChanged};
             changed.verifiedAt = record->verifiedAt;
+            // Silent corruption leaves the status change time alone; a write whose time was put back
+            // moves it past the verification.
+            constexpr std::int64_t NsPerSecond = 1'000'000'000;
+            changed.timeSetBack =
+                m_identity.changedNs > 0 && m_identity.changedNs / NsPerSecond > record->verifiedAt;
             return changed;
         }
         if (!m_catalogue->verifyOnly()) {

@@ -75,9 +75,9 @@ bool directAlignmentRefused(const struct statx& info)
 unsigned statxMask()
 {
 #ifdef STATX_DIOALIGN
-    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_DIOALIGN;
+    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_DIOALIGN;
 #else
-    return STATX_TYPE | STATX_SIZE | STATX_MTIME;
+    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME;
 #endif
 }
 
@@ -156,7 +156,8 @@ bool FileReader::openAt(std::intptr_t folder, const char* name, OpenCheck check)
             return false;
         }
         m_size = static_cast<std::int64_t>(info.stx_size);
-        m_opened = FileIdentity{m_size, nanoseconds(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec)};
+        m_opened = FileIdentity{m_size, nanoseconds(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec),
+                                nanoseconds(info.stx_ctime.tv_sec, info.stx_ctime.tv_nsec)};
         const DirectReadPlace place = m_direct ? directReadPlace(fd) : DirectReadPlace{};
         if (m_direct && (directAlignmentRefused(info) || place.fuse))
             readThroughCache();
@@ -180,7 +181,8 @@ bool FileReader::openAt(std::intptr_t folder, const char* name, OpenCheck check)
         return false;
     }
     m_size = info.st_size;
-    m_opened = FileIdentity{m_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
+    m_opened = FileIdentity{m_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec),
+                            nanoseconds(info.st_ctim.tv_sec, info.st_ctim.tv_nsec)};
     if (m_size >= static_cast<std::int64_t>(SequentialHintBlocks * BlockSize))
         adviseSequential(fd);
     return true;
@@ -328,7 +330,8 @@ std::optional<FileIdentity> FileReader::identity() const
     };
     if (m_handle < 0 || fstat(static_cast<int>(m_handle), &info) != 0)
         return std::nullopt;
-    return FileIdentity{info.st_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
+    return FileIdentity{info.st_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec),
+                        nanoseconds(info.st_ctim.tv_sec, info.st_ctim.tv_nsec)};
 }
 
 std::int64_t FileReader::readPiece(std::span<std::byte> piece, std::int64_t offset)

@@ -173,7 +173,8 @@ std::optional<FileIdentity> FileReader::identity() const
     // FILETIME counts 100 ns from 1601-01-01; the Unix epoch is 11 644 473 600 s later.
     const std::int64_t ticks = static_cast<std::int64_t>(
         (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
-    return FileIdentity{size.QuadPart, (ticks - 116'444'736'000'000'000) * 100};
+    // The change time (of the status) is not asked for here: 0, unknown.
+    return FileIdentity{size.QuadPart, (ticks - 116'444'736'000'000'000) * 100, 0};
 }
 
 // Not in every SDK's headers (mingw-w64's lack it).

@@ -22,6 +22,7 @@
 #include <windows.h>
 #else
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -267,6 +268,41 @@ TEST_F(ContentCatalogueTest, ExactlyTheFileChangedWithoutAModificationIsReported
 }
 
 #ifndef _WIN32
+// A content change is told apart by the file's status change time, which no program can set back: a
+// write whose modification time was put back (touch -r, an archive tool keeping dates) moves it past the
+// content's last verification, silent corruption leaves it before. The record's verification is put
+// on either side of the file's status change.
+TEST_F(ContentCatalogueTest, AChangeWithItsTimeSetBackIsToldFromSilentCorruption)
+{
+    scanWith(m_root, m_database);
+    flipByteKeepingTime(m_root / "a.txt", 0);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat((m_root / "a.txt").c_str(), &info), 0);
+    struct Case
+    {
+        std::int64_t verifiedAfterChange; // seconds
+        bool timeSetBack;
+        const char* text;
+    };
+    for (const Case& c : {Case{-100, true, "; its modification time was set back"},
+                          Case{100, false, " though the file was not modified"}}) {
+        SCOPED_TRACE(c.text);
+        CatalogueRecord record = records(m_root, m_database).at("a.txt");
+        record.verifiedAt = info.st_ctim.tv_sec + c.verifiedAfterChange;
+        qvx::CatalogueStore(m_database, qvx::CataloguePathBytes(qvx::CatalogueFolder(m_root)),
+                            qvx::CatalogueStore::Access::ReadWrite)
+            .write({record});
+        const CatalogueScan scan = scanWith(m_root, m_database);
+        ASSERT_EQ(scan.result.findings.size(), 1u);
+        const qvx::ScanFinding& finding = scan.result.findings[0];
+        EXPECT_EQ(finding.reason, FindingReason::ContentChanged);
+        EXPECT_EQ(finding.timeSetBack, c.timeSetBack);
+        EXPECT_NE(qvx::findingText(finding).find(c.text), std::string::npos) << qvx::findingText(finding);
+    }
+}
+
 // Read past the cache, as qvx-cli reads, a file of several blocks is hashed while its next block is
 // read: what is recorded is the hash of its bytes in order, the same as a scan through the cache
 // finds, and a byte flipped in a later block is reported.
