@@ -5,10 +5,13 @@
 //   PATH:SIZE          a file of SIZE bytes, each the letter 'q'
 //   PATH:from=FILE     a file with the content (and size) of FILE, a real file of this machine given
 //                      by its absolute path: a disk image that a loop device reads through this file
-//                      system; the stall, eio and slow forms take from=FILE in place of SIZE too
+//                      system (and writes to, for a file system mounted read-write on it); the
+//                      stall, eio and slow forms take from=FILE in place of SIZE too
 //   PATH:SIZE:stall:N  a file whose reads at or past byte N never end (a hard mount, a dying disk)
 //   PATH:SIZE:eio:N    a file whose reads at or past byte N fail with EIO (a damaged sector)
 //   PATH:SIZE:eio:A-B,C-D...  a file whose reads that touch bytes [A, B) or [C, D)... fail with EIO
+//   PATH:SIZE:eio:A-B,...:MARKER  the same, but only while the file MARKER (an absolute path of this
+//                      machine) exists: blocks that fail after they were read (and cached)
 //   PATH:SIZE:noopen   a file that fails to open with EIO
 //   PATH:SIZE:eacces   a file that fails to open with EACCES
 //   PATH:SIZE:short:N  a file listed with SIZE bytes that delivers only its first N
@@ -57,6 +60,7 @@ struct Node
     int openError = 0;            // the error of open (files) or opendir (folders)
     long long listedEntries = -1; // folders: entries listed before the listing fails; -1: never fails
     std::vector<std::pair<long long, long long>> failing; // [begin, end) ranges that fail with EIO
+    std::string failingWhile; // the ranges fail only while this file exists; always when empty
     std::vector<std::string> children;
     int source = -1; // files served from a real file: its descriptor, open for the whole run
 };
@@ -120,7 +124,9 @@ bool addEntry(const std::string& entry)
     Node file;
     const std::string from = "from=";
     if (parts[1].compare(0, from.size(), from) == 0) {
-        file.source = ::open(parts[1].c_str() + from.size(), O_RDONLY | O_CLOEXEC);
+        file.source = ::open(parts[1].c_str() + from.size(), O_RDWR | O_CLOEXEC);
+        if (file.source < 0)
+            file.source = ::open(parts[1].c_str() + from.size(), O_RDONLY | O_CLOEXEC);
         struct stat info
         {
         };
@@ -161,10 +167,12 @@ bool addEntry(const std::string& entry)
                                               std::stoll(range.substr(dash + 1)));
                 begin = comma + 1;
             }
+            if (parts.size() > 4)
+                file.failingWhile = parts[4];
         } else if (parts.size() > 3) {
             file.at = std::stoll(parts[3]);
         }
-        if (parts.size() > 4)
+        if (parts.size() > 4 && file.behaviour == Behaviour::Slow)
             file.milliseconds = std::stoll(parts[4]);
     }
     addFile(path, file);
@@ -216,7 +224,7 @@ int getAttributes(const char* path, struct stat* info, fuse_file_info*)
     if (node->folder) {
         info->st_mode = S_IFDIR | 0755;
     } else {
-        info->st_mode = S_IFREG | 0444;
+        info->st_mode = S_IFREG | (node->source >= 0 ? 0644 : 0444);
         info->st_size = node->size;
     }
     return 0;
@@ -286,8 +294,9 @@ int readFile(const char* path, char* buffer, size_t size, off_t offset, fuse_fil
     const long long end = std::min<long long>(node->size, offset + static_cast<long long>(size));
     if (end > node->at && node->behaviour == Behaviour::Stall)
         return stall();
+    const bool failing = node->failingWhile.empty() || access(node->failingWhile.c_str(), F_OK) == 0;
     for (const auto& [begin, failingEnd] : node->failing) {
-        if (offset < failingEnd && end > begin)
+        if (failing && offset < failingEnd && end > begin)
             return -EIO;
     }
     if (node->behaviour == Behaviour::Slow && offset <= node->at && node->at < end)
@@ -305,6 +314,22 @@ int readFile(const char* path, char* buffer, size_t size, off_t offset, fuse_fil
     }
     std::memset(buffer, 'q', static_cast<std::size_t>(end - offset));
     return static_cast<int>(end - offset);
+}
+
+// Only files served from a real file take writes, which go to that file; they never grow.
+int writeFile(const char* path, const char* buffer, size_t size, off_t offset, fuse_file_info*)
+{
+    const Node* node = find(path);
+    if (!node)
+        return -ENOENT;
+    if (node->source < 0)
+        return -EROFS;
+    if (offset >= node->size)
+        return -ENOSPC;
+    const auto length =
+        static_cast<std::size_t>(std::min<long long>(node->size - offset, static_cast<long long>(size)));
+    const ssize_t count = pwrite(node->source, buffer, length, offset);
+    return count < 0 ? -errno : static_cast<int>(count);
 }
 
 } // namespace
@@ -328,6 +353,7 @@ int main(int argc, char** argv)
     operations.readdir = readFolder;
     operations.open = openFile;
     operations.read = readFile;
+    operations.write = writeFile;
     std::string program = argv[0];
     std::string mountPoint = argv[1];
     std::string foreground = "-f";

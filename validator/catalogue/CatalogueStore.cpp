@@ -107,18 +107,50 @@ std::string displayPath(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
+// folder's path inside root (both as the catalogue stores folders), or empty when it is not inside.
+std::string pathInside(const std::string& folder, const std::string& root)
+{
+    if (root.empty() || folder.size() <= root.size() || folder.compare(0, root.size(), root) != 0)
+        return {};
+    if (root.back() == '/')
+        return folder.substr(root.size());
+    return folder[root.size()] == '/' ? folder.substr(root.size() + 1) : std::string{};
+}
+
+// The records of a subfolder are those from its prefix ("docs/") up to, not including, the prefix
+// with its '/' turned into the next byte ("docs0"), which no path inside it reaches.
+std::string inFolder(const std::string& prefix)
+{
+    return prefix.empty() ? std::string{} : std::string(" WHERE path >= ?1 AND path < ?2");
+}
+
+void bindFolder(sqlite3_stmt* statement, const std::string& prefix)
+{
+    if (prefix.empty())
+        return;
+    std::string end = prefix;
+    end.back() = static_cast<char>(end.back() + 1);
+    sqlite3_bind_blob(statement, 1, prefix.data(), static_cast<int>(prefix.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(statement, 2, end.data(), static_cast<int>(end.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 CatalogueStore::CatalogueStore(const std::filesystem::path& file, const std::string& folder, Access access,
-                               const std::atomic<bool>* stop)
-    : m_file(file), m_folder(folder), m_stop(stop)
+                               const std::atomic<bool>* stop, Folder use)
+    : m_file(file), m_folder(folder), m_stop(stop), m_use(use)
 {
     std::error_code ignored;
     if (access == Access::ReadOnly && !std::filesystem::exists(m_file, ignored))
         throw CatalogueError("Nothing is remembered of this folder yet: there is no catalogue " +
                              displayPath(m_file) + ".");
-    if (access == Access::ReadWrite && m_file.has_parent_path())
-        std::filesystem::create_directories(m_file.parent_path(), ignored);
+    // Made as needed, a missing folder would give a drive that is not mounted a new, empty
+    // catalogue on its mount point, and a scan that checks nothing.
+    if (access == Access::ReadWrite && m_file.has_parent_path() &&
+        !std::filesystem::is_directory(m_file.parent_path(), ignored))
+        throw CatalogueError("The catalogue " + displayPath(m_file) + " cannot be created: its folder " +
+                             displayPath(m_file.parent_path()) +
+                             " does not exist (is its drive there?). Nothing was created.");
     try {
         open(access);
         return;
@@ -293,15 +325,6 @@ void CatalogueStore::prepare(Access access, bool fresh)
                                  " was written by a newer Quorvex; it was left as it is.");
     }
     {
-        Statement any(m_db, "SELECT 1 FROM files LIMIT 1");
-        if (!any.ok())
-            fail("read");
-        const int step = sqlite3_step(any.get());
-        if (step != SQLITE_ROW && step != SQLITE_DONE)
-            fail("read");
-        m_empty = step == SQLITE_DONE;
-    }
-    {
         Statement folder(m_db, "SELECT value FROM meta WHERE key='folder'");
         if (!folder.ok())
             fail("read");
@@ -310,6 +333,32 @@ void CatalogueStore::prepare(Access access, bool fresh)
             m_recordedFolder.assign(bytes != nullptr ? bytes : "",
                                     static_cast<std::size_t>(sqlite3_column_bytes(folder.get(), 0)));
         }
+    }
+    takeFolder(access);
+    {
+        Statement any(m_db, ("SELECT 1 FROM files" + inFolder(m_prefix) + " LIMIT 1").c_str());
+        if (!any.ok())
+            fail("read");
+        bindFolder(any.get(), m_prefix);
+        const int step = sqlite3_step(any.get());
+        if (step != SQLITE_ROW && step != SQLITE_DONE)
+            fail("read");
+        m_empty = step == SQLITE_DONE;
+    }
+}
+
+void CatalogueStore::takeFolder(Access access)
+{
+    if (!m_recordedFolder.empty() && m_recordedFolder != m_folder && m_use == Folder::Recorded) {
+        const std::string inside = pathInside(m_folder, m_recordedFolder);
+        if (inside.empty())
+            throw CatalogueFolderError("The catalogue " + displayPath(m_file) + " holds the files of " +
+                                       m_recordedFolder + ", not of " + m_folder +
+                                       ": compared with this folder, its records would call files gone "
+                                       "or changed that are not. It was left as it is.");
+        // A folder inside the recorded one: its records only, the recorded folder stays.
+        m_prefix = inside + '/';
+        return;
     }
     if (access == Access::ReadWrite && m_recordedFolder != m_folder) {
         Statement put(m_db, "INSERT OR REPLACE INTO meta(key, value) VALUES('folder', ?)");
@@ -323,7 +372,9 @@ void CatalogueStore::prepare(Access access, bool fresh)
 
 std::int64_t CatalogueStore::count() const
 {
-    Statement count(m_db, "SELECT count(*) FROM files");
+    Statement count(m_db, ("SELECT count(*) FROM files" + inFolder(m_prefix)).c_str());
+    if (count.ok())
+        bindFolder(count.get(), m_prefix);
     if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW)
         fail("read");
     return sqlite3_column_int64(count.get(), 0);
@@ -335,15 +386,22 @@ bool CatalogueStore::forEach(const std::function<void(const CatalogueRecord&)>& 
     // Looked at every so many records: often enough that a stop is seen within a millisecond.
     constexpr unsigned StopCheckEvery = 1024;
     unsigned untilCheck = StopCheckEvery;
-    Statement all(m_db, "SELECT path, size, modified_ns, hash, verified, gone FROM files ORDER BY path");
+    Statement all(m_db, ("SELECT path, size, modified_ns, hash, verified, gone FROM files" +
+                         inFolder(m_prefix) + " ORDER BY path")
+                            .c_str());
     if (!all.ok())
         fail("read");
+    bindFolder(all.get(), m_prefix);
     CatalogueRecord record;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(all.get())) == SQLITE_ROW) {
         const auto* path = static_cast<const char*>(sqlite3_column_blob(all.get(), 0));
-        record.path.assign(path != nullptr ? path : "",
-                           static_cast<std::size_t>(sqlite3_column_bytes(all.get(), 0)));
+        const auto length = static_cast<std::size_t>(sqlite3_column_bytes(all.get(), 0));
+        // Inside the subfolder's range, every path starts with its prefix.
+        if (path == nullptr || length < m_prefix.size())
+            record.path.clear();
+        else
+            record.path.assign(path + m_prefix.size(), length - m_prefix.size());
         record.size = sqlite3_column_int64(all.get(), 1);
         record.modifiedNs = sqlite3_column_int64(all.get(), 2);
         record.hash = getHash(sqlite3_column_blob(all.get(), 3), sqlite3_column_bytes(all.get(), 3));
@@ -374,8 +432,8 @@ void CatalogueStore::write(const std::vector<CatalogueRecord>& records)
         unsigned char hash[16];
         for (const CatalogueRecord& record : records) {
             putHash(hash, record.hash);
-            sqlite3_bind_blob(put.get(), 1, record.path.data(), static_cast<int>(record.path.size()),
-                              SQLITE_STATIC);
+            const std::string path = stored(record.path);
+            sqlite3_bind_blob(put.get(), 1, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(put.get(), 2, record.size);
             sqlite3_bind_int64(put.get(), 3, record.modifiedNs);
             sqlite3_bind_blob(put.get(), 4, hash, sizeof hash, SQLITE_TRANSIENT);
@@ -403,7 +461,9 @@ void CatalogueStore::markGone(const std::vector<std::string>& paths, std::int64_
             fail("written");
         for (const std::string& path : paths) {
             sqlite3_bind_int64(mark.get(), 1, since);
-            sqlite3_bind_blob(mark.get(), 2, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
+            const std::string storedPath = stored(path);
+            sqlite3_bind_blob(mark.get(), 2, storedPath.data(), static_cast<int>(storedPath.size()),
+                              SQLITE_TRANSIENT);
             if (sqlite3_step(mark.get()) != SQLITE_DONE) {
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
                 fail("written");

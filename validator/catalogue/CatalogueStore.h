@@ -23,6 +23,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The catalogue belongs to another folder than the one it was asked for, which is not inside it.
+class CatalogueFolderError : public CatalogueError
+{
+public:
+    using CatalogueError::CatalogueError;
+};
+
 struct ContentHash
 {
     std::uint64_t low = 0;
@@ -49,12 +56,24 @@ public:
         ReadOnly,  // must exist; nothing is written, a damaged file is reported, not moved
     };
 
+    // Whose records the catalogue holds. It records the folder it was made for; its records answer
+    // only for that folder and the folders inside it.
+    enum class Folder
+    {
+        // The recorded folder, or one inside it (then only that folder's records are seen, by paths
+        // relative to it). Any other folder is refused (CatalogueFolderError).
+        Recorded,
+        // Any folder: the catalogue is taken over for it (read-write, it records the new folder).
+        Adopt,
+    };
+
     // Opens (or creates) the catalogue at file for folder (absolute). Throws CatalogueError when
-    // another scan holds it, when it cannot be opened or created, or (ReadOnly) when it is missing
-    // or damaged. A damaged file met ReadWrite is renamed aside; movedAside() then tells where.
-    // stop, when given, cuts the opening checks short once set (CatalogueError).
+    // another scan holds it, when it cannot be opened or created (its own folder is never created:
+    // a missing one is most likely a drive that is not there), when it belongs to another folder,
+    // or (ReadOnly) when it is missing or damaged. A damaged file met ReadWrite is renamed aside;
+    // movedAside() then tells where. stop, when given, cuts the opening checks short once set.
     CatalogueStore(const std::filesystem::path& file, const std::string& folder, Access access,
-                   const std::atomic<bool>* stop = nullptr);
+                   const std::atomic<bool>* stop = nullptr, Folder use = Folder::Recorded);
     ~CatalogueStore();
     CatalogueStore(const CatalogueStore&) = delete;
     CatalogueStore& operator=(const CatalogueStore&) = delete;
@@ -66,6 +85,9 @@ public:
     const std::filesystem::path& movedAside() const { return m_movedAside; }
     // The folder the catalogue was last written for (absolute, as stored).
     const std::string& recordedFolder() const { return m_recordedFolder; }
+    // For a folder inside the recorded one, its path relative to that folder and a '/'; else empty.
+    // Records are read, written and marked by paths relative to the folder asked for.
+    const std::string& subfolderPrefix() const { return m_prefix; }
 
     // How many records it holds.
     std::int64_t count() const;
@@ -81,6 +103,8 @@ private:
     void open(Access access);
     void openSteps(Access access);
     void prepare(Access access, bool fresh);
+    void takeFolder(Access access);
+    std::string stored(const std::string& path) const { return m_prefix + path; }
     void readAhead() const;
     void exec(const char* sql) const;
     [[noreturn]] void fail(const std::string& what) const;
@@ -92,6 +116,8 @@ private:
     bool m_empty = true;
     std::filesystem::path m_movedAside;
     std::string m_recordedFolder;
+    Folder m_use = Folder::Recorded;
+    std::string m_prefix;
 };
 
 // The catalogue file used for folder when none is named: one per folder in the user's data folder,

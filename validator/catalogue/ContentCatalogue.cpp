@@ -108,6 +108,11 @@ public:
             ++m_figures.changed;
             ScanFinding changed{*m_file, FindingReason::ContentChanged};
             changed.verifiedAt = record->verifiedAt;
+            // Silent corruption leaves the status change time alone; a write whose time was put back
+            // moves it past the verification.
+            constexpr std::int64_t NsPerSecond = 1'000'000'000;
+            changed.timeSetBack =
+                m_identity.changedNs > 0 && m_identity.changedNs / NsPerSecond > record->verifiedAt;
             return changed;
         }
         if (!m_catalogue->verifyOnly()) {
@@ -155,9 +160,10 @@ private:
 
 } // namespace
 
-ContentCatalogue::ContentCatalogue(std::filesystem::path folder, std::filesystem::path file, bool verifyOnly)
+ContentCatalogue::ContentCatalogue(std::filesystem::path folder, std::filesystem::path file, bool verifyOnly,
+                                   CatalogueStore::Folder use)
     : m_folder(std::move(folder)), m_file(std::move(file)), m_rootText(CataloguePathBytes(m_folder)),
-      m_verifyOnly(verifyOnly)
+      m_verifyOnly(verifyOnly), m_use(use)
 {
 }
 
@@ -165,9 +171,13 @@ ContentCheckStart ContentCatalogue::open(const std::atomic<bool>& stop)
 {
     ContentCheckStart start;
     std::string error;
+    bool otherFolder = false;
     try {
         start.usable = load(&stop, start.notes);
         return start;
+    } catch (const CatalogueFolderError& failure) {
+        error = failure.what();
+        otherFolder = true;
     } catch (const CatalogueError& failure) {
         error = failure.what();
     } catch (const std::exception& failure) {
@@ -176,6 +186,7 @@ ContentCheckStart ContentCatalogue::open(const std::atomic<bool>& stop)
     {
         std::lock_guard lock(m_mutex);
         m_openError = error;
+        m_otherFolder = otherFolder;
     }
     start.usable = false;
     start.notes.push_back({ScanNote::Level::Warning, std::move(error)});
@@ -185,11 +196,18 @@ ContentCheckStart ContentCatalogue::open(const std::atomic<bool>& stop)
 bool ContentCatalogue::load(const std::atomic<bool>* stop, std::vector<ScanNote>& notes)
 {
     const std::filesystem::path key = CatalogueFolder(m_folder);
+    const std::filesystem::path file = m_file.empty() ? DefaultCatalogueFile(key) : m_file;
+    // Only the user's own data folder is made as needed; a catalogue named by the user must have its
+    // folder already.
+    if (m_file.empty() && !m_verifyOnly) {
+        std::error_code ignored;
+        std::filesystem::create_directories(file.parent_path(), ignored);
+    }
     std::unique_ptr<CatalogueStore> store;
     try {
         store = std::make_unique<CatalogueStore>(
-            m_file.empty() ? DefaultCatalogueFile(key) : m_file, CataloguePathBytes(key),
-            m_verifyOnly ? CatalogueStore::Access::ReadOnly : CatalogueStore::Access::ReadWrite, stop);
+            file, CataloguePathBytes(key),
+            m_verifyOnly ? CatalogueStore::Access::ReadOnly : CatalogueStore::Access::ReadWrite, stop, m_use);
     } catch (const CatalogueError&) {
         if (stop != nullptr && stop->load())
             return false; // cut short by the stop: no fault of the catalogue's
@@ -243,6 +261,12 @@ std::string ContentCatalogue::openError() const
 {
     std::lock_guard lock(m_mutex);
     return m_openError;
+}
+
+bool ContentCatalogue::ofAnotherFolder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_otherFolder;
 }
 
 ContentCatalogue::~ContentCatalogue()
@@ -441,9 +465,10 @@ std::filesystem::path CatalogueFolder(const std::filesystem::path& folder)
 
 std::shared_ptr<ContentCatalogue> OpenContentCatalogue(const std::filesystem::path& folder,
                                                        const std::filesystem::path& file, bool verifyOnly,
-                                                       std::vector<std::string>& notes)
+                                                       std::vector<std::string>& notes,
+                                                       CatalogueStore::Folder use)
 {
-    auto catalogue = std::make_shared<ContentCatalogue>(folder, file, verifyOnly);
+    auto catalogue = std::make_shared<ContentCatalogue>(folder, file, verifyOnly, use);
     std::vector<ScanNote> said;
     catalogue->load(nullptr, said);
     for (ScanNote& note : said)
@@ -452,11 +477,13 @@ std::shared_ptr<ContentCatalogue> OpenContentCatalogue(const std::filesystem::pa
 }
 
 std::unique_ptr<CatalogueStore> OpenCatalogueToRead(const std::filesystem::path& folder,
-                                                    const std::filesystem::path& file)
+                                                    const std::filesystem::path& file,
+                                                    CatalogueStore::Folder use)
 {
     const std::filesystem::path key = CatalogueFolder(folder);
     return std::make_unique<CatalogueStore>(file.empty() ? DefaultCatalogueFile(key) : file,
-                                            CataloguePathBytes(key), CatalogueStore::Access::ReadOnly);
+                                            CataloguePathBytes(key), CatalogueStore::Access::ReadOnly,
+                                            nullptr, use);
 }
 
 std::vector<std::string> GoneRecords(const CatalogueStore& store)

@@ -43,8 +43,10 @@ public:
 
     // folder: the folder exactly as the scan is given it (paths are made relative to it); file: the
     // catalogue's database, or empty for the folder's own in the user's data folder. verifyOnly:
-    // compare, write nothing. Nothing is opened until open() or load().
-    ContentCatalogue(std::filesystem::path folder, std::filesystem::path file, bool verifyOnly);
+    // compare, write nothing. use: whether a catalogue of another folder may be taken over. Nothing is
+    // opened until open() or load().
+    ContentCatalogue(std::filesystem::path folder, std::filesystem::path file, bool verifyOnly,
+                     CatalogueStore::Folder use = CatalogueStore::Folder::Recorded);
     ~ContentCatalogue() override;
     ContentCatalogue(const ContentCatalogue&) = delete;
     ContentCatalogue& operator=(const ContentCatalogue&) = delete;
@@ -59,6 +61,8 @@ public:
     bool opened() const;
     // Why it could not be opened; empty when it was, or when a stop came first.
     std::string openError() const;
+    // It could not be opened because it belongs to another folder.
+    bool ofAnotherFolder() const;
 
     std::unique_ptr<ContentReader> newReader() override;
     void scanEnded(bool completed) override;
@@ -100,9 +104,11 @@ private:
     std::unique_ptr<CatalogueStore> m_store;
     const std::string m_rootText;
     const bool m_verifyOnly;
+    const CatalogueStore::Folder m_use;
     std::atomic<bool> m_firstScan = false;
-    bool m_opened = false;   // under m_mutex
-    std::string m_openError; // under m_mutex
+    bool m_opened = false;      // under m_mutex
+    std::string m_openError;    // under m_mutex
+    bool m_otherFolder = false; // under m_mutex
 
     // Loaded before the readers start and read-only while they run, so they look up without a lock.
     KnownRecords m_known;
@@ -126,13 +132,15 @@ std::filesystem::path CatalogueFolder(const std::filesystem::path& folder);
 // a thread of its own): file, or the folder's own in the user's data folder when file is empty.
 // notes receives what the user must be told first (a damaged catalogue moved aside, a first scan
 // that only records). Throws CatalogueError when it cannot be used.
-std::shared_ptr<ContentCatalogue> OpenContentCatalogue(const std::filesystem::path& folder,
-                                                       const std::filesystem::path& file, bool verifyOnly,
-                                                       std::vector<std::string>& notes);
+std::shared_ptr<ContentCatalogue>
+OpenContentCatalogue(const std::filesystem::path& folder, const std::filesystem::path& file, bool verifyOnly,
+                     std::vector<std::string>& notes,
+                     CatalogueStore::Folder use = CatalogueStore::Folder::Recorded);
 
 // The catalogue of folder opened to be read, not written (file as above). Throws CatalogueError.
-std::unique_ptr<CatalogueStore> OpenCatalogueToRead(const std::filesystem::path& folder,
-                                                    const std::filesystem::path& file);
+std::unique_ptr<CatalogueStore>
+OpenCatalogueToRead(const std::filesystem::path& folder, const std::filesystem::path& file,
+                    CatalogueStore::Folder use = CatalogueStore::Folder::Recorded);
 
 // The paths (relative, catalogue bytes) that the last completed scan did not find, in path order.
 std::vector<std::string> GoneRecords(const CatalogueStore& store);

@@ -22,13 +22,28 @@ std::filesystem::path catalogueFile(const CliOptions& options)
     return options.catalogueFile.value_or(std::filesystem::path());
 }
 
+CatalogueStore::Folder folderUse(const CliOptions& options)
+{
+    return options.adoptCatalogue ? CatalogueStore::Folder::Adopt : CatalogueStore::Folder::Recorded;
+}
+
+} // namespace
+
+void PrintOtherFolderHint()
+{
+    printLine("qvx-cli: --adopt-catalogue uses it for this folder all the same.");
+}
+
+namespace {
+
 } // namespace
 
 std::shared_ptr<ContentCatalogue> ScanCatalogue(const CliOptions& options)
 {
     if (!options.remember && !options.verifyOnly)
         return nullptr;
-    return std::make_shared<ContentCatalogue>(options.folder, catalogueFile(options), options.verifyOnly);
+    return std::make_shared<ContentCatalogue>(options.folder, catalogueFile(options), options.verifyOnly,
+                                              folderUse(options));
 }
 
 int FinishCatalogue(const CliOptions& options, ContentCatalogue* catalogue, int status, int usageStatus)
@@ -47,7 +62,11 @@ int FinishCatalogue(const CliOptions& options, ContentCatalogue* catalogue, int 
         }
     } else if (options.listGone || options.hashList) {
         try {
-            store = OpenCatalogueToRead(options.folder, catalogueFile(options));
+            store = OpenCatalogueToRead(options.folder, catalogueFile(options), folderUse(options));
+        } catch (const CatalogueFolderError& error) {
+            printLine(error.what());
+            PrintOtherFolderHint();
+            return usageStatus;
         } catch (const CatalogueError& error) {
             printLine(error.what());
             return usageStatus;

@@ -14,6 +14,9 @@ namespace qvx::cli {
 // tells why when it cannot be used (held by another scan, not a catalogue, missing for --verify-only).
 std::shared_ptr<ContentCatalogue> ScanCatalogue(const CliOptions& options);
 
+// Tells how a catalogue refused as another folder's is used all the same.
+void PrintOtherFolderHint();
+
 // Ends the catalogue's part: commits what waits, prints its summary, the gone files (--gone) and
 // writes the checksum list (--export-hashes). catalogue: the scan's, or none when there was no scan.
 // Returns status, or the usage status when something could not be read or written (or the scan's

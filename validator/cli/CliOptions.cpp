@@ -83,15 +83,18 @@ std::string catalogueOptionsError(const CliOptions& options)
     if (options.catalogueFile && !options.remember && !options.verifyOnly && !options.listGone &&
         !options.hashList)
         return "option '--catalogue' needs '--remember', '--verify-only', '--gone' or '--export-hashes'";
+    if (options.adoptCatalogue && !options.catalogueFile)
+        return "option '--adopt-catalogue' needs '--catalogue'";
     return {};
 }
 
 } // namespace
 
-int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict)
+int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict, int stopSignal)
 {
+    constexpr int CtrlC = 2; // SIGINT, the same number on every system
     if (!completed)
-        return 130; // as a shell reports a program ended by Ctrl+C
+        return 128 + (stopSignal > 0 ? stopSignal : CtrlC);
     return failures > 0 || (strict && warnings > 0) ? 1 : 0;
 }
 
@@ -179,6 +182,8 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
             options.verifyOnly = true;
         } else if (arg == native("--gone")) {
             options.listGone = true;
+        } else if (arg == native("--adopt-catalogue")) {
+            options.adoptCatalogue = true;
         } else if (withValue("--catalogue", {}, "a FILE")) {
             if (value)
                 options.catalogueFile = std::filesystem::path(*value);
@@ -257,7 +262,12 @@ std::string HelpText()
            "                 files whose content changed though they were not modified\n"
            "  --verify-only  compare with the catalogue as --remember does, but record nothing\n"
            "  --catalogue FILE  use FILE as the catalogue (by default one per folder in the\n"
-           "                 user's data folder)\n"
+           "                 user's data folder; it must be in an existing folder)\n"
+           "  --adopt-catalogue  use the catalogue named by --catalogue for FOLDER although\n"
+           "                 it was made for another folder (a folder that moved); with\n"
+           "                 --remember it then belongs to FOLDER. Without it such a catalogue is\n"
+           "                 refused, and a folder inside its own is checked against its records\n"
+           "                 for that folder only\n"
            "  --gone         list the files recorded in the catalogue that the last complete\n"
            "                 scan did not find (without --remember or --verify-only: no scan)\n"
            "  --export-hashes FILE  write the catalogue as an XXH128 checksum list (xxhsum -H2);\n"
@@ -275,7 +285,8 @@ std::string HelpText()
            "       --strict, has a warning)\n"
            "  2    usage error, FOLDER or DIR missing, the log could not be saved, or the\n"
            "       catalogue could not be used\n"
-           "  130  stopped by Ctrl+C or a termination request\n";
+           "  130  stopped by Ctrl+C\n"
+           "  143  stopped by a termination request (SIGTERM)\n";
 }
 
 } // namespace qvx::cli

@@ -39,8 +39,10 @@ struct CliOptions
     bool verifyOnly = false;
     bool listGone = false;
     std::optional<std::filesystem::path> catalogueFile; // --catalogue FILE
-    std::optional<std::filesystem::path> hashList;      // --export-hashes FILE
-    std::string error;                                  // for UsageError: what was wrong, one line
+    // --adopt-catalogue: the catalogue may be one made for another folder, which it then serves.
+    bool adoptCatalogue = false;
+    std::optional<std::filesystem::path> hashList; // --export-hashes FILE
+    std::string error;                             // for UsageError: what was wrong, one line
 };
 
 // Whether the options ask for a scan: always, unless they only read the catalogue.
@@ -50,8 +52,11 @@ bool ScanWanted(const CliOptions& options);
 // errors included, as people expect of them.
 CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments);
 
-// The exit status of a scan: 130 when stopped, 1 with failures (or with warnings when strict), else 0.
-int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict);
+// The exit status of a scan: when stopped, 128 and the signal that stopped it (130 for Ctrl+C, also
+// when no signal did, 143 for a termination request), as shells report it; else 1 with failures (or
+// with warnings when strict), else 0.
+int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict,
+                   int stopSignal = 0);
 
 // The text printed by --help.
 std::string HelpText();

@@ -27,5 +27,7 @@ std::string DisplayText(const std::filesystem::path& path);
 // StopSignalled() reads; a second Ctrl+C ends the program the usual way.
 void InstallStopHandler();
 bool StopSignalled();
+// The signal that asked for the stop first (SIGINT for Ctrl+C, SIGTERM), 0 while none did.
+int StopSignal();
 
 } // namespace qvx::cli

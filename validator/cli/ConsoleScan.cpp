@@ -138,6 +138,15 @@ std::string ConsoleScan::summaryLine(bool stopped)
     return m_figures.summaryLine(m_state, stopped);
 }
 
+std::string ConsoleScan::specialFilesLine() const
+{
+    if (m_state.SpecialFiles == 0)
+        return {};
+    return groupedNumber(m_state.SpecialFiles) +
+           (m_state.SpecialFiles == 1 ? " special file (FIFO, socket or device) not read"
+                                      : " special files (FIFOs, sockets or devices) not read");
+}
+
 std::string ConsoleScan::cachedFilesLine() const
 {
     if (m_state.CachedFiles == 0)

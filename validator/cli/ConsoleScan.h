@@ -65,6 +65,8 @@ public:
     // "3 files could not be read past the system's cache ...", or nothing when every file was
     // read from the device (or the cache was allowed).
     std::string cachedFilesLine() const;
+    // The line that tells how many FIFOs, sockets and devices were found and not read; empty when none.
+    std::string specialFilesLine() const;
 
 private:
     void apply(ScanUpdate& update);

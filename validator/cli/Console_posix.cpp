@@ -13,10 +13,14 @@ namespace {
 
 // A signal handler can reach nothing but a static object; a lock-free atomic is all it touches.
 std::atomic<bool> g_stopSignalled{false};
+std::atomic<int> g_stopSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onStopSignal(int)
+extern "C" void onStopSignal(int signal)
 {
+    int none = 0;
+    g_stopSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
     g_stopSignalled.store(true, std::memory_order_relaxed);
 }
 
@@ -69,6 +73,11 @@ void InstallStopHandler()
 bool StopSignalled()
 {
     return g_stopSignalled.load(std::memory_order_relaxed);
+}
+
+int StopSignal()
+{
+    return g_stopSignal.load(std::memory_order_relaxed);
 }
 
 } // namespace qvx::cli

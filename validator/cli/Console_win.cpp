@@ -3,6 +3,7 @@
 #include "validator/cli/Console.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <io.h>
 // clang-format off
@@ -86,6 +87,11 @@ void InstallStopHandler()
 bool StopSignalled()
 {
     return g_stopSignalled.load(std::memory_order_relaxed);
+}
+
+int StopSignal()
+{
+    return StopSignalled() ? SIGINT : 0;
 }
 
 } // namespace qvx::cli

@@ -203,6 +203,8 @@ std::string lastScanFigures(const report::ScanSummary& m)
               "Files read through the system's cache: their file system refuses "
               "reads past it.",
               m.cachedFiles);
+    out.gauge("qvx_scan_special_files",
+              "FIFOs, sockets and devices found by the last complete scan, never opened.", m.specialFiles);
     if (m.silentChanges)
         out.gauge("qvx_scan_silent_changes", "Files whose content changed without a modification.",
                   *m.silentChanges);

@@ -29,15 +29,22 @@ void printError(const std::string& message)
     std::fputs((message + "\n").c_str(), stderr);
 }
 
+// The folder by its absolute path, for what is read later or elsewhere (the summaries, the log).
+std::filesystem::path absoluteFolder(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
+    return absolute.empty() ? folder : absolute;
+}
+
 // The scan's end result (or its state while it runs), for the JSON summary and the monitoring file
 // alike, labelled with the folder's absolute path.
+
 qvx::report::ScanSummary scanSummary(const std::filesystem::path& folder, const ConsoleScan& scan,
                                      bool running, bool completed)
 {
     qvx::report::ScanSummary summary = scan.summary();
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
-    summary.folder = absolute.empty() ? folder : absolute;
+    summary.folder = absoluteFolder(folder);
     summary.endTime = static_cast<std::int64_t>(std::time(nullptr));
     summary.running = running;
     summary.completed = completed;
@@ -154,17 +161,24 @@ int main(int argc, char** argv)
     }
     const bool completed = scan.run(options.folder);
 #ifdef QVX_HAVE_CATALOGUE
-    if (catalogue && !catalogue->openError().empty())
+    if (catalogue && !catalogue->openError().empty()) {
+        if (catalogue->ofAnotherFolder())
+            PrintOtherFolderHint();
         return noScan(ExitUsage); // said why as the scan began
+    }
 #endif
     if (!options.quiet) {
         printError(scan.summaryLine(!completed));
         if (const std::string cached = scan.cachedFilesLine(); !cached.empty())
             printError(cached);
+        if (const std::string special = scan.specialFilesLine(); !special.empty())
+            printError(special);
+        // What went before it on standard output (the failed paths) is complete by now.
+        std::fflush(stdout);
     }
 
-    int status =
-        ScanExitStatus(completed, scan.state().FailureCount, scan.state().WarningCount, options.strict);
+    int status = ScanExitStatus(completed, scan.state().FailureCount, scan.state().WarningCount,
+                                options.strict, StopSignal());
 #ifdef QVX_HAVE_CATALOGUE
     if (catalogue || options.listGone || options.hashList)
         status = FinishCatalogue(options, catalogue.get(), status, ExitUsage);
@@ -174,8 +188,9 @@ int main(int argc, char** argv)
             if (!options.quiet)
                 printError("Nothing to export.");
         } else {
-            const CliLogExportResult written = ExportFailureLog(*options.exportFolder, options.folder,
-                                                                scan.state().FailureCount, scan.failures());
+            const CliLogExportResult written =
+                ExportFailureLog(*options.exportFolder, absoluteFolder(options.folder),
+                                 scan.state().FailureCount, scan.failures());
             if (!written.ok) {
                 printError("Unable to save log file.\n" + exportFailure(written));
                 status = ExitUsage;
@@ -203,6 +218,9 @@ int main(int argc, char** argv)
         summary.exitStatus = status;
         const std::string line = qvx::report::summaryJson(summary) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
+        // At once, whatever standard output is: a pipe's reader must not wait for the process to end
+        // (which a read the system still holds can delay).
+        std::fflush(stdout);
     }
     // A stopped scan may leave a reader held inside the system by a stalled device. End at once,
     // without exit handlers that could wait for it (a sanitizer's leak check stops every thread).

@@ -21,6 +21,9 @@ struct FileIdentity
     std::int64_t size = 0;
     // Last modification, nanoseconds since the Unix epoch.
     std::int64_t modifiedNs = 0;
+    // Last change of the file's status (POSIX ctime, which no program can set back), nanoseconds
+    // since the Unix epoch; 0 where it is not known.
+    std::int64_t changedNs = 0;
 };
 
 // Something the user should be told about a scan that is neither a file's finding nor a figure.

@@ -15,7 +15,7 @@ enum class EntryKind
     Folder,     // a real subfolder: queued by the scan
     File,       // a regular file, a link to one (size of its target) or a dangling link (size 0)
     FolderLink, // a link, junction or other reparse point to a folder: never followed, never counted
-    Special,    // FIFO, socket or device: never opened, never counted
+    Special,    // FIFO, socket or device: never opened, counted apart from the files
 };
 
 // What a listing must tell of each entry. Where sizes cost a system call per file (POSIX), the

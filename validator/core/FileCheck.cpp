@@ -5,10 +5,10 @@
 
 namespace qvx {
 
-std::int64_t FileCheck::timedRead(std::span<std::byte> part, std::int64_t offset)
+std::int64_t FileCheck::timedRead(std::span<std::byte> part, std::int64_t offset, bool piece)
 {
     const Clock::time_point started = Clock::now();
-    const std::int64_t count = m_reader.read(part);
+    const std::int64_t count = piece ? m_reader.readPiece(part, offset) : m_reader.read(part);
     const Clock::duration took = Clock::now() - started;
     if (took > m_settings.slowReadThreshold && took > m_slowest) {
         m_slowest = took;
@@ -91,7 +91,8 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
             }
             offset += count;
             badBytes = 0;
-            if (count < blockSize)
+            // A short count is the end only where a read met it: an error may follow a part of a block.
+            if (m_reader.atEnd())
                 atEnd = true;
         } else {
             // Nothing more goes to the content, and what follows reads into either block.
@@ -114,11 +115,7 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
                 badBytes += blockSize;
             } else {
                 for (std::int64_t piece = offset; piece < blockEnd && !atEnd; piece += NarrowingPiece) {
-                    if (!m_reader.seek(piece)) {
-                        stopError = m_reader.lastError();
-                        break;
-                    }
-                    const std::int64_t got = timedRead(m_block.first(NarrowingPiece), piece);
+                    const std::int64_t got = timedRead(m_block.first(NarrowingPiece), piece, true);
                     if (got >= 0) {
                         countRead(got);
                         badBytes = 0;

@@ -23,8 +23,9 @@ namespace qvx {
 inline constexpr std::int64_t GiveUpAfterBadBytes = std::int64_t{64} * 1024 * 1024;
 inline constexpr std::chrono::seconds GiveUpAfterBadTime{30};
 // A block read through the cache that fails is read again in pieces of this size (a page, the
-// smallest part the cache and most devices fail on), so that the unreadable ranges are as narrow
-// as the system can tell them.
+// smallest part most devices fail on), past the cache where the file system allows it (the cache
+// fails whole folios, which may hold many pages), so that the unreadable ranges are as narrow as the
+// device can tell them.
 inline constexpr std::size_t NarrowingPiece = 4096;
 
 struct FileCheckSettings
@@ -64,7 +65,8 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    std::int64_t timedRead(std::span<std::byte> part, std::int64_t offset);
+    // Reads the next block (or, piece, the piece at offset) and keeps the slowest time.
+    std::int64_t timedRead(std::span<std::byte> part, std::int64_t offset, bool piece = false);
     void addUnreadable(std::int64_t offset, std::int64_t length);
     bool stopRequested() const { return m_settings.stop && m_settings.stop->load(std::memory_order_relaxed); }
     void countRead(std::int64_t bytes);

@@ -96,9 +96,19 @@ public:
     const std::optional<FileIdentity>& openedIdentity() const { return m_opened; }
 
     // Fills the block (blockSize() bytes; for device reads from a ReadBuffer) from the current
-    // position; a count short of the block means the end of the file. -1 when the system reports
-    // a read error.
+    // position, reading on after a short count until a read returns 0 (the end of the file, then
+    // atEnd()) or fails. -1 when the system reports a read error; an error met after part of the
+    // block was read leaves that part to this call and is given by the next one.
     std::int64_t read(std::span<std::byte> block);
+    // The last read() met the end of the file.
+    bool atEnd() const { return m_atEnd; }
+
+    // Reads the piece of the file at offset (a multiple of DeviceAlignment, into memory aligned for
+    // device reads) past the cache where the file system allows it, else through it: what the device
+    // really refuses is no wider than that piece, where the cache fails whole folios. The count,
+    // short at the end of the file; -1 with lastError() when it cannot be read. The position for the
+    // next read() is then undefined: seek() first.
+    std::int64_t readPiece(std::span<std::byte> piece, std::int64_t offset);
 
     // Moves on to offset, from where the next read() reads: past a part that failed. For reads
     // past the cache (readsDirect()) it must be a multiple of DeviceAlignment.
@@ -122,6 +132,8 @@ public:
 
 private:
     void readThroughCache();
+    // POSIX: direct reads into block from filled on; false (with the error) when nothing was read.
+    bool readDirect(std::span<std::byte> block, std::size_t& filled);
     // POSIX: opens name relative to the folder's descriptor (AT_FDCWD for a path).
     bool openAt(std::intptr_t folder, const std::filesystem::path::value_type* name, OpenCheck check);
 
@@ -134,6 +146,10 @@ private:
     bool m_direct = false;        // the open file bypasses the cache
     bool m_cacheOnly = false;     // device reads were refused for the open file
     bool m_readAny = false;       // a read has been made since the open
+    bool m_atEnd = false;         // the last read met the end of the file
+    bool m_dropCache = false;     // the end of the file was read through the cache: drop it at close
+    int m_pendingError = 0;       // an error met after part of a block, for the next read
+    bool m_piecesCached = false;  // pieces cannot be read past the cache (refused, or FUSE)
     std::int64_t m_position = 0;  // where the next direct read starts
     int m_error = 0;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -28,12 +29,30 @@ void adviseSequential(int fd)
 // read through the cache, whose waits a kill ends.
 constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
 
-bool onFuse(int fd)
+// What the file system of an open file means for reading it past the cache.
+struct DirectReadPlace
+{
+    bool fuse = false;
+    // Mounted read-only: there a direct read may be served from the cache (ext4 serves the pages it
+    // holds so), which must then hold nothing of the file.
+    bool readOnly = false;
+};
+
+DirectReadPlace directReadPlace(int fd)
 {
     struct statfs info
     {
     };
-    return fstatfs(fd, &info) == 0 && info.f_type == FuseMagic;
+    if (fstatfs(fd, &info) != 0)
+        return {};
+    return {.fuse = info.f_type == FuseMagic, .readOnly = (info.f_flags & ST_RDONLY) != 0};
+}
+
+// Drops the file's cached pages, so that what is read next comes from the device. Dirty pages stay:
+// the system cannot drop them before they are written.
+void dropCachedPages(int fd)
+{
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 // True when the file system tells the alignment of direct reads and ours does not meet it (or it
@@ -56,9 +75,9 @@ bool directAlignmentRefused(const struct statx& info)
 unsigned statxMask()
 {
 #ifdef STATX_DIOALIGN
-    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_DIOALIGN;
+    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_DIOALIGN;
 #else
-    return STATX_TYPE | STATX_SIZE | STATX_MTIME;
+    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME;
 #endif
 }
 
@@ -72,7 +91,8 @@ std::size_t directReadLength(std::size_t block, std::int64_t size, std::int64_t 
         return block;
     const auto left = static_cast<std::uint64_t>(std::max<std::int64_t>(size - position, 0));
     const std::uint64_t aligned = (left + DeviceAlignment - 1) / DeviceAlignment * DeviceAlignment;
-    return static_cast<std::size_t>(std::clamp<std::uint64_t>(aligned, DeviceAlignment, block));
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(aligned, DeviceAlignment), block));
 }
 
 std::int64_t nanoseconds(std::int64_t seconds, std::int64_t fraction)
@@ -136,9 +156,15 @@ bool FileReader::openAt(std::intptr_t folder, const char* name, OpenCheck check)
             return false;
         }
         m_size = static_cast<std::int64_t>(info.stx_size);
-        m_opened = FileIdentity{m_size, nanoseconds(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec)};
-        if (m_direct && (directAlignmentRefused(info) || onFuse(fd)))
+        m_opened = FileIdentity{m_size, nanoseconds(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec),
+                                nanoseconds(info.stx_ctime.tv_sec, info.stx_ctime.tv_nsec)};
+        const DirectReadPlace place = m_direct ? directReadPlace(fd) : DirectReadPlace{};
+        if (m_direct && (directAlignmentRefused(info) || place.fuse))
             readThroughCache();
+        // A file read earlier must not answer from memory for the device. Where reads go past the
+        // cache for certain, there is no need.
+        if (m_cacheOnly || place.readOnly)
+            dropCachedPages(fd);
         return true;
     }
     if (check == OpenCheck::Listed) {
@@ -155,7 +181,8 @@ bool FileReader::openAt(std::intptr_t folder, const char* name, OpenCheck check)
         return false;
     }
     m_size = info.st_size;
-    m_opened = FileIdentity{m_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
+    m_opened = FileIdentity{m_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec),
+                            nanoseconds(info.st_ctim.tv_sec, info.st_ctim.tv_nsec)};
     if (m_size >= static_cast<std::int64_t>(SequentialHintBlocks * BlockSize))
         adviseSequential(fd);
     return true;
@@ -171,35 +198,73 @@ void FileReader::readThroughCache()
     m_cacheOnly = true;
 }
 
+// A short count is no end of the file. Where a direct read can be served from the cache (ext4
+// mounted read-only serves the last pages of a file so), it returns what the cache held and leaves
+// the failing rest to the next read: only a read that returns 0 is the end.
+bool FileReader::readDirect(std::span<std::byte> block, std::size_t& filled)
+{
+    const int fd = static_cast<int>(m_handle);
+    while (filled < block.size()) {
+        const std::size_t length = directReadLength(block.size() - filled, m_size, m_position);
+        const ssize_t count = ::read(fd, block.data() + filled, length);
+        if (count > 0) {
+            m_readAny = true;
+            m_position += count;
+            filled += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count == 0) {
+            m_atEnd = true;
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        // Some file systems (FUSE, network) open with O_DIRECT and refuse the read itself.
+        if (errno == EINVAL && !m_readAny) {
+            readThroughCache();
+            dropCachedPages(fd);
+            return true;
+        }
+        // The count before ended inside a page, where the file ends (or ended): a direct read from
+        // there is refused by some file systems. The rest goes through the cache, dropped at close.
+        if (errno == EINVAL && m_position % static_cast<std::int64_t>(DeviceAlignment) != 0) {
+            const int flags = fcntl(fd, F_GETFL);
+            if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_DIRECT) == 0) {
+                m_direct = false;
+                m_dropCache = true;
+                return true;
+            }
+        }
+        if (filled > 0) {
+            m_pendingError = errno;
+            return true;
+        }
+        m_error = errno;
+        return false;
+    }
+    return true;
+}
+
 std::int64_t FileReader::read(std::span<std::byte> block)
 {
     if (m_handle < 0)
         return -1;
+    m_atEnd = false;
+    if (m_pendingError != 0) {
+        m_error = m_pendingError;
+        m_pendingError = 0;
+        return -1;
+    }
     const int fd = static_cast<int>(m_handle);
+    std::size_t filled = 0;
     if (m_direct) {
-        // One request per block. A short count is the end of the file: reading on from an
-        // unaligned offset would be refused.
-        const std::size_t length = directReadLength(block.size(), m_size, m_position);
-        for (;;) {
-            const ssize_t count = ::read(fd, block.data(), length);
-            if (count >= 0) {
-                m_readAny = true;
-                m_position += count;
-                return count;
-            }
-            if (errno == EINTR)
-                continue;
-            // Some file systems (FUSE, network) open with O_DIRECT and refuse the read itself.
-            if (errno == EINVAL && !m_readAny) {
-                readThroughCache();
-                break;
-            }
-            m_error = errno;
+        if (!readDirect(block, filled))
             return -1;
-        }
+        // Unless the rest of the file is to be read through the cache.
+        if (m_direct || m_atEnd || m_pendingError != 0 || filled == block.size())
+            return static_cast<std::int64_t>(filled);
     }
     m_readAny = true;
-    std::size_t filled = 0;
     while (filled < block.size()) {
         const ssize_t count = ::read(fd, block.data() + filled, block.size() - filled);
         if (count < 0) {
@@ -208,8 +273,10 @@ std::int64_t FileReader::read(std::span<std::byte> block)
             m_error = errno;
             return -1;
         }
-        if (count == 0)
+        if (count == 0) {
+            m_atEnd = true;
             break;
+        }
         filled += static_cast<std::size_t>(count);
     }
     // Without the size, a file is known to be large once that much of it has been read. Only
@@ -236,8 +303,8 @@ bool FileReader::close()
     const int fd = static_cast<int>(m_handle);
     // Read through the cache only because direct reads were refused: what it left there must not
     // answer the next scan in the device's place. Dirty pages stay; the system cannot drop them.
-    if (m_cacheOnly)
-        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (m_cacheOnly || m_dropCache)
+        dropCachedPages(fd);
     m_handle = -1;
     m_size = 0;
     m_opened.reset();
@@ -245,6 +312,10 @@ bool FileReader::close()
     m_direct = false;
     m_cacheOnly = false;
     m_readAny = false;
+    m_atEnd = false;
+    m_dropCache = false;
+    m_pendingError = 0;
+    m_piecesCached = false;
     m_position = 0;
     if (::close(fd) == 0)
         return true;
@@ -259,7 +330,37 @@ std::optional<FileIdentity> FileReader::identity() const
     };
     if (m_handle < 0 || fstat(static_cast<int>(m_handle), &info) != 0)
         return std::nullopt;
-    return FileIdentity{info.st_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
+    return FileIdentity{info.st_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec),
+                        nanoseconds(info.st_ctim.tv_sec, info.st_ctim.tv_nsec)};
+}
+
+std::int64_t FileReader::readPiece(std::span<std::byte> piece, std::int64_t offset)
+{
+    if (m_handle < 0)
+        return -1;
+    const int fd = static_cast<int>(m_handle);
+    const int flags = fcntl(fd, F_GETFL);
+    // FUSE's direct reads wait without taking signals: there pieces go through the cache too.
+    if (flags < 0 || (!m_piecesCached && (flags & O_DIRECT) == 0 && directReadPlace(fd).fuse))
+        m_piecesCached = true;
+    const bool direct =
+        !m_piecesCached && (flags & O_DIRECT) == 0 && fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;
+    ssize_t count = -1;
+    do {
+        count = pread(fd, piece.data(), piece.size(), static_cast<off_t>(offset));
+    } while (count < 0 && errno == EINTR);
+    const int error = errno;
+    if (direct)
+        fcntl(fd, F_SETFL, flags);
+    if (count < 0 && error == EINVAL && !m_piecesCached && (flags & O_DIRECT) == 0) {
+        m_piecesCached = true; // refused past the cache: through it from now on
+        return readPiece(piece, offset);
+    }
+    if (count < 0) {
+        m_error = error;
+        return -1;
+    }
+    return count;
 }
 
 bool FileReader::seek(std::int64_t offset)

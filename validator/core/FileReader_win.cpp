@@ -80,11 +80,13 @@ std::int64_t FileReader::read(std::span<std::byte> block)
 {
     if (m_handle == -1)
         return -1;
+    m_atEnd = false;
     if (m_direct) {
         // One request per block; a short count is the end of the file.
         DWORD count = 0;
         if (ReadFile(toHandle(m_handle), block.data(), static_cast<DWORD>(block.size()), &count, nullptr)) {
             m_readAny = true;
+            m_atEnd = count < block.size();
             return static_cast<std::int64_t>(count);
         }
         if (GetLastError() != ERROR_INVALID_PARAMETER || m_readAny) {
@@ -111,8 +113,10 @@ std::int64_t FileReader::read(std::span<std::byte> block)
             m_error = static_cast<int>(GetLastError());
             return -1;
         }
-        if (count == 0)
+        if (count == 0) {
+            m_atEnd = true;
             break;
+        }
         filled += count;
     }
     return static_cast<std::int64_t>(filled);
@@ -129,10 +133,21 @@ bool FileReader::close()
     m_direct = false;
     m_cacheOnly = false;
     m_readAny = false;
+    m_atEnd = false;
     if (CloseHandle(handle))
         return true;
     m_error = static_cast<int>(GetLastError());
     return false;
+}
+
+std::int64_t FileReader::readPiece(std::span<std::byte> piece, std::int64_t offset)
+{
+    // Through the handle as it is: reopening past the cache for one piece costs more than it tells.
+    if (!seek(offset))
+        return -1;
+    const std::int64_t count = read(piece);
+    m_atEnd = false;
+    return count;
 }
 
 bool FileReader::seek(std::int64_t offset)
@@ -158,7 +173,8 @@ std::optional<FileIdentity> FileReader::identity() const
     // FILETIME counts 100 ns from 1601-01-01; the Unix epoch is 11 644 473 600 s later.
     const std::int64_t ticks = static_cast<std::int64_t>(
         (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
-    return FileIdentity{size.QuadPart, (ticks - 116'444'736'000'000'000) * 100};
+    // The change time (of the status) is not asked for here: 0, unknown.
+    return FileIdentity{size.QuadPart, (ticks - 116'444'736'000'000'000) * 100, 0};
 }
 
 // Not in every SDK's headers (mingw-w64's lack it).

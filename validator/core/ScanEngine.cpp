@@ -111,6 +111,7 @@ struct ScanEngine::Run
     std::int32_t failureCount = 0;
     std::int32_t warningCount = 0;
     std::atomic<std::int32_t> skippedFolders{0};
+    std::atomic<std::int32_t> specialFiles{0};
     std::optional<std::filesystem::path> folderQueued;
     std::optional<std::filesystem::path> currentFile;
     std::vector<ScanFinding> findings; // reported, not yet taken
@@ -151,6 +152,7 @@ struct ScanEngine::Run
         figures.FailureCount = failureCount;
         figures.WarningCount = warningCount;
         figures.SkippedFolders = skippedFolders.load(std::memory_order_relaxed);
+        figures.SpecialFiles = specialFiles.load(std::memory_order_relaxed);
         figures.StopRequested = stop.load(std::memory_order_relaxed);
         return figures;
     }
@@ -295,6 +297,7 @@ public:
         m_run.filesTotal.store(m_state.FilesTotal, std::memory_order_relaxed);
         m_run.bytesTotal.store(m_state.BytesTotal, std::memory_order_relaxed);
         m_run.skippedFolders.store(m_state.SkippedFolders, std::memory_order_relaxed);
+        m_run.specialFiles.store(m_state.SpecialFiles, std::memory_order_relaxed);
         m_state.StopRequested = m_run.stop.load(std::memory_order_relaxed);
     }
 
@@ -406,6 +409,7 @@ struct ListedFolder
     std::int32_t files = 0;
     std::int64_t bytes = 0;
     std::filesystem::path::string_type fileNames; // each followed by a NUL
+    std::int32_t special = 0;                     // FIFOs, sockets, devices
     bool passedOver = false;
 };
 
@@ -456,6 +460,8 @@ void listFolders(std::shared_ptr<ScanEngine::Run> run, std::shared_ptr<CountingC
                 listed.fileNames.append(entry.name);
                 listed.fileNames.push_back({});
                 listed.bytes += entry.size;
+            } else if (entry.kind == EntryKind::Special) {
+                ++listed.special;
             }
         }
         lock.lock();
@@ -474,6 +480,7 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
     state.FilesTotal = 0;
     state.BytesTotal = 0;
     state.SkippedFolders = 0;
+    state.SpecialFiles = 0;
     auto crew = std::make_shared<CountingCrew>();
     crew->opener = std::make_unique<FolderOpener>(tree);
     std::vector<std::thread> crewThreads;
@@ -514,6 +521,7 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
                 state.BytesTotal += listed.bytes;
                 if (listed.passedOver)
                     ++state.SkippedFolders;
+                state.SpecialFiles += listed.special;
                 merged = index + 1;
             }
             crew->results.clear();

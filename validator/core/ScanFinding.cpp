@@ -143,6 +143,9 @@ std::string findingText(const ScanFinding& finding)
         return "listing failed after " + groupedNumber(std::max<std::int64_t>(finding.offset, 0)) +
                " entries (" + systemCause(finding) + "): the rest of the folder was not checked";
     case FindingReason::ContentChanged:
+        if (finding.timeSetBack)
+            return "content changed since " + dateText(finding.verifiedAt) +
+                   "; its modification time was set back";
         return "content changed since " + dateText(finding.verifiedAt) + " though the file was not modified";
     case FindingReason::OtherError:
         return "other system error (" + systemCause(finding) + ")";

@@ -77,6 +77,10 @@ struct ScanFinding
     std::int64_t deliveredSize = -1;
     // ContentChanged: when the recorded content was last verified (seconds since the Unix epoch).
     std::int64_t verifiedAt = 0;
+    // ContentChanged: the file's status changed after that verification, so a program wrote it and
+    // put its modification time back (touch -r, an archive tool keeping dates); otherwise the content
+    // changed behind the file system's back (silent corruption).
+    bool timeSetBack = false;
 
     FindingKind kind() const { return kindOf(reason); }
     std::int64_t unreadableBytes() const;

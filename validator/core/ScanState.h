@@ -15,6 +15,8 @@ struct ScanState
     std::int32_t WarningCount = 0;   // warnings (slow reads, short files), as reported so far
     // Folders on pseudo file systems (proc, sysfs...) passed over without being entered.
     std::int32_t SkippedFolders = 0;
+    // FIFOs, sockets and devices found by the counting pass: never opened, so never read.
+    std::int32_t SpecialFiles = 0;
     // Files that were read, but could not be read past the system's cache because their file
     // system refuses direct reads.
     std::int32_t CachedFiles = 0;

@@ -15,6 +15,7 @@ void ScanWalker::FoldersToSL(const std::filesystem::path& root, FolderTree& list
         files->clear();
     m_state.BytesTotal = 0;
     m_state.SkippedFolders = 0;
+    m_state.SpecialFiles = 0;
     m_state.FilesTotal = 0;
     // The list is its own queue: the folders after the one being listed are those still to list.
     // A folder reaches it before it is listed, whether or not the listing opens.
@@ -41,9 +42,11 @@ void ScanWalker::FoldersToSL(const std::filesystem::path& root, FolderTree& list
                 if (files)
                     files->add(next, entry.name);
                 break;
+            case EntryKind::Special:
+                ++m_state.SpecialFiles;
+                break;
             case EntryKind::Dots:
             case EntryKind::FolderLink:
-            case EntryKind::Special:
                 break;
             }
             m_observer.pumpEvents();

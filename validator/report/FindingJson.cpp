@@ -157,7 +157,8 @@ std::string summaryJson(const ScanSummary& summary)
         .number("warnings", summary.warnings())
         .raw("warnings_by_reason", countsObject(summary.warningsByReason))
         .number("skipped_folders", summary.skippedFolders)
-        .number("cached_files", summary.cachedFiles);
+        .number("cached_files", summary.cachedFiles)
+        .number("special_files", summary.specialFiles);
     if (summary.silentChanges)
         object.number("silent_changes", *summary.silentChanges);
     object.raw("duration_seconds", seconds(summary.durationSeconds))

@@ -37,6 +37,7 @@ void ScanSummary::takeFigures(const ScanState& state)
     bytesRead = state.BytesProcessed;
     skippedFolders = state.SkippedFolders;
     cachedFiles = state.CachedFiles;
+    specialFiles = state.SpecialFiles;
 }
 
 std::int64_t ScanSummary::total(const ReasonCounts& counts)

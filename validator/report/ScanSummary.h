@@ -30,6 +30,7 @@ struct ScanSummary
     std::int64_t failedFolders = 0; // of the failures: folders that could not be listed
     std::int64_t skippedFolders = 0;
     std::int64_t cachedFiles = 0;
+    std::int64_t specialFiles = 0;             // FIFOs, sockets and devices, never opened
     std::optional<std::int64_t> silentChanges; // only when the catalogue is in use
     double durationSeconds = 0;
     std::int64_t endTime = 0; // Unix time the scan ended (while running: of this writing)

@@ -22,6 +22,7 @@
 #include <windows.h>
 #else
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -205,6 +206,7 @@ protected:
         writeText(m_root / "b.bin", std::string(3 * 1024 * 1024 + 7, 'b')); // several blocks
         writeText(m_root / "empty", "");
         writeText(m_root / "sub" / "c.txt", "the third file");
+        fs::create_directories(m_database.parent_path());
     }
 
     qvx::test::ScratchFolder m_scratch;
@@ -266,6 +268,41 @@ TEST_F(ContentCatalogueTest, ExactlyTheFileChangedWithoutAModificationIsReported
 }
 
 #ifndef _WIN32
+// A content change is told apart by the file's status change time, which no program can set back: a
+// write whose modification time was put back (touch -r, an archive tool keeping dates) moves it past the
+// content's last verification, silent corruption leaves it before. The record's verification is put
+// on either side of the file's status change.
+TEST_F(ContentCatalogueTest, AChangeWithItsTimeSetBackIsToldFromSilentCorruption)
+{
+    scanWith(m_root, m_database);
+    flipByteKeepingTime(m_root / "a.txt", 0);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat((m_root / "a.txt").c_str(), &info), 0);
+    struct Case
+    {
+        std::int64_t verifiedAfterChange; // seconds
+        bool timeSetBack;
+        const char* text;
+    };
+    for (const Case& c : {Case{-100, true, "; its modification time was set back"},
+                          Case{100, false, " though the file was not modified"}}) {
+        SCOPED_TRACE(c.text);
+        CatalogueRecord record = records(m_root, m_database).at("a.txt");
+        record.verifiedAt = info.st_ctim.tv_sec + c.verifiedAfterChange;
+        qvx::CatalogueStore(m_database, qvx::CataloguePathBytes(qvx::CatalogueFolder(m_root)),
+                            qvx::CatalogueStore::Access::ReadWrite)
+            .write({record});
+        const CatalogueScan scan = scanWith(m_root, m_database);
+        ASSERT_EQ(scan.result.findings.size(), 1u);
+        const qvx::ScanFinding& finding = scan.result.findings[0];
+        EXPECT_EQ(finding.reason, FindingReason::ContentChanged);
+        EXPECT_EQ(finding.timeSetBack, c.timeSetBack);
+        EXPECT_NE(qvx::findingText(finding).find(c.text), std::string::npos) << qvx::findingText(finding);
+    }
+}
+
 // Read past the cache, as qvx-cli reads, a file of several blocks is hashed while its next block is
 // read: what is recorded is the hash of its bytes in order, the same as a scan through the cache
 // finds, and a byte flipped in a later block is reported.
@@ -565,7 +602,8 @@ TEST_F(ContentCatalogueTest, SomeOtherProgramsDatabaseIsNeitherUsedNorMoved)
     std::vector<std::string> notes;
     EXPECT_THROW(qvx::OpenContentCatalogue(m_root, other, false, notes), qvx::CatalogueError);
     EXPECT_EQ(readText(other), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch.path()), fs::directory_iterator()), 2);
+    // Nothing beside the tree, the catalogue's folder and the other database.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch.path()), fs::directory_iterator()), 3);
 #endif
 }
 
@@ -752,6 +790,107 @@ TEST_F(ContentCatalogueTest, QvxCliRemembersReportsAndListsGoneFiles)
         EXPECT_NE(output.find(wrong.error), std::string::npos) << wrong.arguments << ": " << output;
     }
 #endif
+}
+
+// A catalogue named by the user on a drive that is not there: nothing is made in its place (a new,
+// empty catalogue on the mount point would check nothing and say all was well). The user's own data
+// folder is made as needed.
+TEST_F(ContentCatalogueTest, ACatalogueInAMissingFolderIsRefusedAndNothingIsCreated)
+{
+    const fs::path unmounted = m_scratch.path() / "backup-drive";
+    const fs::path database = unmounted / "catalogues" / "catalogue.sqlite";
+    expectReadWithoutCatalogue(scanWith(m_root, database), "does not exist");
+    const CatalogueScan required = scanWith(m_root, database, false, {}, true);
+    EXPECT_EQ(required.result.figures.FilesProcessed, 0);
+    EXPECT_TRUE(required.dropped);
+    EXPECT_FALSE(fs::exists(unmounted));
+#ifndef _WIN32
+    const auto [status, output] = qvxCli("--remember --catalogue " + quoted(database) + " " + quoted(m_root));
+    EXPECT_EQ(status, 2) << output;
+    EXPECT_NE(output.find("does not exist"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(unmounted));
+
+    const fs::path data = m_scratch.path() / "data";
+    const auto [own, ownOutput] =
+        shell("XDG_DATA_HOME=" + quoted(data) + " " + QVX_CLI_PROGRAM + " --remember " + quoted(m_root));
+    EXPECT_EQ(own, 0) << ownOutput;
+    EXPECT_TRUE(fs::is_directory(data / "quorvex" / "catalogues")) << ownOutput;
+#endif
+}
+
+// A catalogue answers for the folder it was made for and the folders inside it. Used for another
+// folder, its records would call every file there gone or changed: it is refused, unless the user
+// asks for it to be taken over.
+TEST_F(ContentCatalogueTest, ACatalogueOfAnotherFolderIsRefusedUnlessAdopted)
+{
+    const fs::path sub = m_root / "sub";
+    scanWith(sub, m_database);
+    expectReadWithoutCatalogue(scanWith(m_root, m_database), "not of");
+    expectReadWithoutCatalogue(scanWith(m_root, m_database, true), "not of");
+    EXPECT_EQ(records(sub, m_database).size(), 1u);
+    EXPECT_THROW(qvx::OpenCatalogueToRead(m_root, m_database), qvx::CatalogueFolderError);
+#ifndef _WIN32
+    const fs::path list = m_scratch.path() / "list.xxh128";
+    const std::string catalogue = " --catalogue " + quoted(m_database) + " " + quoted(m_root);
+    for (const std::string& options : {std::string("--remember"), std::string("--verify-only"),
+                                       std::string("--gone"), "--export-hashes " + quoted(list)}) {
+        const auto [status, output] = qvxCli(options + catalogue);
+        EXPECT_EQ(status, 2) << options << ": " << output;
+        EXPECT_NE(output.find("not of " + m_root.string()), std::string::npos) << options << ": " << output;
+        EXPECT_NE(output.find("--adopt-catalogue"), std::string::npos) << options << ": " << output;
+    }
+    EXPECT_FALSE(fs::exists(list));
+    EXPECT_EQ(records(sub, m_database).size(), 1u);
+
+    // Taken over on request: it belongs to the whole tree from then on, where sub's one record, by
+    // its path inside sub, is gone.
+    const auto [adopted, adoptedOutput] = qvxCli("--remember --adopt-catalogue" + catalogue);
+    EXPECT_EQ(adopted, 0) << adoptedOutput;
+    EXPECT_NE(adoptedOutput.find("4 new, 1 gone"), std::string::npos) << adoptedOutput;
+    EXPECT_EQ(scanWith(m_root, m_database).figures.verified, 4);
+#endif
+}
+
+// A folder inside the catalogued one is compared with its own records, by their paths in the whole
+// tree: nothing outside it is called gone, and what it records joins the tree's records.
+TEST_F(ContentCatalogueTest, AFolderInsideTheCataloguedOneIsCheckedAgainstItsOwnRecordsOnly)
+{
+    scanWith(m_root, m_database);
+    const fs::path sub = m_root / "sub";
+    fs::remove(m_root / "a.txt");
+    writeText(sub / "d.txt", "new in sub");
+    flipByteKeepingTime(sub / "c.txt", 2);
+
+    const CatalogueScan scan = scanWith(sub, m_database);
+    EXPECT_FALSE(scan.firstScan);
+    ASSERT_EQ(scan.result.findings.size(), 1u);
+    EXPECT_EQ(scan.result.findings[0].path, sub / "c.txt");
+    EXPECT_EQ(scan.result.findings[0].reason, FindingReason::ContentChanged);
+    EXPECT_EQ(scan.figures.changed, 1);
+    EXPECT_EQ(scan.figures.added, 1);
+    EXPECT_EQ(scan.figures.gone, 0);
+    EXPECT_TRUE(scan.gone.empty());
+
+    const auto recorded = records(m_root, m_database);
+    EXPECT_EQ(recorded.count("d.txt"), 0u);
+    EXPECT_EQ(recorded.at("sub/d.txt").hash, hashOf("new in sub"));
+    EXPECT_EQ(recorded.at("a.txt").goneSince, 0);
+#ifndef _WIN32
+    const std::string catalogue = " --catalogue " + quoted(m_database) + " " + quoted(sub);
+    const auto [gone, goneOutput] = qvxCli("--gone" + catalogue);
+    EXPECT_EQ(gone, 0) << goneOutput;
+    EXPECT_EQ(goneOutput, "");
+    // The checksum list of sub holds its files by their paths inside it.
+    const fs::path list = m_scratch.path() / "sub.xxh128";
+    const auto [exported, exportOutput] = qvxCli("--quiet --export-hashes " + quoted(list) + catalogue);
+    EXPECT_EQ(exported, 0) << exportOutput;
+    const std::string lines = readText(list);
+    EXPECT_NE(lines.find("  c.txt\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("  d.txt\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("a.txt"), std::string::npos) << lines;
+#endif
+    // The whole tree, scanned again with it, finds what went from outside sub.
+    EXPECT_EQ(scanWith(m_root, m_database).gone, std::vector<std::string>{"a.txt"});
 }
 
 } // namespace

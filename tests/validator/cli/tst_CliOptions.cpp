@@ -26,6 +26,7 @@ TEST(ScanExitStatus, WarningsFailOnlyWhenStrict)
         int warnings;
         bool strict;
         int status;
+        int stopSignal = 0;
     };
     for (const Case& c : std::vector<Case>{
              {true, 0, 0, false, 0},
@@ -36,8 +37,10 @@ TEST(ScanExitStatus, WarningsFailOnlyWhenStrict)
              {true, 0, 0, true, 0},
              {false, 0, 0, false, 130}, // a stop wins over everything
              {false, 2, 3, true, 130},
+             {false, 0, 0, false, 130, 2},  // Ctrl+C (SIGINT)
+             {false, 2, 0, false, 143, 15}, // a termination request (SIGTERM), as service managers expect
          })
-        EXPECT_EQ(ScanExitStatus(c.completed, c.failures, c.warnings, c.strict), c.status)
+        EXPECT_EQ(ScanExitStatus(c.completed, c.failures, c.warnings, c.strict, c.stopSignal), c.status)
             << c.completed << ' ' << c.failures << ' ' << c.warnings << ' ' << c.strict;
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,9 +36,11 @@ struct Run
     QByteArray err;
 };
 
-Run runCli(const QStringList& arguments)
+Run runCli(const QStringList& arguments, const QString& workingDirectory = {})
 {
     QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(QVX_CLI_PROGRAM), arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
@@ -488,7 +492,11 @@ private slots:
         QTemporaryDir logs;
         QVERIFY(logs.isValid());
         const QDateTime before = QDateTime::currentDateTime();
-        const Run run = runCli({QStringLiteral("--quiet"), QStringLiteral("--export"), logs.path(), m_bad});
+        // The folder given by a relative path: the log names it whole, wherever the log is read.
+        const QFileInfo bad(m_bad);
+        const Run run =
+            runCli({QStringLiteral("--quiet"), QStringLiteral("--export"), logs.path(), bad.fileName()},
+                   bad.absolutePath());
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, QByteArray());
@@ -556,13 +564,15 @@ private slots:
     void interruptStopsTheScan_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("Ctrl+C") << int(SIGINT);
-        QTest::newRow("termination request") << int(SIGTERM);
+        QTest::addColumn<int>("status");
+        QTest::newRow("Ctrl+C") << int(SIGINT) << 130;
+        QTest::newRow("termination request") << int(SIGTERM) << 143;
     }
 
     void interruptStopsTheScan()
     {
         QFETCH(int, signal);
+        QFETCH(int, status);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         // Breadth-first: the dangling link in the root is met before the folder with the big file.
@@ -595,7 +605,7 @@ private slots:
 
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 130);
+        QCOMPARE(process.exitCode(), status);
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
         const QByteArray err = process.readAllStandardError();
         QVERIFY2(err.startsWith("Scan stopped: 1 / 2 files, ") && err.endsWith(", failures: 1\n"),
@@ -630,6 +640,29 @@ private slots:
         const QByteArray err = process.readAllStandardError();
         QVERIFY2(err.startsWith("Scan stopped: 2 / 3 files, ") && err.contains(", failures: 1\n"),
                  err.constData());
+    }
+
+    // A FIFO is never opened (it would wait for a writer), but it is counted: in the summary, the JSON
+    // summary and the metrics.
+    void specialFilesAreCountedNotRead()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir out;
+        QVERIFY(dir.isValid() && out.isValid());
+        writeFile(dir.filePath(QStringLiteral("a.txt")), 10);
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+        const QString file = out.filePath(QStringLiteral("scan.prom"));
+        const Run run = runCli({QStringLiteral("--json"), QStringLiteral("--metrics=") + file, dir.path()});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains("Scan complete: 1 / 1 files, ") &&
+                     run.err.endsWith("\n1 special file (FIFO, socket or device) not read\n"),
+                 run.err.constData());
+        const QJsonObject summary = QJsonDocument::fromJson(run.out.trimmed()).object();
+        QCOMPARE(summary.value(QStringLiteral("special_files")).toInt(-1), 1);
+        QFile metrics(file);
+        QVERIFY(metrics.open(QIODevice::ReadOnly));
+        const QByteArray line = "qvx_scan_special_files{folder=\"" + dir.path().toUtf8() + "\"} 1";
+        QVERIFY2(lineSet(metrics.readAll()).contains(line), line.constData());
     }
 
     // ramfs refuses reads past the cache: its files are read through it, are no failures, and the

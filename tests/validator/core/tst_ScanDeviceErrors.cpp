@@ -1,6 +1,7 @@
 // Linux only, as root: real read errors from a block device, for reads past the cache as well as
 // through it. An ext4 image is served by the tests' FUSE file system, which fails the reads of a
-// chosen part of one file's data; a read-only loop device over that image is mounted and scanned.
+// chosen part of one file's data; a loop device over that image is mounted, read-only or read-write,
+// and scanned.
 // The FUSE file system's own files are always read through the cache, so only a device under a
 // real file system shows what reading past the cache does with a failing block.
 #include "tests/support/ScopedMount.h"
@@ -15,10 +16,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <optional>
+#include <set>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace scan_test;
@@ -39,6 +44,19 @@ std::string quoted(const fs::path& path)
 bool run(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A command's exit status and what it wrote on standard output.
+std::pair<int, std::string> commandOutput(const std::string& command)
+{
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return {-1, {}};
+    std::string output;
+    for (int c; (c = std::fgetc(pipe)) != EOF;)
+        output += static_cast<char>(c);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 // The first line a command writes, or nothing when it fails.
@@ -156,6 +174,75 @@ std::uint64_t patternChecksum(std::int64_t bytes)
     return orderedChecksum(std::as_bytes(std::span(data)));
 }
 
+// A file written into an image, whose bytes [badBegin, badEnd) its device fails (none when equal).
+struct FileOnDisk
+{
+    std::string path; // below the root
+    std::int64_t size;
+    std::int64_t badBegin = 0;
+    std::int64_t badEnd = 0;
+};
+
+// Makes image an ext4 file system of 4 KiB blocks (the pages that fail then hold nothing of the files'
+// good bytes) holding files, written with writePattern() through a mount at point. Returns the device's
+// byte ranges that hold the files' bad bytes, as the test file system's list of failing ranges; nothing,
+// with why in skip, when this machine cannot do it.
+std::optional<std::string> writeImage(const fs::path& image, const fs::path& point,
+                                      const std::vector<FileOnDisk>& files, std::string& skip)
+{
+    {
+        std::ofstream(image, std::ios::binary).close();
+        fs::resize_file(image, 32 * MiB);
+    }
+    if (!run("mkfs.ext4 -q -F -b 4096 " + quoted(image))) {
+        skip = "mkfs.ext4 failed";
+        return std::nullopt;
+    }
+    LoopDevice writable(image, false);
+    if (writable.device().empty()) {
+        skip = "no loop device could be set up";
+        return std::nullopt;
+    }
+    const qvx::test::ScopedMount mounted(writable.device(), point, "ext4");
+    if (!mounted.mounted()) {
+        skip = std::string("ext4 cannot be mounted here: ") + std::strerror(mounted.error());
+        return std::nullopt;
+    }
+    for (const FileOnDisk& file : files) {
+        fs::create_directories((point / file.path).parent_path());
+        writePattern(point / file.path, file.size);
+    }
+    sync();
+    std::string failing;
+    for (const FileOnDisk& file : files) {
+        if (file.badEnd <= file.badBegin)
+            continue;
+        const std::string ranges = deviceRanges(extentsOf(point / file.path), file.badBegin, file.badEnd);
+        if (ranges.empty()) {
+            skip = "the extents of " + file.path + " could not be mapped";
+            return std::nullopt;
+        }
+        failing += (failing.empty() ? "" : ",") + ranges;
+    }
+    return failing;
+}
+
+std::string readWhole(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Drops what the system caches of a file (its clean pages).
+void dropCache(const fs::path& file)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+    }
+}
+
 class ScanDeviceErrors : public qvx::test::TestFileSystemTest
 {
 protected:
@@ -195,57 +282,35 @@ const std::vector<BadFile> badFiles{
     {"sub/tail.bin", 3 * MiB / 2, MiB + 384 * KiB, MiB + 388 * KiB, {MiB, MiB / 2}},
 };
 
-// Through the cache the failed block is read again in pages, and only those that fail are lost.
-// The cache fails no less than a whole folio, which may hold many pages (ext4 uses large folios),
-// so the loss is the bad bytes widened to whole pages, or more, but always less than the block.
+// The pages that hold the bad bytes [begin, end) of a file of size bytes, up to its end.
+qvx::ByteRange badPages(std::int64_t begin, std::int64_t end, std::int64_t size)
+{
+    const auto page = static_cast<std::int64_t>(qvx::NarrowingPiece);
+    const std::int64_t first = begin / page * page;
+    return {first, std::min((end + page - 1) / page * page, size) - first};
+}
+
+// Through the cache the failed block is read again in pages, past the cache where the file system
+// allows it: the cache fails no less than a whole folio, which may hold many pages (ext4 uses large
+// folios), the device only the pages that hold the bad bytes, and only those are lost.
 void expectNarrowedLoss(const BadFile& bad, const std::vector<qvx::ByteRange>& unreadable)
 {
-    ASSERT_EQ(unreadable.size(), 1u);
-    const qvx::ByteRange& lost = unreadable.front();
-    const auto piece = static_cast<std::int64_t>(qvx::NarrowingPiece);
-    EXPECT_EQ(lost.offset % piece, 0);
-    EXPECT_TRUE(lost.length % piece == 0 || lost.offset + lost.length == bad.size);
-    EXPECT_LE(lost.offset, bad.badBegin);
-    EXPECT_GE(lost.offset + lost.length, bad.badEnd);
-    EXPECT_GE(lost.offset, bad.direct.offset);
-    EXPECT_LE(lost.offset + lost.length, bad.direct.offset + bad.direct.length);
-    EXPECT_LT(lost.length, bad.direct.length);
+    EXPECT_EQ(unreadable, std::vector<qvx::ByteRange>{badPages(bad.badBegin, bad.badEnd, bad.size)});
 }
 
 TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedReads)
 {
     const fs::path image = m_dir.path() / "disk.img";
-    {
-        std::ofstream(image, std::ios::binary).close();
-        fs::resize_file(image, 32 * MiB);
-    }
-    // 4 KiB blocks: the pages that fail then hold nothing of the files' good bytes.
-    ASSERT_TRUE(run("mkfs.ext4 -q -F -b 4096 " + quoted(image)));
-
-    std::string failing;
-    {
-        LoopDevice writable(image, false);
-        if (writable.device().empty())
-            GTEST_SKIP() << "no loop device could be set up";
-        const fs::path point = m_dir.path() / "write";
-        const qvx::test::ScopedMount mounted(writable.device(), point, "ext4");
-        if (!mounted.mounted())
-            GTEST_SKIP() << "ext4 cannot be mounted here: " << std::strerror(mounted.error());
-        fs::create_directories(point / "sub");
-        writePattern(point / "small.txt", SmallSize);
-        writePattern(point / "whole.bin", WholeSize);
-        for (const BadFile& bad : badFiles)
-            writePattern(point / bad.path, bad.size);
-        sync();
-        for (const BadFile& bad : badFiles) {
-            const std::string ranges = deviceRanges(extentsOf(point / bad.path), bad.badBegin, bad.badEnd);
-            ASSERT_FALSE(ranges.empty()) << "the extents of " << bad.path << " could not be mapped";
-            failing += (failing.empty() ? "" : ",") + ranges;
-        }
-    }
+    std::vector<FileOnDisk> files{{"small.txt", SmallSize}, {"whole.bin", WholeSize}};
+    for (const BadFile& bad : badFiles)
+        files.push_back({bad.path, bad.size, bad.badBegin, bad.badEnd});
+    std::string skip;
+    const std::optional<std::string> failing = writeImage(image, m_dir.path() / "write", files, skip);
+    if (!failing)
+        GTEST_SKIP() << skip;
 
     // Destroyed in reverse: the mount first, then the loop device, then the FUSE file system.
-    TestFileSystem served(m_dir.path() / "fs", {"disk.img:from=" + image.string() + ":eio:" + failing});
+    TestFileSystem served(m_dir.path() / "fs", {"disk.img:from=" + image.string() + ":eio:" + *failing});
     ASSERT_TRUE(served.mounted());
     LoopDevice device(served.root() / "disk.img", true);
     ASSERT_FALSE(device.device().empty()) << "no loop device over the served image";
@@ -311,6 +376,87 @@ TEST_F(ScanDeviceErrors, aFailingDeviceGivesUnreadableRangesForDirectAndCachedRe
             EXPECT_EQ(result.figures.WarningCount, 0);
             // Device reads really went past the cache: ext4 takes them.
             EXPECT_EQ(result.figures.CachedFiles, 0);
+        }
+    }
+}
+
+// The mounts a suspect disk is checked on, each way of reading: a bad block in the last page of a small
+// file that fills it in part, and one in a file read (and so cached) before its blocks failed, fail
+// their files alike, with the same exit status of qvx-cli. Through the cache what is cached is not
+// read again, as asked: the file read before is checked on the device by device reads only.
+TEST_F(ScanDeviceErrors, aBadBlockFailsItsFileOnEveryMountAndWayOfReading)
+{
+    constexpr std::int64_t Size = 10010; // not a multiple of a page
+    const std::vector<FileOnDisk> files{
+        {"good.txt", Size},
+        {"tail.txt", Size, 8192, 8200},
+        {"read-before.txt", Size, 4096, 4100},
+    };
+    const fs::path image = m_dir.path() / "disk.img";
+    std::string skip;
+    const std::optional<std::string> failing = writeImage(image, m_dir.path() / "write", files, skip);
+    if (!failing)
+        GTEST_SKIP() << skip;
+    const fs::path marker = m_dir.path() / "blocks-fail";
+    TestFileSystem served(m_dir.path() / "fs",
+                          {"disk.img:from=" + image.string() + ":eio:" + *failing + ":" + marker.string()});
+    ASSERT_TRUE(served.mounted());
+
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "mounted read-only" : "mounted read-write");
+        fs::remove(marker);
+        LoopDevice device(served.root() / "disk.img", readOnly);
+        ASSERT_FALSE(device.device().empty()) << "no loop device over the served image";
+        const fs::path root = m_dir.path() / (readOnly ? "ro" : "rw");
+        // noload: a read-only device has no journal to replay, and none is wanted.
+        const qvx::test::ScopedMount mounted(device.device(), root, "ext4", readOnly ? MS_RDONLY : 0,
+                                             readOnly ? "noload" : "");
+        ASSERT_TRUE(mounted.mounted()) << std::strerror(mounted.error());
+        ASSERT_EQ(readWhole(root / "read-before.txt"), pattern(Size));
+        // The loop device reads the image through the served file's cache: that goes, so that the
+        // device is asked again, and from now on its bad blocks fail.
+        dropCache(served.root() / "disk.img");
+        std::ofstream(marker).close();
+
+        for (const bool direct : {false, true}) {
+            SCOPED_TRACE(readWay(direct, 1));
+            const ScanResult result = runScan(root, {.deviceReads = direct, .readers = 1});
+            ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+            std::set<std::string> expected{"tail.txt"};
+            if (direct)
+                expected.insert("read-before.txt");
+            std::set<std::string> failed;
+            for (const qvx::ScanFinding& finding : result.findings) {
+                const std::string name = finding.path.filename().string();
+                SCOPED_TRACE(name);
+                failed.insert(name);
+                EXPECT_EQ(finding.reason, FindingReason::IoError);
+                EXPECT_EQ(finding.systemError, EIO);
+                ASSERT_FALSE(finding.unreadable.empty());
+                const FileOnDisk& file = name == "tail.txt" ? files[1] : files[2];
+                EXPECT_LE(finding.unreadable.front().offset, file.badBegin);
+                EXPECT_GE(finding.unreadable.back().offset + finding.unreadable.back().length, file.badEnd);
+                EXPECT_LE(finding.unreadable.back().offset + finding.unreadable.back().length, Size);
+                // Through the cache, the failed block is narrowed to the pages the device refuses.
+                if (!direct) {
+                    EXPECT_EQ(finding.unreadable,
+                              std::vector<qvx::ByteRange>{badPages(file.badBegin, file.badEnd, Size)});
+                }
+            }
+            EXPECT_EQ(failed, expected);
+            EXPECT_EQ(result.figures.FailureCount, static_cast<std::int32_t>(expected.size()));
+            EXPECT_EQ(result.figures.WarningCount, 0);
+            EXPECT_EQ(result.figures.CachedFiles, 0);
+
+            // The program the user runs: the same failures, the same exit status.
+            const auto [status, output] = commandOutput(
+                std::string(QVX_CLI_PROGRAM) + (direct ? "" : " --cached") + " -j 1 " + quoted(root));
+            EXPECT_EQ(status, 1) << output;
+            EXPECT_NE(output.find((root / "tail.txt").string() + "\n"), std::string::npos) << output;
+            if (direct) {
+                EXPECT_NE(output.find((root / "read-before.txt").string() + "\n"), std::string::npos)
+                    << output;
+            }
         }
     }
 }

@@ -50,6 +50,8 @@ TEST_F(ScanWalkerPosix, enumerationCountsLinksButNeverFifosNorFolderLinks)
     // and the link to /proc/self/mem; never the FIFO nor the folder link.
     EXPECT_EQ(state.FilesTotal, 9);
     EXPECT_EQ(state.BytesTotal, regularTreeBytes + 100);
+    // The FIFO is counted apart, as never read.
+    EXPECT_EQ(state.SpecialFiles, 1);
     // One pump per entry, "." and ".." included: 12 in root, 3, 4 and 3 below.
     EXPECT_EQ(observer.pumps, 22);
 }
@@ -70,6 +72,7 @@ TEST_F(ScanWalkerPosix, scanRecordsFailuresOfLinks)
             EXPECT_EQ(result.figures.FilesProcessed, 8);
             EXPECT_EQ(result.figures.BytesProcessed, result.figures.BytesTotal);
             EXPECT_EQ(result.figures.CachedFiles, 0); // nothing here refuses device reads
+            EXPECT_EQ(result.figures.SpecialFiles, 1);
         }
     }
 }

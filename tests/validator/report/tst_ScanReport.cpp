@@ -111,6 +111,7 @@ TEST(FindingJson, TheSummaryHasEveryFigure)
     summary.count(slowRead());
     summary.skippedFolders = 1;
     summary.cachedFiles = 2;
+    summary.specialFiles = 4;
     summary.durationSeconds = 1.5;
     summary.endTime = 1765000000;
     summary.completed = true;
@@ -120,7 +121,7 @@ TEST(FindingJson, TheSummaryHasEveryFigure)
         R"j({"type":"summary","folder":"/srv/data","files_found":10,"files_read":9,"bytes_found":1000,)j"
         R"j("bytes_read":900,"failures":3,"failures_by_reason":{"io_error":2,"access_denied":1},)j"
         R"j("warnings":1,"warnings_by_reason":{"slow_read":1},"skipped_folders":1,"cached_files":2,)j"
-        R"j("duration_seconds":1.500,"end_time":1765000000,"completed":true,"exit_status":1})j");
+        R"j("special_files":4,"duration_seconds":1.500,"end_time":1765000000,"completed":true,"exit_status":1})j");
 }
 
 // --- Summary ---
@@ -147,6 +148,7 @@ TEST(ScanSummary, CountsByKindAndReasonInTheOrderFirstMet)
     state.BytesProcessed = 60;
     state.SkippedFolders = 2;
     state.CachedFiles = 3;
+    state.SpecialFiles = 5;
     summary.takeFigures(state);
     EXPECT_EQ(summary.filesFound, 7);
     EXPECT_EQ(summary.filesRead, 6);
@@ -154,6 +156,7 @@ TEST(ScanSummary, CountsByKindAndReasonInTheOrderFirstMet)
     EXPECT_EQ(summary.bytesRead, 60);
     EXPECT_EQ(summary.skippedFolders, 2);
     EXPECT_EQ(summary.cachedFiles, 3);
+    EXPECT_EQ(summary.specialFiles, 5);
 }
 
 // --- CSV ---
