@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the benchmark's figures as Markdown tables that the README can take.
+"""Prints the benchmark's figures as Markdown tables that docs/benchmark.md can take.
 
 usage: report.py warm WORK WARMUP RUNS
        report.py cold WORK

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Rebuilds the README's screenshots in docs/screenshots from the real windows, on Qt's offscreen
+# Rebuilds the guides' screenshots in docs/screenshots from the real windows, on Qt's offscreen
 # platform (no display needed). With --review, also pictures every dialog in every internal skin
 # into $BUILD_DIR/review and lists texts that do not fit.
 set -euo pipefail

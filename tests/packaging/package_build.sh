@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian packages from this build tree as the README says (CPack's DEB generator) and unpacks
+# Builds the Debian packages from this build tree as the operations guide says (CPack's DEB generator) and unpacks
 # them all into one tree, as dpkg would lay them out, for the tests that check what the packages hold.
 # Usage: package_build.sh CPACK BUILD_DIR OUT_DIR
 # OUT_DIR/*.deb are the packages, OUT_DIR/root the unpacked tree.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Debian packages that package_build.sh built: what each holds and needs, and lintian, with no
-# errors and no warnings. The informational tags that remain are explained in the README's packaging
+# errors and no warnings. The informational tags that remain are explained in the operations guide's packaging
 # section.
 # Usage: package_lintian.sh PACKAGE_DIR
 set -euo pipefail

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The schtasks line in the README quotes the way Windows programs read it: schtasks receives the task's
+"""The schtasks line in the operations guide quotes the way Windows programs read it: schtasks receives the task's
 command as one argument, and the task's command line gives qvx-cli exactly the intended arguments.
 Both steps follow the Microsoft C runtime's rules for splitting a command line."""
 import re
@@ -51,7 +51,7 @@ def main(readme):
     text = open(readme, encoding='utf-8').read()
     lines = [l for l in text.splitlines() if l.startswith('schtasks /Create')]
     if len(lines) != 1:
-        print('expected one schtasks line in the README, found', len(lines))
+        print('expected one schtasks line in the operations guide, found', len(lines))
         return 1
     schtasks = split_windows(lines[0])
     task_command = schtasks[schtasks.index('/TR') + 1]

@@ -1,4 +1,4 @@
-// qvx-shots: pictures of the validator's window for the README: a scan under way and a finished
+// qvx-shots: pictures of the validator's window for its guide: a scan under way and a finished
 // scan with its failure log in the detailed view. Usage: qvx-shots OUTPUT-FOLDER [--review];
 // --review pictures the main window and every dialog in every internal skin instead, and lists
 // texts that do not fit and each dialog's Tab order.

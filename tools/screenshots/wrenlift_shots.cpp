@@ -1,4 +1,4 @@
-// wrenlift-shots: pictures of the updater's window for the README, against a server of its own on
+// wrenlift-shots: pictures of the updater's window for its guide, against a server of its own on
 // 127.0.0.1: the welcome page, the check that found an update, a download in progress and the
 // error page. Usage: wrenlift-shots OUTPUT-FOLDER [--review]; --review adds the self-check welcome
 // page and lists texts that do not fit.

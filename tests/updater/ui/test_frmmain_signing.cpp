@@ -42,7 +42,7 @@ QByteArray installerBytes()
     return bytes;
 }
 
-// A publisher as the README tells one to be: a key pair from "minisign -G", signatures from "minisign -S".
+// A publisher as its guide tells one to be: a key pair from "minisign -G", signatures from "minisign -S".
 class Publisher
 {
 public:
@@ -117,7 +117,7 @@ private slots:
         changedComment.replace("trusted comment: version:2.0", "trusted comment: version:2.0 ");
 
         QTest::newRow("signed") << answer(good) << installer << "";
-        QTest::newRow("signed as the README says")
+        QTest::newRow("signed as the guide says")
             << answer(m_publisher.sign(installer, "version:2.0.0 file:demo-setup.exe")) << installer << "";
         QTest::newRow("signed without a version")
             << answer(m_publisher.sign(installer, "timestamp:1700000000\tfile:demo-setup.exe\thashed"))
