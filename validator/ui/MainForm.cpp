@@ -312,7 +312,7 @@ QGroupBox* TfrmMain::createProgressGroup(QWidget* client)
                                lFailures,       lScanning,    lCurrentFile, pbAll};
     auto* rows = new QGridLayout(gbProgress);
     rows->setHorizontalSpacing(margin);
-    rows->setVerticalSpacing(6);
+    rows->setVerticalSpacing(rowSpacing);
     rows->setColumnStretch(1, 1);
     for (int row = 0; row < static_cast<int>(std::size(values)); ++row) {
         rows->addWidget(makeLabel(gbProgress, captions[row].first, captions[row].second), row, 0);
