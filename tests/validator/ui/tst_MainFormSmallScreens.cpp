@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace layout = qvx::MainFormLayout;
 
@@ -93,12 +94,17 @@ private slots:
         const QRect available = target->availableGeometry();
         QCOMPARE(available.size(), logical);
 
+        // Opened on the first screen and moved to the one of the row, as a user would drag it.
         Window win;
-        win.w.setScreen(target);
-        win.w.move(available.topLeft());
         win.w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
-        QCOMPARE(win.w.screen(), target);
+        win.w.windowHandle()->setScreen(target);
+        win.w.move(available.topLeft());
+        QTRY_COMPARE(win.w.screen(), target);
+        // The compact view fits the screen, its buttons in the client area.
+        auto* scan = win.get<QPushButton>("btnScan");
+        QTRY_VERIFY(win.w.frameGeometry().height() <= available.height());
+        QTRY_COMPARE(bottomOf(scan) + layout::margin, win.w.centralWidget()->height());
         win.get<QAction>("actMore")->trigger();
         win.w.showMaximized();
         QTRY_VERIFY(win.w.isMaximized());
@@ -106,7 +112,6 @@ private slots:
         QTRY_VERIFY(win.w.frameGeometry().width() >= available.width() - 1);
 
         auto* list = win.get<QListWidget>("lbLog");
-        auto* scan = win.get<QPushButton>("btnScan");
         QTRY_VERIFY(win.w.frameGeometry().height() <= available.height());
         QTRY_VERIFY(win.get("gbLog")->isVisible());
         // The buttons below the log, in the client area, on the screen.
