@@ -77,11 +77,11 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QSize>("logical");
-        QTest::addColumn<bool>("roomy"); // the design's 550 pixels fit: its distances stay
+        QTest::addColumn<bool>("roomy"); // the design leaves three rows of the log in sight: it stays
         QTest::newRow("1366x768 at 100 %") << "1366x768@1" << QSize(1366, 768) << true;
-        QTest::newRow("1366x768 at 150 %") << "1366x768@1.5" << QSize(911, 512) << false;
+        QTest::newRow("1366x768 at 150 %") << "1366x768@1.5" << QSize(911, 512) << true;
         QTest::newRow("1366x768 at 200 %") << "1366x768@2" << QSize(683, 384) << false;
-        QTest::newRow("1280x800 at 150 %") << "1280x800@1.5" << QSize(853, 533) << false;
+        QTest::newRow("1280x800 at 150 %") << "1280x800@1.5" << QSize(853, 533) << true;
         QTest::newRow("1920x1080 at 100 %") << "1920x1080@1" << QSize(1920, 1080) << true;
     }
     void detailedViewKeepsRowsOfTheLog()
