@@ -52,6 +52,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace qvx {
 
@@ -312,7 +313,7 @@ QGroupBox* TfrmMain::createProgressGroup(QWidget* client)
                                lFailures,       lScanning,    lCurrentFile, pbAll};
     auto* rows = new QGridLayout(gbProgress);
     rows->setHorizontalSpacing(margin);
-    rows->setVerticalSpacing(6);
+    rows->setVerticalSpacing(rowSpacing);
     rows->setColumnStretch(1, 1);
     for (int row = 0; row < static_cast<int>(std::size(values)); ++row) {
         rows->addWidget(makeLabel(gbProgress, captions[row].first, captions[row].second), row, 0);
@@ -499,12 +500,14 @@ void TfrmMain::queueRefit()
     });
 }
 
-// Polished for the screen, the controls may want other sizes than those they were laid out with.
+// Polished for the screen, the controls may want other sizes than those they were laid out with. On
+// another screen the room for the window changes: it is fitted to that screen.
 void TfrmMain::showEvent(QShowEvent* event)
 {
     if (!m_shown) {
         m_shown = true;
         m_geometry->refit();
+        connect(windowHandle(), &QWindow::screenChanged, this, &TfrmMain::queueRefit);
     }
     QMainWindow::showEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "common/ScreenFit.h"
 #include "validator/ui/MainFormLayout.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -36,26 +37,19 @@ MainFormGeometry::MainFormGeometry(const Parts& parts) : m_parts(parts) {}
 
 void MainFormGeometry::fitToFont()
 {
-    const Parts& p = m_parts;
-    const int fieldHeight = std::max(kMinimumFieldHeight, p.folder->sizeHint().height());
-    p.folder->setGeometry(fieldLeft, browseTop, std::max(0, p.folder->width()), fieldHeight);
-    p.browse->resize(fieldHeight + 4, fieldHeight);
-    p.options->resize(p.options->width(), browseTop + fieldHeight + fieldBottomGap);
-
-    // The figures' rows are laid out inside their group, their captions in line with the folder
-    // field whatever frame the style draws; the group is as tall as they need.
-    if (QLayout* rows = p.progress->layout()) {
-        const QMargins frame = p.progress->contentsMargins();
-        rows->setContentsMargins(std::max(0, fieldLeft - frame.left()), 0,
-                                 std::max(0, fieldLeft - frame.right()),
-                                 std::max(0, margin - frame.bottom()));
+    fitButtonsToFont();
+    m_tight = false;
+    fitGroupsToFont();
+    if (!designFits()) {
+        m_tight = true;
+        fitGroupsToFont();
     }
-    p.progress->resize(p.progress->width(), p.progress->sizeHint().height());
+}
 
-    // The log starts below its group's title.
-    p.list->move(logLeft, std::max(24, p.log->contentsRect().top() + 4));
-
-    // Measured on a button of the window, so that its font and skin count.
+// Measured on a button of the window, so that its font and skin count.
+void MainFormGeometry::fitButtonsToFont()
+{
+    const Parts& p = m_parts;
     QPushButton* probe = p.buttons[2];
     const QString shown = probe->text();
     int width = kMinimumButtonWidth;
@@ -70,15 +64,72 @@ void MainFormGeometry::fitToFont()
         button->resize(width, height);
 }
 
+// The groups' insides, at the distances of the design or, on a screen too low for it, the tight ones.
+void MainFormGeometry::fitGroupsToFont()
+{
+    const Parts& p = m_parts;
+    const int fieldHeight = std::max(kMinimumFieldHeight, p.folder->sizeHint().height());
+    p.folder->setGeometry(fieldLeft, browseTopNow(), std::max(0, p.folder->width()), fieldHeight);
+    p.browse->setGeometry(p.browse->x(), browseTopNow(), fieldHeight + 4, fieldHeight);
+    p.options->resize(p.options->width(),
+                      browseTopNow() + fieldHeight + (m_tight ? tightFieldBottomGap : fieldBottomGap));
+
+    // The figures' rows are laid out inside their group, their captions in line with the folder
+    // field whatever frame the style draws; the group is as tall as they need.
+    if (auto* rows = qobject_cast<QGridLayout*>(p.progress->layout())) {
+        const QMargins frame = p.progress->contentsMargins();
+        rows->setContentsMargins(std::max(0, fieldLeft - frame.left()), 0,
+                                 std::max(0, fieldLeft - frame.right()),
+                                 std::max(0, (m_tight ? tightRowsBottom : margin) - frame.bottom()));
+        rows->setVerticalSpacing(m_tight ? tightRowSpacing : rowSpacing);
+        rows->activate();
+    }
+    p.progress->resize(p.progress->width(), p.progress->sizeHint().height());
+
+    // The log starts below its group's title.
+    const int logTitle = p.log->contentsRect().top();
+    p.list->move(logLeft, m_tight ? logTitle + tightBelowTitle : std::max(24, logTitle + 4));
+}
+
+// Whether the design's distances leave the detailed view room for leastLogRows of the log on the
+// window's screen.
+bool MainFormGeometry::designFits() const
+{
+    const Parts& p = m_parts;
+    const int bars = p.window->height() - clientHeight();
+    const int list = leastLogRows * p.list->fontMetrics().height() + 2 * p.list->frameWidth();
+    const int log = p.list->y() + list + logInnerEdge;
+    const int client = margin + p.options->height() + margin + p.progress->height() + margin + log + margin +
+                       p.buttons[0]->height() + margin;
+    return bars + client <= fitToScreen(p.window, {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}).height();
+}
+
+int MainFormGeometry::groupGap() const
+{
+    return m_tight ? tightGroupGap : margin;
+}
+
+// The folder field and its button: 36 pixels down, or just below the group's title.
+int MainFormGeometry::browseTopNow() const
+{
+    return m_tight ? std::min(browseTop, m_parts.options->contentsRect().top() + tightBelowTitle) : browseTop;
+}
+
+int MainFormGeometry::logInnerEdgeNow() const
+{
+    return m_tight ? tightLogInnerEdge : logInnerEdge;
+}
+
 void MainFormGeometry::layOutCompactView()
 {
     const Parts& p = m_parts;
-    p.options->move(margin, margin);
+    p.options->move(margin, groupGap());
     p.options->resize(p.window->width() - p.options->x() - margin, p.options->height());
-    p.progress->setGeometry(margin, bottomOf(p.options) + margin, p.options->width(), p.progress->height());
-    p.log->move(margin, bottomOf(p.progress) + margin);
+    p.progress->setGeometry(margin, bottomOf(p.options) + groupGap(), p.options->width(),
+                            p.progress->height());
+    p.log->move(margin, bottomOf(p.progress) + groupGap());
     p.log->hide();
-    setButtonsTop(bottomOf(p.progress) + margin);
+    setButtonsTop(bottomOf(p.progress) + groupGap());
     setClientHeight(bottomOf(p.buttons[0]) + margin);
     centreButtons();
     followResize();
@@ -93,7 +144,7 @@ void MainFormGeometry::showDetailedView()
     setButtonsTop(clientHeight() - p.buttons[0]->height() - margin);
     layOutLog();
     p.log->show();
-    setButtonsTop(bottomOf(p.log) + margin);
+    setButtonsTop(bottomOf(p.log) + groupGap());
     setClientHeight(bottomOf(p.buttons[0]) + margin);
     setDetailedSizeLimits(); // may make the window taller; followResize then follows
     p.list->update();
@@ -104,7 +155,7 @@ void MainFormGeometry::showCompactView()
     const Parts& p = m_parts;
     clearSizeLimits();
     p.log->hide();
-    setButtonsTop(bottomOf(p.progress) + margin);
+    setButtonsTop(bottomOf(p.progress) + groupGap());
     setClientHeight(bottomOf(p.buttons[0]) + margin);
     setCompactSizeLimits();
 }
@@ -113,7 +164,7 @@ void MainFormGeometry::followResize()
 {
     const Parts& p = m_parts;
     followClientWidth();
-    p.browse->move(p.options->width() - p.browse->width() - browseRightGap, browseTop);
+    p.browse->move(p.options->width() - p.browse->width() - browseRightGap, browseTopNow());
     p.folder->resize(p.options->width() - p.folder->x() - p.browse->width() - browseRightGap,
                      p.folder->height());
     centreButtons();
@@ -133,7 +184,8 @@ void MainFormGeometry::refit()
         return;
     }
     // The detailed view keeps its height: the groups move, the log takes what is left.
-    p.progress->move(margin, bottomOf(p.options) + margin);
+    p.options->move(margin, groupGap());
+    p.progress->move(margin, bottomOf(p.options) + groupGap());
     clearSizeLimits();
     setDetailedSizeLimits();
     followResize();
@@ -189,9 +241,10 @@ void MainFormGeometry::followClientWidth()
 void MainFormGeometry::layOutLog()
 {
     const Parts& p = m_parts;
-    p.log->move(margin, bottomOf(p.progress) + margin);
-    p.log->resize(p.progress->width(), p.buttons[0]->y() - p.log->y() - margin);
-    p.list->resize(p.log->width() - p.list->x() - logInnerEdge, p.log->height() - p.list->y() - logInnerEdge);
+    p.log->move(margin, bottomOf(p.progress) + groupGap());
+    p.log->resize(p.progress->width(), p.buttons[0]->y() - p.log->y() - groupGap());
+    p.list->resize(p.log->width() - p.list->x() - logInnerEdgeNow(),
+                   p.log->height() - p.list->y() - logInnerEdgeNow());
 }
 
 void MainFormGeometry::clearSizeLimits()
@@ -212,8 +265,9 @@ int MainFormGeometry::leastDetailedHeight() const
 {
     const Parts& p = m_parts;
     const int menuHeight = p.window->height() - clientHeight();
-    const int logHeight = p.list->y() + p.list->minimumSizeHint().height() + logInnerEdge;
-    const int client = bottomOf(p.progress) + margin + logHeight + margin + p.buttons[0]->height() + margin;
+    const int logHeight = p.list->y() + p.list->minimumSizeHint().height() + logInnerEdgeNow();
+    const int client =
+        bottomOf(p.progress) + groupGap() + logHeight + groupGap() + p.buttons[0]->height() + margin;
     return std::max(detailedMinimumHeight, menuHeight + client);
 }
 

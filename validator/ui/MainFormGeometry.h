@@ -2,6 +2,8 @@
 // row centred below them, the compact view of fixed height and the detailed one with the log filling
 // the space down to the buttons, and the size limits of each. The distances are MainFormLayout's; the
 // sizes that follow the font (the folder field, the figures, the buttons) are taken from the widgets.
+// On a screen too low for the design, the distances it leaves open shrink so that the log keeps rows
+// in sight.
 #pragma once
 
 #include <QStringList>
@@ -54,6 +56,12 @@ public:
     int clientHeight() const;
 
 private:
+    void fitButtonsToFont();
+    void fitGroupsToFont();
+    bool designFits() const;
+    int groupGap() const;
+    int browseTopNow() const;
+    int logInnerEdgeNow() const;
     void setClientHeight(int height);
     void setButtonsTop(int top);
     void centreButtons();
@@ -67,6 +75,8 @@ private:
     int leastDetailedHeight() const;
 
     Parts m_parts;
+    // The screen is too low for the design's distances: the tight ones are used.
+    bool m_tight = false;
 };
 
 } // namespace qvx

@@ -18,6 +18,22 @@ inline constexpr int browseRightGap = 11;
 // The log's gap to the right and bottom edges of its group.
 inline constexpr int logInnerEdge = 8;
 
+// The rows of figures, apart.
+inline constexpr int rowSpacing = 6;
+
+// On a screen too low for the design, where the detailed view would not keep leastLogRows of the log in
+// sight, what the design leaves open shrinks to these: the gaps above and between the groups, the room
+// above the folder field and the log (below their groups' titles) and below the folder field, the
+// spacing and bottom edge of the figures, the log's inner edge and the gap above the buttons. The
+// button row keeps its margins below and beside it.
+inline constexpr int leastLogRows = 3;
+inline constexpr int tightGroupGap = 2;
+inline constexpr int tightBelowTitle = 0;
+inline constexpr int tightFieldBottomGap = 4;
+inline constexpr int tightRowSpacing = 0;
+inline constexpr int tightRowsBottom = 2;
+inline constexpr int tightLogInnerEdge = 2;
+
 // Our own choices: the width the window opens with; where the folder field, the captions of the
 // figures and the log start inside their groups; the room below the folder field.
 inline constexpr int initialClientWidth = 560;
