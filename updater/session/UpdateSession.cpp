@@ -382,6 +382,16 @@ void UpdateSession::shutDown()
     setState(State::Ended);
 }
 
+bool UpdateSession::cancelDownloadKeepingPart()
+{
+    if (m_state != State::Downloading)
+        return false;
+    m_userEnds = true;
+    abortTransfers();
+    removeTempPadFile();
+    return m_state == State::Failed && m_download->keptForResuming();
+}
+
 void UpdateSession::dropTransfers()
 {
     disconnectTransfers();

@@ -79,6 +79,10 @@ public:
     // The way out through the wizard's buttons: a running transfer is aborted (which fails the session
     // with the abort message), the temporary PAD file is removed; the state is then Ended.
     void shutDown();
+    // Cancel while the installer is on its way: the download stops, and when its part is kept for the
+    // next run the session fails with a message that says so, which the user is to read. Returns whether
+    // it did (the wizard then waits for Finish); otherwise nothing has changed.
+    bool cancelDownloadKeepingPart();
     // The window closes without the wizard: transfers are dropped without any event, and only the
     // temporary PAD file is removed.
     void dropTransfers();

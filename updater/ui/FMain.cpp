@@ -677,6 +677,10 @@ void TfrmMain::lblExecuteDLClick()
 
 void TfrmMain::WizardCancelButtonClick()
 {
+    // A download cancelled part-way whose part is kept for the next run says so on the error page, and
+    // Finish ends the wizard from there; any other Cancel ends it at once.
+    if (m_session->cancelDownloadKeepingPart())
+        return;
     ShutDownWizard();
 }
 

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTest>
@@ -960,7 +961,7 @@ private slots:
     }
 
     // A partial file that the next run can continue (the server named its version) is kept, and the page
-    // says so; one that it cannot is removed.
+    // says so and stays until Finish; one that it cannot is removed, and Cancel ends the wizard at once.
     void cancelWhileDownloadingKeepsThePartialFile_data()
     {
         QTest::addColumn<QByteArray>("etag");
@@ -995,9 +996,16 @@ private slots:
                      : QStringLiteral("Update was aborted by user. The partial download %1 is kept, and "
                                       "the next update continues it.")
                            .arg(QDir::toNativeSeparators(partial)));
-        QCOMPARE(f.quits(), 1);
+        QCOMPARE(f.quits(), etag.isEmpty() ? 1 : 0);
         QCOMPARE(QFile::exists(partial), !etag.isEmpty());
         QVERIFY(!QFile::exists(padTemp));
+        if (!etag.isEmpty()) {
+            QVERIFY(f.child<QPushButton>("btnFinish")->isVisible());
+            f.press("btnFinish");
+            QCOMPARE(f.quits(), 1);
+            QVERIFY(QFile::exists(partial));
+            QVERIFY(!f.session().hasFailed()); // the user's own cancel is no failure
+        }
     }
 
     void closingFromTheTitleBarRemovesOnlyThePadFile()
