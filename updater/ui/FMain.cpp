@@ -1,5 +1,6 @@
 #include "updater/ui/FMain.h"
 
+#include "common/ElidedLabel.h"
 #include "common/ScreenFit.h"
 #include "common/base/WebAddress.h"
 #include "updater/net/TransferText.h"
@@ -148,7 +149,7 @@ void fitMessage(QLabel* label, int pageWidth, int minimumWidth = 0)
 }
 
 // A value that may be longer than its room ends where the gauges end, and shows its middle elided.
-void fitToContentRight(ElidingLabel* label)
+void fitToContentRight(qvx::ElidedLabel* label)
 {
     int x = label->x();
     for (const QWidget* parent = label->parentWidget(); parent && !qobject_cast<const WizardPage*>(parent);
@@ -293,11 +294,12 @@ void TfrmMain::buildWizard()
 void TfrmMain::buildWelcomePage()
 {
     makeLabel(wzWelcome, "LabelProgramNameWC", tr("Program name:"));
-    lblProgramNameWC = makeLabel<ElidingLabel>(wzWelcome, "lblProgramNameWC", notAvailable, Bold);
+    lblProgramNameWC = makeLabel<qvx::ElidedLabel>(wzWelcome, "lblProgramNameWC", notAvailable, Bold);
     makeLabel(wzWelcome, "LabelInstalledVersionWC", tr("Installed version:"));
-    lblInstalledVersionWC = makeLabel<ElidingLabel>(wzWelcome, "lblInstalledVersionWC", notAvailable, Bold);
+    lblInstalledVersionWC =
+        makeLabel<qvx::ElidedLabel>(wzWelcome, "lblInstalledVersionWC", notAvailable, Bold);
     makeLabel(wzWelcome, "LabelURLWC", tr("Information URL:"));
-    lblURLWC = makeLabel<ElidingLabel>(wzWelcome, "lblURLWC", notAvailable, Bold | Blue);
+    lblURLWC = makeLabel<qvx::ElidedLabel>(wzWelcome, "lblURLWC", notAvailable, Bold | Blue);
     lblParams = makeLabel<MessageLabel>(wzWelcome, "lblParams", QString());
     lblParams->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblParams->setWordWrap(true);
@@ -307,11 +309,11 @@ void TfrmMain::buildRetrievePage()
 {
     makeLabel(wzRetrieve, "JvLabel1", tr("Installed version:"));
     lblInstalledVersionCheck =
-        makeLabel<ElidingLabel>(wzRetrieve, "lblInstalledVersionCheck", notAvailable, Bold);
+        makeLabel<qvx::ElidedLabel>(wzRetrieve, "lblInstalledVersionCheck", notAvailable, Bold);
     makeLabel(wzRetrieve, "JvLabel2", tr("Information URL:"));
-    lblURLCheck = makeLabel<ElidingLabel>(wzRetrieve, "lblURLCheck", notAvailable, Bold | Blue);
+    lblURLCheck = makeLabel<qvx::ElidedLabel>(wzRetrieve, "lblURLCheck", notAvailable, Bold | Blue);
     lnlXMLProgress =
-        makeLabel<ElidingLabel>(wzRetrieve, "lnlXMLProgress", tr("Retrieving update information"));
+        makeLabel<qvx::ElidedLabel>(wzRetrieve, "lnlXMLProgress", tr("Retrieving update information"));
     pbXML = makeGauge(wzRetrieve, "pbXML");
     m_checkActivity = new TransferActivity(lnlXMLProgress, pbXML, this);
 
@@ -333,7 +335,7 @@ void TfrmMain::buildRetrievePage()
     };
     for (const Row& row : rows) {
         makeLabel(pnlUpdateInfo, row.captionName, row.caption);
-        *row.value = makeLabel<ElidingLabel>(pnlUpdateInfo, row.valueName, notAvailable, Bold);
+        *row.value = makeLabel<qvx::ElidedLabel>(pnlUpdateInfo, row.valueName, notAvailable, Bold);
     }
     makeLabel(pnlUpdateInfo, "LabelWebSite", tr("Web site:"));
     lblWebSite = makeLabel<LinkLabel>(pnlUpdateInfo, "lblWebSite", notAvailable, Bold | Blue | Underlined);
@@ -365,13 +367,13 @@ void TfrmMain::buildErrorPage()
 void TfrmMain::buildDownloadPage()
 {
     makeLabel(wzDownload, "JvLabel3", tr("Available version:"));
-    lblAvailableVersionDL = makeLabel<ElidingLabel>(wzDownload, "lblAvailableVersionDL", notAvailable);
+    lblAvailableVersionDL = makeLabel<qvx::ElidedLabel>(wzDownload, "lblAvailableVersionDL", notAvailable);
     makeLabel(wzDownload, "JvLabel6", tr("Download URL:"));
     // Shown as a link with its target, yet it opens nothing: the address is for reading only.
     lblDownloadURL = makeLabel<LinkLabel>(wzDownload, "lblDownloadURL", notAvailable, Blue | Underlined);
     makeLabel(wzDownload, "JvLabel4", tr("File name:"));
-    lblFileNameDL = makeLabel<ElidingLabel>(wzDownload, "lblFileNameDL", notAvailable);
-    lblProgressDL = makeLabel<ElidingLabel>(wzDownload, "lblProgressDL", tr("Download progress"));
+    lblFileNameDL = makeLabel<qvx::ElidedLabel>(wzDownload, "lblFileNameDL", notAvailable);
+    lblProgressDL = makeLabel<qvx::ElidedLabel>(wzDownload, "lblProgressDL", tr("Download progress"));
     pbDownload = makeGauge(wzDownload, "pbDownload");
     m_downloadActivity = new TransferActivity(lblProgressDL, pbDownload, this);
 
@@ -434,7 +436,7 @@ void TfrmMain::arrangePages()
     fitMessage(lblUpdateAvailable, pageWidth, FMainLayout::place("lblUpdateAvailable").size.width());
     fitMessage(lblCompleteDL, pageWidth);
 
-    for (ElidingLabel* label : findChildren<ElidingLabel*>())
+    for (qvx::ElidedLabel* label : findChildren<qvx::ElidedLabel*>())
         fitToContentRight(label);
 
     for (WizardPage* page : {wzWelcome, wzRetrieve, wzError, wzDownload})

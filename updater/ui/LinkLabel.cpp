@@ -19,7 +19,7 @@ bool followsLink(const QKeyEvent* event)
 
 } // namespace
 
-LinkLabel::LinkLabel(const QString& text, QWidget* parent) : ElidingLabel(text, parent) {}
+LinkLabel::LinkLabel(const QString& text, QWidget* parent) : qvx::ElidedLabel(text, parent) {}
 
 bool LinkLabel::event(QEvent* event)
 {
@@ -29,7 +29,7 @@ bool LinkLabel::event(QEvent* event)
         event->accept();
         return true;
     }
-    return ElidingLabel::event(event);
+    return qvx::ElidedLabel::event(event);
 }
 
 void LinkLabel::keyPressEvent(QKeyEvent* event)
@@ -39,13 +39,13 @@ void LinkLabel::keyPressEvent(QKeyEvent* event)
         emit clicked();
         return;
     }
-    ElidingLabel::keyPressEvent(event);
+    qvx::ElidedLabel::keyPressEvent(event);
 }
 
 void LinkLabel::mousePressEvent(QMouseEvent* event)
 {
     m_pressed = event->button() == Qt::LeftButton;
-    ElidingLabel::mousePressEvent(event);
+    qvx::ElidedLabel::mousePressEvent(event);
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
@@ -53,14 +53,14 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
     const bool click =
         m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
-    ElidingLabel::mouseReleaseEvent(event);
+    qvx::ElidedLabel::mouseReleaseEvent(event);
     if (click)
         emit clicked();
 }
 
 void LinkLabel::paintEvent(QPaintEvent* event)
 {
-    ElidingLabel::paintEvent(event);
+    qvx::ElidedLabel::paintEvent(event);
     if (!hasFocus())
         return;
     QPainter painter(this);

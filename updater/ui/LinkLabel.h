@@ -3,11 +3,11 @@
 // Space, and shows where the focus is. A text too long for its room is elided in its middle.
 #pragma once
 
-#include "updater/ui/ElidingLabel.h"
+#include "common/ElidedLabel.h"
 
 namespace wrenlift {
 
-class LinkLabel : public ElidingLabel
+class LinkLabel : public qvx::ElidedLabel
 {
     Q_OBJECT
 public:

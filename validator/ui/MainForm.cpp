@@ -2,6 +2,7 @@
 #include "validator/ui/MainForm.h"
 
 #include "QvxVersion.h"
+#include "common/ElidedLabel.h"
 #include "common/ErrorReporter.h"
 #include "common/base/PathText.h"
 #include "validator/core/ScanFigures.h"
@@ -14,7 +15,6 @@
 #include "validator/settings/SettingsStore.h"
 #include "validator/settings/SkinManager.h"
 #include "validator/ui/DesktopNotifier.h"
-#include "validator/ui/ElidedLabel.h"
 #include "validator/ui/FindingList.h"
 #include "validator/ui/FindingLog.h"
 #include "validator/ui/FolderDropTarget.h"

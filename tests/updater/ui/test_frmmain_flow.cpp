@@ -1,11 +1,11 @@
 // The whole update on the real window against a server of the test's own: the check, the download,
 // the link, every failure message, and what is left on disk whichever way the program ends.
+#include "common/ElidedLabel.h"
 #include "tests/updater/ui/UiTestServer.h"
 #include "tests/updater/ui/WindowFixture.h"
 #include "updater/net/HttpProgress.h"
 #include "updater/net/InstallerDownload.h"
 #include "updater/params/PadReader.h"
-#include "updater/ui/ElidingLabel.h"
 #include "updater/ui/FMainLayout.h"
 #include "updater/ui/WizardControl.h"
 
@@ -932,7 +932,7 @@ private slots:
             {"lblExecuteDL", store + "/" + name},
         };
         for (const auto& [objectName, whole] : values) {
-            auto* label = f.child<wrenlift::ElidingLabel>(objectName);
+            auto* label = f.child<qvx::ElidedLabel>(objectName);
             QVERIFY2(label, objectName);
             QCOMPARE(label->text(), whole);
             QWidget* page = f.child<WizardControl>("Wizard")->activePage();

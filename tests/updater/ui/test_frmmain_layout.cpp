@@ -1,8 +1,8 @@
 // The window's places: every control of the layout table where the table puts it, and no text cut or
 // covered at any font, the one the table was drawn for, a wider one or a far larger one.
+#include "common/ElidedLabel.h"
 #include "tests/support/LayoutFonts.h"
 #include "tests/updater/ui/WindowFixture.h"
-#include "updater/ui/ElidingLabel.h"
 #include "updater/ui/FMainLayout.h"
 
 #include <QFrame>
@@ -106,7 +106,7 @@ void test_frmmain_layout::noTextIsCutOrCovered()
         }
         // A value too long for its room at a large font ends where the gauges end and shows its middle
         // elided (its whole text in a tool tip); every other text is shown whole.
-        const auto* value = qobject_cast<const wrenlift::ElidingLabel*>(label);
+        const auto* value = qobject_cast<const qvx::ElidedLabel*>(label);
         if (value && value->isElided()) {
             const int right = value->mapTo(value->window(), QPoint(value->width(), 0)).x() -
                               value->window()

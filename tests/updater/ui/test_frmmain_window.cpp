@@ -1,7 +1,7 @@
 // The updater window without the network: its pages and controls, the parameters as the window shows
 // them, the wizard's states and keys, and the ways out through ShutDownWizard.
+#include "common/ElidedLabel.h"
 #include "tests/updater/ui/WindowFixture.h"
-#include "updater/ui/ElidingLabel.h"
 #include "updater/ui/FMainLayout.h"
 #include "updater/ui/WizardControl.h"
 
@@ -179,9 +179,9 @@ private slots:
             QStringLiteral("updates.example.org/") + QString(300, u'p') + QStringLiteral("/demo.xml");
         WindowFixture f({"-VERSION:1.0", "-NAME:" + name, "-URL:" + url});
         for (const char* label : {"lblProgramNameWC", "lblURLWC", "lblURLCheck"})
-            QVERIFY2(f.child<wrenlift::ElidingLabel>(label), label);
+            QVERIFY2(f.child<qvx::ElidedLabel>(label), label);
         const auto check = [&](const char* objectName, const QString& whole) {
-            auto* label = f.child<wrenlift::ElidingLabel>(objectName);
+            auto* label = f.child<qvx::ElidedLabel>(objectName);
             QCOMPARE(label->text(), whole);
             QVERIFY2(label->mapTo(label->parentWidget(), QPoint(label->width(), 0)).x() <=
                          wrenlift::FMainLayout::contentRight,
@@ -201,7 +201,7 @@ private slots:
         check("lblURLWC", "http://" + url);
         check("lblURLCheck", "http://" + url);
 
-        auto* version = f.child<wrenlift::ElidingLabel>("lblInstalledVersionWC");
+        auto* version = f.child<qvx::ElidedLabel>("lblInstalledVersionWC");
         QCOMPARE(version->shownText(), QStringLiteral("1.0"));
         QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), version->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(version, &help);

@@ -1,5 +1,5 @@
-// A label for a path that may be longer than its room.
-#include "validator/ui/ElidedLabel.h"
+// A label for a text that may be longer than its room.
+#include "common/ElidedLabel.h"
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -18,7 +18,7 @@ bool ElidedLabel::event(QEvent* event)
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         // Asked for only when the pointer rests on it, so the text is never copied per file scanned.
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (shownText() != text())
+        if (isElided())
             QToolTip::showText(help->globalPos(), text(), this);
         else
             QToolTip::hideText();
@@ -35,7 +35,7 @@ void ElidedLabel::paintEvent(QPaintEvent* event)
         return;
     }
     QPainter painter(this);
-    // Through the style, so that a skin's colours hold as for any label.
+    // Through the style, so that a skin's colours (or a link's blue) hold as for any label.
     style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
                           palette(), isEnabled(), shown, foregroundRole());
 }
