@@ -378,7 +378,12 @@ TEST_F(ContentCatalogueTest, GoneFilesAreCountedAndListedNewOnesRecordedButAStop
     fs::remove(m_root / "sub" / "c.txt");
     writeText(m_root / "new.txt", "new");
 
-    // Stopped as soon as reading starts: nothing may be called gone on so little.
+    // Stopped as soon as reading starts: nothing may be called gone on so little. The stop is asked
+    // for by a poll of the scan, so the tree gets enough files that the readers cannot have read them
+    // all before it comes, however busy the machine.
+    fs::create_directories(m_root / "bulk");
+    for (int i = 0; i < 2000; ++i)
+        writeText(m_root / "bulk" / ("f" + std::to_string(i) + ".txt"), std::string(4096, 'x'));
     const CatalogueScan stopped =
         scanWith(m_root, m_database, false, [](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
             if (update.readingStarted)
