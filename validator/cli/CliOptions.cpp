@@ -88,6 +88,242 @@ std::string catalogueOptionsError(const CliOptions& options)
     return {};
 }
 
+// The arguments read so far: the options, and what decides the action.
+struct Parsing
+{
+    CliOptions options;
+    bool help = false;
+    bool version = false;
+
+    // Keeps the first error: it is the one the user meets first on the line.
+    void fail(std::string error)
+    {
+        if (options.error.empty())
+            options.error = std::move(error);
+    }
+};
+
+using FlagAction = void (*)(Parsing&);
+using ValueAction = void (*)(Parsing&, const NativeString& value);
+
+// One option of the command line, as the parser reads it and as --help shows it.
+struct Option
+{
+    std::string_view name;      // "--jobs"
+    std::string_view shortName; // "-j", or empty
+    std::string_view valueName; // as the help shows the value ("N"); empty for an option without one
+    std::string needs;          // the error's words when the value is missing ("a FILE")
+    FlagAction setFlag = nullptr;
+    ValueAction takeValue = nullptr;
+    // The help's lines after the name; an empty first line puts the name on a line of its own.
+    std::string_view help;
+};
+
+std::string readersNeeded()
+{
+    return "a number of readers from 1 to " + std::to_string(MostReaders);
+}
+
+// Every option, in the order --help lists them.
+const std::vector<Option>& optionTable()
+{
+    static const std::vector<Option> table = {
+        {"--export",
+         {},
+         "DIR",
+         "a FOLDER",
+         nullptr,
+         [](Parsing& p, const NativeString& v) { p.options.exportFolder = std::filesystem::path(v); },
+         "also write the failure log into DIR as \"Quorvex Log yyyymmddhhnn.txt\"\n"
+         "(nothing is written when every file was read)"},
+        {"--export-csv",
+         {},
+         "FILE",
+         "a FILE",
+         nullptr,
+         [](Parsing& p, const NativeString& v) { p.options.csvFile = std::filesystem::path(v); },
+         "\nalso write every failure and warning with its reason into FILE as\n"
+         "CSV (UTF-8; the header row alone when nothing was found)"},
+        {"--reasons",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.reasons = true; },
+         nullptr,
+         "print each failed path, a tab and the reason; warnings follow their\n"
+         "path as \"warning: \" and the reason"},
+        {"--json",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.json = true; },
+         nullptr,
+         "print one JSON object per failure or warning as it is found, and a\n"
+         "summary object at the end (JSON Lines; see qvx-cli(1))"},
+        {"--slow-read",
+         {},
+         "SECONDS",
+         "a number of SECONDS",
+         nullptr,
+         [](Parsing& p, const NativeString& v) {
+             p.options.slowRead = secondsValue(v);
+             if (!p.options.slowRead)
+                 p.fail("option '--slow-read' needs a number of SECONDS up to 3600, e.g. 0.5");
+         },
+         "\na block that takes longer than this to read gives its file a\n"
+         "warning \"slow to read\" (default 1; e.g. 0.5)"},
+        {"--strict",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.strict = true; },
+         nullptr,
+         "warnings (slow reads, files shorter than listed) count as failures\n"
+         "for the exit status"},
+        {"--cached",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.cached = true; },
+         nullptr,
+         "read through the system's cache: files read recently are not read\n"
+         "from the disk again (by default every file is read from the disk)"},
+        {"--jobs", "-j", "N", readersNeeded(), nullptr,
+         [](Parsing& p, const NativeString& v) {
+             p.options.jobs = readerCount(v);
+             if (p.options.jobs == 0)
+                 p.fail("option '--jobs' needs " + readersNeeded());
+         },
+         "read N files at a time (1 reads strictly one file at a time; by\n"
+         "default as many as the disk serves well)"},
+        {"--metrics",
+         {},
+         "FILE",
+         "a FILE",
+         nullptr,
+         [](Parsing& p, const NativeString& v) { p.options.metricsFile = std::filesystem::path(v); },
+         "write the scan's figures to FILE for Prometheus (node_exporter's\n"
+         "textfile collector) as the scan starts, once a minute and at the end"},
+        {"--null",
+         "-0",
+         {},
+         {},
+         [](Parsing& p) { p.options.nullEnds = true; },
+         nullptr,
+         "end each failed path with NUL instead of a line end, for names\n"
+         "that hold line ends (as with find -print0 | xargs -0); with --reasons\n"
+         "both the path and the reason end with NUL"},
+        {"--remember",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.remember = true; },
+         nullptr,
+         "remember each file's content in the folder's catalogue and report\n"
+         "files whose content changed though they were not modified"},
+        {"--verify-only",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.verifyOnly = true; },
+         nullptr,
+         "compare with the catalogue as --remember does, but record nothing"},
+        {"--catalogue",
+         {},
+         "FILE",
+         "a FILE",
+         nullptr,
+         [](Parsing& p, const NativeString& v) { p.options.catalogueFile = std::filesystem::path(v); },
+         "use FILE as the catalogue (by default one per folder in the\n"
+         "user's data folder; it must be in an existing folder)"},
+        {"--adopt-catalogue",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.adoptCatalogue = true; },
+         nullptr,
+         "use the catalogue named by --catalogue for FOLDER although\n"
+         "it was made for another folder (a folder that moved); with\n"
+         "--remember it then belongs to FOLDER. Without it such a catalogue is\n"
+         "refused, and a folder inside its own is checked against its records\n"
+         "for that folder only"},
+        {"--gone",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.listGone = true; },
+         nullptr,
+         "list the files recorded in the catalogue that the last complete\n"
+         "scan did not find (without --remember or --verify-only: no scan)"},
+        {"--export-hashes",
+         {},
+         "FILE",
+         "a FILE",
+         nullptr,
+         [](Parsing& p, const NativeString& v) { p.options.hashList = std::filesystem::path(v); },
+         "write the catalogue as an XXH128 checksum list (xxhsum -H2);\n"
+         "check it with: cd FOLDER && xxhsum -c FILE"},
+        {"--quiet",
+         "-q",
+         {},
+         {},
+         [](Parsing& p) { p.options.quiet = true; },
+         nullptr,
+         "no progress line, no summary"},
+        {"--help", "-h", {}, {}, [](Parsing& p) { p.help = true; }, nullptr, "show this help and exit"},
+        {"--version", {}, {}, {}, [](Parsing& p) { p.version = true; }, nullptr, "show the version and exit"},
+    };
+    return table;
+}
+
+// Reads the option that arguments[i] names, and its value; false when it names none.
+bool readOption(Parsing& parsing, const std::vector<std::filesystem::path>& arguments, std::size_t& i)
+{
+    const NativeString& arg = arguments[i].native();
+    for (const Option& option : optionTable()) {
+        const bool named =
+            arg == native(option.name) || (!option.shortName.empty() && arg == native(option.shortName));
+        if (option.setFlag) {
+            if (!named)
+                continue;
+            option.setFlag(parsing);
+            return true;
+        }
+        // A value, as "--name VALUE" or "--name=VALUE".
+        const NativeString equals = native(std::string(option.name) + "=");
+        if (named) {
+            if (i + 1 == arguments.size())
+                parsing.fail("option '" + std::string(option.name) + "' needs " + option.needs);
+            else
+                option.takeValue(parsing, arguments[++i].native());
+            return true;
+        }
+        if (startsWith(arg, equals)) {
+            option.takeValue(parsing, arg.substr(equals.size()));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The help's lines for one option: the name and its value in a column, the text beside it and below.
+std::string optionHelp(const Option& option)
+{
+    constexpr std::size_t Column = 15; // a longer name is followed by two spaces
+    const std::string indent(2 + Column, ' ');
+    std::string label = option.shortName.empty() ? std::string() : std::string(option.shortName) + ", ";
+    label += option.name;
+    if (!option.valueName.empty())
+        label += " " + std::string(option.valueName);
+
+    std::string text = "  " + label;
+    if (!option.help.starts_with('\n'))
+        text += label.size() < Column ? std::string(Column - label.size(), ' ') : std::string(2, ' ');
+    for (const char c : option.help)
+        text += c == '\n' ? "\n" + indent : std::string(1, c);
+    return text + "\n";
+}
+
 } // namespace
 
 int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict, int stopSignal)
@@ -105,99 +341,25 @@ bool ScanWanted(const CliOptions& options)
 
 CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
 {
-    CliOptions options;
+    Parsing parsing;
+    CliOptions& options = parsing.options;
     std::vector<std::filesystem::path> folders;
-    bool help = false;
-    bool version = false;
     bool optionsEnded = false;
-    const auto fail = [&options](std::string error) {
-        if (options.error.empty())
-            options.error = std::move(error);
-    };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const NativeString& arg = arguments[i].native();
-        // An option with a value, as "--name VALUE" or "--name=VALUE"; false when arg is not it.
-        std::optional<NativeString> value;
-        const auto withValue = [&](std::string_view name, std::string_view shortName, std::string_view what) {
-            if (arg == native(name) || (!shortName.empty() && arg == native(shortName))) {
-                if (i + 1 == arguments.size())
-                    fail("option '" + std::string(name) + "' needs " + std::string(what));
-                else
-                    value = arguments[++i].native();
-                return true;
-            }
-            const NativeString equals = native(std::string(name) + "=");
-            if (startsWith(arg, equals)) {
-                value = arg.substr(equals.size());
-                return true;
-            }
-            return false;
-        };
-
         const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
-        if (!looksLikeOption) {
+        if (!looksLikeOption)
             folders.push_back(arguments[i]);
-        } else if (arg == native("--")) {
+        else if (arg == native("--"))
             optionsEnded = true;
-        } else if (arg == native("-h") || arg == native("--help")) {
-            help = true;
-        } else if (arg == native("--version")) {
-            version = true;
-        } else if (arg == native("-q") || arg == native("--quiet")) {
-            options.quiet = true;
-        } else if (arg == native("-0") || arg == native("--null")) {
-            options.nullEnds = true;
-        } else if (arg == native("--cached")) {
-            options.cached = true;
-        } else if (arg == native("--reasons")) {
-            options.reasons = true;
-        } else if (arg == native("--json")) {
-            options.json = true;
-        } else if (arg == native("--strict")) {
-            options.strict = true;
-        } else if (const std::string readers = "a number of readers from 1 to " + std::to_string(MostReaders);
-                   withValue("--jobs", "-j", readers)) {
-            options.jobs = value ? readerCount(*value) : 0;
-            if (options.jobs == 0)
-                fail("option '--jobs' needs " + readers);
-        } else if (withValue("--slow-read", {}, "a number of SECONDS")) {
-            if (value) {
-                options.slowRead = secondsValue(*value);
-                if (!options.slowRead)
-                    fail("option '--slow-read' needs a number of SECONDS up to 3600, e.g. 0.5");
-            }
-        } else if (withValue("--export-csv", {}, "a FILE")) {
-            if (value)
-                options.csvFile = std::filesystem::path(*value);
-        } else if (withValue("--export", {}, "a FOLDER")) {
-            if (value)
-                options.exportFolder = std::filesystem::path(*value);
-        } else if (withValue("--metrics", {}, "a FILE")) {
-            if (value)
-                options.metricsFile = std::filesystem::path(*value);
-        } else if (arg == native("--remember")) {
-            options.remember = true;
-        } else if (arg == native("--verify-only")) {
-            options.verifyOnly = true;
-        } else if (arg == native("--gone")) {
-            options.listGone = true;
-        } else if (arg == native("--adopt-catalogue")) {
-            options.adoptCatalogue = true;
-        } else if (withValue("--catalogue", {}, "a FILE")) {
-            if (value)
-                options.catalogueFile = std::filesystem::path(*value);
-        } else if (withValue("--export-hashes", {}, "a FILE")) {
-            if (value)
-                options.hashList = std::filesystem::path(*value);
-        } else {
-            fail("unknown option '" + DisplayText(arguments[i]) + "'");
-        }
+        else if (!readOption(parsing, arguments, i))
+            parsing.fail("unknown option '" + DisplayText(arguments[i]) + "'");
     }
 
-    if (help) {
+    if (parsing.help) {
         options.action = CliOptions::Action::Help;
-    } else if (version) {
+    } else if (parsing.version) {
         options.action = CliOptions::Action::Version;
     } else if (!options.error.empty()) {
         options.action = CliOptions::Action::UsageError;
@@ -228,65 +390,28 @@ CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
 
 std::string HelpText()
 {
-    return "Usage: qvx-cli [options] FOLDER\n"
-           "Reads every file in FOLDER and in all its subfolders from its first byte to its last\n"
-           "and prints the path of each file that cannot be read, one per line, as it is found.\n"
-           "While it runs on a terminal, a progress line is shown on standard error; a summary\n"
-           "line follows at the end.\n"
-           "\n"
-           "Options:\n"
-           "  --export DIR   also write the failure log into DIR as \"Quorvex Log yyyymmddhhnn.txt\"\n"
-           "                 (nothing is written when every file was read)\n"
-           "  --export-csv FILE\n"
-           "                 also write every failure and warning with its reason into FILE as\n"
-           "                 CSV (UTF-8; the header row alone when nothing was found)\n"
-           "  --reasons      print each failed path, a tab and the reason; warnings follow their\n"
-           "                 path as \"warning: \" and the reason\n"
-           "  --json         print one JSON object per failure or warning as it is found, and a\n"
-           "                 summary object at the end (JSON Lines; see qvx-cli(1))\n"
-           "  --slow-read SECONDS\n"
-           "                 a block that takes longer than this to read gives its file a\n"
-           "                 warning \"slow to read\" (default 1; e.g. 0.5)\n"
-           "  --strict       warnings (slow reads, files shorter than listed) count as failures\n"
-           "                 for the exit status\n"
-           "  --cached       read through the system's cache: files read recently are not read\n"
-           "                 from the disk again (by default every file is read from the disk)\n"
-           "  -j, --jobs N   read N files at a time (1 reads strictly one file at a time; by\n"
-           "                 default as many as the disk serves well)\n"
-           "  --metrics FILE write the scan's figures to FILE for Prometheus (node_exporter's\n"
-           "                 textfile collector) as the scan starts, once a minute and at the end\n"
-           "  -0, --null     end each failed path with NUL instead of a line end, for names\n"
-           "                 that hold line ends (as with find -print0 | xargs -0); with --reasons\n"
-           "                 both the path and the reason end with NUL\n"
-           "  --remember     remember each file's content in the folder's catalogue and report\n"
-           "                 files whose content changed though they were not modified\n"
-           "  --verify-only  compare with the catalogue as --remember does, but record nothing\n"
-           "  --catalogue FILE  use FILE as the catalogue (by default one per folder in the\n"
-           "                 user's data folder; it must be in an existing folder)\n"
-           "  --adopt-catalogue  use the catalogue named by --catalogue for FOLDER although\n"
-           "                 it was made for another folder (a folder that moved); with\n"
-           "                 --remember it then belongs to FOLDER. Without it such a catalogue is\n"
-           "                 refused, and a folder inside its own is checked against its records\n"
-           "                 for that folder only\n"
-           "  --gone         list the files recorded in the catalogue that the last complete\n"
-           "                 scan did not find (without --remember or --verify-only: no scan)\n"
-           "  --export-hashes FILE  write the catalogue as an XXH128 checksum list (xxhsum -H2);\n"
-           "                 check it with: cd FOLDER && xxhsum -c FILE\n"
-           "  -q, --quiet    no progress line, no summary\n"
-           "  -h, --help     show this help and exit\n"
-           "  --version      show the version and exit\n"
-           "\n"
-           "Ctrl+C stops the scan after the current block; the summary is still printed, also\n"
-           "when a read hangs in the system. A second Ctrl+C ends the program at once.\n"
-           "\n"
-           "Exit status:\n"
-           "  0    every file was read\n"
-           "  1    at least one file failed (or changed without a modification; or, with\n"
-           "       --strict, has a warning)\n"
-           "  2    usage error, FOLDER or DIR missing, the log could not be saved, or the\n"
-           "       catalogue could not be used\n"
-           "  130  stopped by Ctrl+C\n"
-           "  143  stopped by a termination request (SIGTERM)\n";
+    std::string text =
+        "Usage: qvx-cli [options] FOLDER\n"
+        "Reads every file in FOLDER and in all its subfolders from its first byte to its last\n"
+        "and prints the path of each file that cannot be read, one per line, as it is found.\n"
+        "While it runs on a terminal, a progress line is shown on standard error; a summary\n"
+        "line follows at the end.\n"
+        "\n"
+        "Options:\n";
+    for (const Option& option : optionTable())
+        text += optionHelp(option);
+    return text + "\n"
+                  "Ctrl+C stops the scan after the current block; the summary is still printed, also\n"
+                  "when a read hangs in the system. A second Ctrl+C ends the program at once.\n"
+                  "\n"
+                  "Exit status:\n"
+                  "  0    every file was read\n"
+                  "  1    at least one file failed (or changed without a modification; or, with\n"
+                  "       --strict, has a warning)\n"
+                  "  2    usage error, FOLDER or DIR missing, the log could not be saved, or the\n"
+                  "       catalogue could not be used\n"
+                  "  130  stopped by Ctrl+C\n"
+                  "  143  stopped by a termination request (SIGTERM)\n";
 }
 
 } // namespace qvx::cli

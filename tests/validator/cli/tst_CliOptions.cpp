@@ -10,6 +10,7 @@ namespace {
 using qvx::cli::CliOptions;
 using qvx::cli::ParseArguments;
 using qvx::cli::ScanExitStatus;
+using qvx::cli::ScanWanted;
 
 CliOptions parse(const std::vector<std::string>& words)
 {
@@ -89,12 +90,73 @@ TEST(ParseArguments, UsageErrors)
         {{"--export-csv=", "/srv"}, "option '--export-csv' needs a FILE"},
         {{"/srv", "--slow-read"}, "option '--slow-read' needs a number of SECONDS"},
         {{"--reason", "/srv"}, "unknown option '--reason'"},
+        {{"--quiet=yes", "/srv"}, "unknown option '--quiet=yes'"},
+        {{"/srv", "-j"}, "option '--jobs' needs a number of readers from 1 to 256"},
+        {{"--jobs=0", "/srv"}, "option '--jobs' needs a number of readers from 1 to 256"},
+        {{"/srv", "--export"}, "option '--export' needs a FOLDER"},
+        {{"/srv", "--metrics"}, "option '--metrics' needs a FILE"},
+        {{"/srv", "--catalogue"}, "option '--catalogue' needs a FILE"},
+        {{"/srv", "--export-hashes"}, "option '--export-hashes' needs a FILE"},
     };
     for (const auto& [words, error] : cases) {
         const CliOptions options = parse(words);
         EXPECT_EQ(options.action, CliOptions::Action::UsageError) << words.front();
         EXPECT_EQ(options.error, error) << words.front();
     }
+}
+
+// Each option in each of its spellings reaches its own setting, and only that.
+TEST(ParseArguments, EveryOptionInEverySpelling)
+{
+    using Check = bool (*)(const CliOptions&);
+    const std::vector<std::pair<std::vector<std::string>, Check>> cases = {
+        {{"--export", "out"}, [](const CliOptions& o) { return o.exportFolder == "out"; }},
+        {{"--export=out"}, [](const CliOptions& o) { return o.exportFolder == "out"; }},
+        {{"--export-csv", "r.csv"},
+         [](const CliOptions& o) { return o.csvFile == "r.csv" && !o.exportFolder; }},
+        {{"--reasons"}, [](const CliOptions& o) { return o.reasons; }},
+        {{"--json"}, [](const CliOptions& o) { return o.json; }},
+        {{"--slow-read=2"}, [](const CliOptions& o) { return o.slowRead == std::chrono::seconds(2); }},
+        {{"--strict"}, [](const CliOptions& o) { return o.strict; }},
+        {{"--cached"}, [](const CliOptions& o) { return o.cached; }},
+        {{"-j", "3"}, [](const CliOptions& o) { return o.jobs == 3; }},
+        {{"--jobs", "256"}, [](const CliOptions& o) { return o.jobs == 256; }},
+        {{"--jobs=7"}, [](const CliOptions& o) { return o.jobs == 7; }},
+        {{"--metrics", "m.prom"}, [](const CliOptions& o) { return o.metricsFile == "m.prom"; }},
+        {{"-0"}, [](const CliOptions& o) { return o.nullEnds; }},
+        {{"--null"}, [](const CliOptions& o) { return o.nullEnds; }},
+        {{"--remember"}, [](const CliOptions& o) { return o.remember && !o.verifyOnly; }},
+        {{"--verify-only"}, [](const CliOptions& o) { return o.verifyOnly && !o.remember; }},
+        {{"--gone", "--catalogue", "c.db"},
+         [](const CliOptions& o) { return o.listGone && o.catalogueFile == "c.db" && !ScanWanted(o); }},
+        {{"--remember", "--catalogue=c.db", "--adopt-catalogue"},
+         [](const CliOptions& o) { return o.adoptCatalogue && o.catalogueFile == "c.db"; }},
+        {{"--export-hashes", "h.txt"},
+         [](const CliOptions& o) { return o.hashList == "h.txt" && !ScanWanted(o); }},
+        {{"-q"}, [](const CliOptions& o) { return o.quiet; }},
+        {{"--quiet", "--", "-folder"}, [](const CliOptions& o) { return o.quiet && o.folder == "-folder"; }},
+    };
+    for (const auto& [words, check] : cases) {
+        std::vector<std::string> line = words;
+        if (line.back() != "-folder")
+            line.push_back("/srv");
+        const CliOptions options = parse(line);
+        ASSERT_EQ(options.action, CliOptions::Action::Scan) << words.front() << ": " << options.error;
+        EXPECT_TRUE(check(options)) << words.front();
+    }
+}
+
+TEST(ParseArguments, HelpAndVersionWinOverEverything)
+{
+    const std::vector<std::pair<std::vector<std::string>, CliOptions::Action>> cases = {
+        {{"--version"}, CliOptions::Action::Version},
+        {{"--bogus", "--version", "/a", "/b"}, CliOptions::Action::Version},
+        {{"-h"}, CliOptions::Action::Help},
+        {{"--version", "--help", "--jobs"}, CliOptions::Action::Help},
+        {{"--", "--help", "/srv"}, CliOptions::Action::UsageError}, // a folder after "--"
+    };
+    for (const auto& [words, action] : cases)
+        EXPECT_EQ(parse(words).action, action) << words.front();
 }
 
 } // namespace
