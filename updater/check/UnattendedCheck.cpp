@@ -89,7 +89,7 @@ void UnattendedCheck::onStateChanged(UpdateSession::State state)
         const QStringList addresses = m_session.downloadAddresses();
         const QString text =
             QStringLiteral("Installed version: %1\nOffered version: %2\nDownload address: %3\n%4\n")
-                .arg(neutralisedText(vars.InstalledVersion), neutralisedText(m_session.pad().programVersion),
+                .arg(neutralisedText(vars.InstalledVersion), neutralisedText(vars.AvailableVersion),
                      displayAddress(addresses.value(0)),
                      state == State::UpdateAvailable ? QStringLiteral("An update is available.")
                                                      : QStringLiteral("The installed version is current."));

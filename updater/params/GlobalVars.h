@@ -1,4 +1,5 @@
-// The update parameters that every step of the updater shares. The window owns one instance.
+// The update parameters that every step of the updater shares. The update session owns the one
+// instance; the window and the unattended check only read it.
 #pragma once
 
 #include <QString>
@@ -16,7 +17,7 @@ struct GlobalVars
     QString AvailableVersion; // version offered by the PAD file
     QString StoreFolder;      // folder that receives the installer
     QString SetupFile;        // full path of the installer in StoreFolder
-    QString PartialFile;      // full path of the partial download
+    QString PartialFile;      // full path of the partial download, as the download names it
     QString ProgramName;      // name of the application, for display
     QString OptionsFolder;    // folder of the options file read last
     QString PublisherKey;     // the publisher's minisign public key: the installer must carry its signature

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <utility>
 
 namespace wrenlift {
 
@@ -186,23 +187,25 @@ void UpdateSession::onPadTransferFinished(const TransferResult& result)
         fail(read.error);
         return;
     }
-    onPadRead(*read.info);
+    onPadRead(std::move(*read.info));
 }
 
-void UpdateSession::onPadRead(const PadInfo& pad)
+void UpdateSession::onPadRead(PadInfo pad)
 {
-    m_pad = pad;
-    m_vars.AvailableVersion = pad.programVersion;
-    m_vars.SetupFileName = pad.setupFileName;
-    m_vars.DownloadURL = pad.downloadUrl;
+    // The offered version and the installer's name and address are update parameters: they move
+    // there, so that each fact of the PAD file has one holder.
+    m_vars.AvailableVersion = std::exchange(pad.programVersion, QString());
+    m_vars.SetupFileName = std::exchange(pad.setupFileName, QString());
+    m_vars.DownloadURL = std::exchange(pad.downloadUrl, QString());
+    m_pad = std::move(pad);
     // Relative addresses point into the server that gave the update information.
     const QString padAddress = m_padClient->url();
     m_downloadUrls.clear();
-    m_downloadUrls << resolveDownloadAddress(pad.downloadUrl, padAddress);
-    for (const QString& mirror : pad.mirrorUrls)
+    m_downloadUrls << resolveDownloadAddress(m_vars.DownloadURL, padAddress);
+    for (const QString& mirror : m_pad.mirrorUrls)
         m_downloadUrls << resolveDownloadAddress(mirror, padAddress);
     bool sizeOk = false;
-    const double kilobytes = pad.fileSizeK.toDouble(&sizeOk);
+    const double kilobytes = m_pad.fileSizeK.toDouble(&sizeOk);
     m_sizeHint = sizeOk && kilobytes > 0 && kilobytes < 1e12 ? static_cast<qint64>(kilobytes * 1024) : 0;
     if (!isComparableVersion(m_vars.AvailableVersion)) {
         fail(QCoreApplication::translate(
@@ -251,7 +254,7 @@ void UpdateSession::startDownload()
         return;
     }
     m_vars.SetupFile = m_vars.StoreFolder + m_vars.SetupFileName;
-    m_vars.PartialFile = m_vars.StoreFolder + m_vars.SetupFileName + QStringLiteral(".wl!");
+    m_vars.PartialFile = m_vars.StoreFolder + InstallerDownload::partialName(m_vars.SetupFileName);
 
     // Addresses keep their scheme as written, so that the error page names them as the PAD file does;
     // the client takes one without a scheme as http.
@@ -305,7 +308,7 @@ void UpdateSession::onDownloadFinished(const DownloadResult& result)
         fail(downloadErrorText(result) +
              QCoreApplication::translate(
                  "UpdateSession", " The partial download %1 is kept, and the next update continues it.")
-                 .arg(neutralisedText(QDir::toNativeSeparators(m_download->partialFile()))));
+                 .arg(neutralisedText(QDir::toNativeSeparators(m_vars.PartialFile))));
         return;
     }
     if (result.status != DownloadResult::Status::Done) {

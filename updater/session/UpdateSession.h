@@ -96,7 +96,8 @@ public:
     // Whether the run failed on its own, not by the user's ending it: the program then ends with
     // status 1, so that whoever started it can tell.
     bool hasFailed() const { return m_failed; }
-    // UpdateAvailable and after: what the PAD file says.
+    // UpdateAvailable and after: what the PAD file says beyond the update parameters. The offered
+    // version, the installer's file name and its primary address are read from globalVars() only.
     const PadInfo& pad() const { return m_pad; }
     // UpdateAvailable and after: the installer's primary address and then its mirrors, relative ones
     // taken against the PAD file's address.
@@ -149,7 +150,7 @@ private:
     void abortTransfers();
 
     void onPadTransferFinished(const TransferResult& result);
-    void onPadRead(const PadInfo& pad);
+    void onPadRead(PadInfo pad);
     void failUnfetchable();
     void onDownloadProgress(const HttpProgress& progress);
     void onDownloadAttempt(const QString& url, int index);

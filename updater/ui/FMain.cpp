@@ -569,12 +569,13 @@ void TfrmMain::showUpdateInformation(bool newer)
                tr("Update information received from %1.").arg(serverOf(m_session->globalVars().XMLURL)));
     wzRetrieve->setSubtitle(tr("Wrenlift has checked for an updated version."));
     const PadInfo& pad = m_session->pad();
+    const GlobalVars& vars = m_session->globalVars();
     setCaption(lblProgramName, orNotAvailable(neutralisedText(pad.programName)));
-    setCaption(lblProgramVersion, orNotAvailable(neutralisedText(pad.programVersion)));
+    setCaption(lblProgramVersion, orNotAvailable(neutralisedText(vars.AvailableVersion)));
     setCaption(lblReleaseDate, pad.releaseDate
                                    ? QLocale::system().toString(*pad.releaseDate, QLocale::ShortFormat)
                                    : notAvailable);
-    setCaption(lblFileName, neutralisedText(pad.setupFileName));
+    setCaption(lblFileName, neutralisedText(vars.SetupFileName));
     setCaption(lblFileSize, pad.fileSizeK.isEmpty() ? notAvailable
                                                     : neutralisedText(pad.fileSizeK) + QStringLiteral("KB"));
     setCaption(lblWebSite, orNotAvailable(displayAddress(pad.infoUrl)));

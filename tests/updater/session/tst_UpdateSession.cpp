@@ -106,8 +106,13 @@ void tst_UpdateSession::wholeUpdateInItsOrder()
     QVERIFY(QFile::exists(padTemp));
     QTRY_COMPARE(run.session->state(), State::UpdateAvailable);
     QVERIFY(!checkProgress.isEmpty());
-    QCOMPARE(run.session->pad().programVersion, QStringLiteral("2.0"));
+    // The facts that are update parameters are held there, and only there.
     QCOMPARE(run.session->globalVars().AvailableVersion, QStringLiteral("2.0"));
+    QCOMPARE(run.session->globalVars().SetupFileName, QStringLiteral("demo-setup.exe"));
+    QCOMPARE(run.session->globalVars().DownloadURL, server.address("/setup.exe"));
+    QCOMPARE(run.session->pad().programVersion, QString());
+    QCOMPARE(run.session->pad().setupFileName, QString());
+    QCOMPARE(run.session->pad().downloadUrl, QString());
 
     QSignalSpy downloadProgress(run.session.get(), &UpdateSession::downloadProgress);
     run.session->startDownload();
