@@ -71,10 +71,12 @@ done
 reports=$XDG_DATA_HOME/wrenlift/crash-reports
 "$prefix/bin/Wrenlift" -NAME:Demo -VERSION:1.0 -URL:http://127.0.0.1:9/pad.xml >"$prefix/out.txt" 2>&1 &
 pid=$!
-# Once the program catches SIGSEGV (bit 11 of the caught-signal mask), its handler is in place.
+# Once the program catches SIGSYS (bit 31 of the caught-signal mask), the last signal its crash handler
+# takes, that handler is in place for SIGSEGV too. Not SIGSEGV itself: a sanitizer's runtime catches it
+# from the start, before the program's own handler.
 for _ in $(seq 200); do
   mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null || true)
-  [ -n "$mask" ] && (( 16#$mask & (1 << 10) )) && break
+  [ -n "$mask" ] && (( 16#$mask & (1 << 30) )) && break
   kill -0 "$pid" 2>/dev/null || { cat "$prefix/out.txt" >&2; fail "Wrenlift ended before its crash handler was in place"; }
   sleep 0.05
 done

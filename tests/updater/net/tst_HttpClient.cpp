@@ -888,6 +888,8 @@ void TestHttpClient::memoryStaysFlatOnAFastServer()
 {
 #ifndef Q_OS_LINUX
     QSKIP("reads the peak memory from /proc");
+#elif defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in its quarantine, so the peak tells nothing of the buffer");
 #else
     QFETCH(bool, withLength);
     constexpr qint64 size = qint64(256) * 1024 * 1024;

@@ -76,13 +76,22 @@ struct DeepScan
     std::size_t lastFolderLength = 0;
 };
 
+// How long a scan of a deep chain may take before the test calls it stuck. Each folder's path is built
+// from its parents, and AddressSanitizer's allocator makes the 10 000-level chain's long paths several
+// times slower to build and free than they are in an ordinary build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::seconds DeepScanDeadline{480};
+#else
+constexpr std::chrono::seconds DeepScanDeadline{120};
+#endif
+
 DeepScan scanDeep(const fs::path& root, const qvx::ScanSettings& settings)
 {
     DeepScan result;
     qvx::ScanEngine engine;
     if (!engine.start(root, settings))
         return result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + DeepScanDeadline;
     while (!result.end && std::chrono::steady_clock::now() < deadline) {
         engine.waitForEvent(std::chrono::milliseconds(5));
         const qvx::ScanUpdate update = engine.takeUpdate();
