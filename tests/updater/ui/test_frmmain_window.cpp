@@ -1,6 +1,7 @@
 // The updater window without the network: its pages and controls, the parameters as the window shows
 // them, the wizard's states and keys, and the ways out through ShutDownWizard.
 #include "common/ElidedLabel.h"
+#include "tests/support/Contrast.h"
 #include "tests/updater/ui/WindowFixture.h"
 #include "updater/ui/FMainLayout.h"
 #include "updater/ui/WizardControl.h"
@@ -31,16 +32,6 @@ bool drawnIn(QWidget* widget, const QColor& color)
     return false;
 }
 
-double luminance(QRgb colour)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
-           0.0722 * channel(qBlue(colour));
-}
-
 // The contrast of a text as drawn on the window's background: its darkest pixel against the most common
 // one (the background).
 double drawnContrast(QWidget* label)
@@ -52,7 +43,7 @@ double drawnContrast(QWidget* label)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = image.pixel(x, y);
             ++counts[pixel];
-            if (luminance(pixel) < luminance(darkest))
+            if (qvx::test::luminance(pixel) < qvx::test::luminance(darkest))
                 darkest = pixel;
         }
     }
@@ -61,9 +52,7 @@ double drawnContrast(QWidget* label)
         if (it.value() > counts.value(background))
             background = it.key();
     }
-    const double a = luminance(darkest);
-    const double b = luminance(background);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    return qvx::test::contrast(darkest, background);
 }
 } // namespace
 

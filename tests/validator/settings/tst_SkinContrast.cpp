@@ -4,6 +4,7 @@
 // must hold 4.5:1 at every fill level, over the filled part as over the empty one. A check box is drawn
 // as a box whose every side stands out at least 3:1 from what lies around it, checked or not, with the
 // focus or without.
+#include "tests/support/Contrast.h"
 #include "validator/dialogs/WebLabel.h"
 #include "validator/settings/SkinManager.h"
 
@@ -28,22 +29,7 @@
 
 namespace {
 
-double luminance(QRgb colour)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
-           0.0722 * channel(qBlue(colour));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using qvx::test::contrast;
 
 // A control of one kind, in a plain parent as in a window, able to show and to drop its text.
 struct Sample
