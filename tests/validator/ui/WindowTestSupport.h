@@ -5,10 +5,12 @@
 #include "validator/settings/SettingsKeys.h"
 #include "validator/settings/SettingsStore.h"
 #include "validator/ui/InformationForm.h"
+#include "validator/ui/MainForm.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -35,6 +37,24 @@ inline qvx::SettingsStore agreedStore(const QString& settingsFile)
     store.writeBool(qvx::SettingsKeys::kAcceptEULA, true);
     return store;
 }
+
+// The main window as a layout test needs it: its settings and reports in a folder of its own, the
+// licence agreed, and its children found by name.
+struct LayoutWindow
+{
+    LayoutWindow() : w(store) { w.setReportFolder(settingsDir.filePath(QStringLiteral("data"))); }
+
+    template <typename T = QWidget> T* get(const char* name)
+    {
+        T* child = w.findChild<T*>(QLatin1String(name));
+        if (!child)
+            qFatal("no child %s", name);
+        return child;
+    }
+    QTemporaryDir settingsDir;
+    qvx::SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
+    qvx::TfrmMain w;
+};
 
 // The waits below end with their context object: a test gives one of its own to a wait that may
 // never be answered, so that it cannot outlive the test.

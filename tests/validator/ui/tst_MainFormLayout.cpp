@@ -28,21 +28,7 @@ namespace layout = qvx::MainFormLayout;
 
 namespace {
 
-struct Window
-{
-    Window() : w(store) { w.setReportFolder(settingsDir.filePath(QStringLiteral("data"))); }
-
-    template <typename T = QWidget> T* get(const char* name)
-    {
-        T* child = w.findChild<T*>(QLatin1String(name));
-        if (!child)
-            qFatal("no child %s", name);
-        return child;
-    }
-    QTemporaryDir settingsDir;
-    qvx::SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
-    qvx::TfrmMain w;
-};
+using Window = LayoutWindow;
 
 int bottomOf(const QWidget* widget)
 {

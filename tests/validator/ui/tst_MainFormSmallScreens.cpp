@@ -37,21 +37,7 @@ constexpr Screen kScreens[] = {
     {"1280x800@1.5", 1280, 800, "1.5"}, {"1920x1080@1", 1920, 1080, "1"},
 };
 
-struct Window
-{
-    Window() : w(store) { w.setReportFolder(settingsDir.filePath(QStringLiteral("data"))); }
-
-    template <typename T = QWidget> T* get(const char* name)
-    {
-        T* child = w.findChild<T*>(QLatin1String(name));
-        if (!child)
-            qFatal("no child %s", name);
-        return child;
-    }
-    QTemporaryDir settingsDir;
-    qvx::SettingsStore store = agreedStore(settingsDir.filePath(QStringLiteral("qvx.xml")));
-    qvx::TfrmMain w;
-};
+using Window = LayoutWindow;
 
 QScreen* screenNamed(const QString& name)
 {
