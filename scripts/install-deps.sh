@@ -19,8 +19,8 @@ for group in "$@"; do
       fonts-wine) ;;
     desktop) packages+=(desktop-file-utils xvfb imagemagick) ;;
     # What the package, monitoring and checksum tests check with: lintian, bash completion, promtool,
-    # systemd-analyze, xxhsum; and the formatting check of the sources.
-    checks) packages+=(lintian bash-completion prometheus systemd xxhash clang-format git) ;;
+    # systemd-analyze, xxhsum; and the formatting and shell checks of the sources.
+    checks) packages+=(lintian bash-completion prometheus systemd xxhash clang-format shellcheck git) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
