@@ -82,7 +82,7 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
     } settle{handOver ? m_feeder.get() : nullptr};
 
     readToEnd();
-    const std::optional<FileIdentity> now = endIdentity();
+    const std::optional<FileIdentity> now = confirmEnd();
     if (handOver)
         m_feeder->finish();
 
@@ -190,14 +190,22 @@ void FileCheck::narrowFailedBlock(std::int64_t blockEnd)
     }
 }
 
-std::optional<FileIdentity> FileCheck::endIdentity()
+std::optional<FileIdentity> FileCheck::confirmEnd()
 {
     if (!m_file.atEnd || !m_reader.openedIdentity())
         return std::nullopt;
     // One call per file tells a file written to while it was read (its modification time moved)
     // from one that is merely shorter than it said (a size that the file system corrected when the
-    // data ran out).
-    return m_reader.identity();
+    // data ran out). Where the end was the size at the open, it also tells a file that has grown
+    // since: that is read on to its real end, as a read that returns nothing would have found it.
+    std::optional<FileIdentity> now = m_reader.identity();
+    if (now && m_reader.endTakenFromSize() && now->size > m_file.offset) {
+        m_reader.readOn();
+        m_file.atEnd = false;
+        readToEnd();
+        now = m_file.atEnd ? m_reader.identity() : std::nullopt;
+    }
+    return now;
 }
 
 void FileCheck::addFailure(const std::filesystem::path& file, std::vector<ScanFinding>& found)

@@ -75,8 +75,9 @@ private:
     bool passFailedBlock();
     // Reads the failed block again piece by piece, so that only the pieces that fail are lost.
     void narrowFailedBlock(std::int64_t blockEnd);
-    // Once read to the end: how the file is now.
-    std::optional<FileIdentity> endIdentity();
+    // Once read to the end: how the file is now, reading on should it have grown past an end
+    // that was taken from its size at the open.
+    std::optional<FileIdentity> confirmEnd();
 
     // The findings, each when it applies.
     void addFailure(const std::filesystem::path& file, std::vector<ScanFinding>& found);
