@@ -149,13 +149,15 @@ def per_round(results, tree):
     return rounds
 
 
-def cold_targets(tree, name, ratio_floor, ratio_yardstick, ratio_cli, share_fio):
+def cold_targets(tree, name, ratio_floor, ratio_yardstick, ratio_cli, share_fio, ratio_cats=None):
     """The targets that apply to this row, as text."""
     checks = []
     is_cli = name.startswith("qvx-cli") and "--" not in name
     if is_cli and tree == "small":
         checks.append(f"≤ 0.25× floor {verdict(ratio_floor, 0.25)}")
         checks.append(f"≤ 1.2× yardstick {verdict(ratio_yardstick, 1.2)}")
+        if ratio_cats is not None:
+            checks.append(f"≤ 0.8× xargs -P32 cat {verdict(ratio_cats, 0.8)}")
     if is_cli and tree == "mixed":
         checks.append(f"≤ 0.7× floor {verdict(ratio_floor, 0.7)}")
     if is_cli and tree == "large":
@@ -194,9 +196,17 @@ def cold_report(work):
     sequential = [max(d["bw_bytes"] for d in data["device"][i:i + 3] if d["name"].startswith("sequential"))
                   for i in range(0, len(data["device"]), 3)]
     fio_best = statistics.median(sequential) if sequential else None
+    # Small files are read with about one request each: the device's random reads per second are
+    # the ceiling of the files read per second.
+    random_iops = [d["iops"] for d in data["device"] if d["name"].startswith("random")]
+    fio_iops = statistics.median(random_iops) if random_iops else None
     print()
-    print("| tree | command | median (s) | range (s) | × floor | × best yardstick | MiB/s | device MiB | target |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("Files/s is the tree's files over the median; on the small tree the share of fio's random-read "
+          "IOPS beside it (the ceiling, about one device request per file; aim: 60 %).")
+    print()
+    print("| tree | command | median (s) | range (s) | × floor | × best yardstick | MiB/s | files/s | device MiB "
+          "| target |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for tree in data["trees"]:
         rounds = per_round(results, tree)
         size = trees.get(tree, {}).get("bytes")
@@ -207,6 +217,8 @@ def cold_report(work):
 
         floor = median_of("floor")[0]
         best_yardstick = min(median_of(n)[0] for n in names if kinds[n] == "yardstick" and median_of(n))
+        cats = median_of("xargs -P32 cat")
+        files = trees.get(tree, {}).get("files")
         for name in names:
             rows = [(f"{name}: process" if kinds[name] == "window" else name, "wall")]
             if kinds[name] == "window":
@@ -221,13 +233,18 @@ def cold_report(work):
                 rate = size / median / MIB if size else None
                 share = rate * MIB / fio_best if rate and fio_best else None
                 device = statistics.median(by[name]["device_bytes"] for by in rounds.values() if name in by) / MIB
-                check = cold_targets(tree, label, median / floor, median / best_yardstick, r_cli, share)
+                check = cold_targets(tree, label, median / floor, median / best_yardstick, r_cli, share,
+                                     median / cats[0] if cats else None)
+                ours = kinds[name] in ("cli", "window") and label != f"{name}: process"
                 rate_text = "" if rate is None else f"{rate:.0f}"
-                if share is not None and tree == "large" and kinds[name] in ("cli", "window") \
-                        and label != f"{name}: process":
+                if share is not None and tree == "large" and ours:
                     rate_text += f" ({share:.0%} of fio)"
+                files_text = "" if not files else f"{files / median:.0f}"
+                if files and fio_iops and tree == "small" and ours:
+                    files_text += f" ({files / median / fio_iops:.0%} of fio IOPS)"
                 print(f"| {tree_label(trees, tree)} | {label} | {median:.2f} | {low:.2f}–{high:.2f} | "
-                      f"{median / floor:.2f} | {median / best_yardstick:.2f} | {rate_text} | {device:.0f} | {check} |")
+                      f"{median / floor:.2f} | {median / best_yardstick:.2f} | {rate_text} | {files_text} | "
+                      f"{device:.0f} | {check} |")
 
 
 def repeat_report(work):
@@ -310,6 +327,44 @@ def memory_report(work):
 CATALOGUE_TARGETS = {"warm": {"remember, first scan": 1.3, "remember, repeat": 1.15},
                      "cold": {"remember, first scan": 1.05, "remember, repeat": 1.05}}
 CATALOGUE_MAX_BYTES = 10 * 1000 * 1000
+# The peer that reads and hashes every file as people do on two or more processors: reading with the
+# catalogue is to cost no more than it (at most 1.0x, first scan and repeat, warm).
+HASHING_PEER = "find | xargs -P4 xxhsum -H2"
+
+
+def paired_ratio(mine, theirs):
+    """The ratio of the medians, and the median and range of the ratios of runs side by side."""
+    paired = [mine[key] / theirs[key] for key in mine if key in theirs]
+    ratio = statistics.median(mine.values()) / statistics.median(theirs.values())
+    return ratio, f"{ratio:.2f}x ({statistics.median(paired):.2f}x, {min(paired):.2f}-{max(paired):.2f})"
+
+
+def peers_report(data, trees):
+    """qvx-cli, with and without the catalogue, beside the standard hashing tools run in the same turns."""
+    walls = {}
+    for r in data["results"]:
+        if r["tree"] == "small":
+            walls.setdefault(r["name"], {})[(r["round"], r["run"])] = r["wall"]
+    ours = [name for name in ("qvx-cli", "remember, first scan", "remember, repeat") if name in walls]
+    peers = [name for name in walls if name not in ours]
+    if not peers or not ours:
+        return
+    print()
+    print(f"Beside the tools people hash a tree with ({tree_label(trees, 'small')}, warm, run in the same "
+          "turns): each peer's median, and qvx-cli's time over the peer's as the ratio of the medians "
+          "(paired: median, min-max). qvx-cli only reads; with --remember it also hashes every file "
+          f"(XXH3-128) and keeps the catalogue; against {HASHING_PEER} it is to take at most 1.0x.")
+    print()
+    print("| peer | median (s) | " + " | ".join(f"{name}: ratio" for name in ours) + " |")
+    print("|---|---|" + "---|" * len(ours))
+    for peer in peers:
+        cells = [f"{statistics.median(walls[peer].values()):.3f}"]
+        for name in ours:
+            ratio, text = paired_ratio(walls[name], walls[peer])
+            if peer == HASHING_PEER and name.startswith("remember"):
+                text += f", at most 1.0x: {verdict(ratio, 1.0)}"
+            cells.append(text)
+        print(f"| {peer.replace('|', chr(92) + '|')} | " + " | ".join(cells) + " |")
 
 
 def catalogue_report(work, rounds):
@@ -343,6 +398,7 @@ def catalogue_report(work, rounds):
             cells += [f"{median:.3f} s", f"{median / base:.2f}x ({statistics.median(paired):.2f}x, "
                       f"{min(paired):.2f}-{max(paired):.2f}), at most {limit}x: {verdict(median / base, limit)}"]
         print(f"| {tree_label(trees, tree)} | " + " | ".join(cells) + " |")
+    peers_report(data, trees)
     database = os.path.join(work, "catalogue-small.sqlite")
     if os.path.exists(database):
         size = sum(os.path.getsize(p) for p in glob.glob(database + "*") if not p.endswith(".json"))

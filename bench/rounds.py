@@ -11,7 +11,9 @@ Stages:
   memory  peak memory of qvx-cli and the window on the memory trees
   catalogue
           qvx-cli without --remember, with it on a first scan (the catalogue made anew) and with it
-          on a repeat, the three in turn run after run (warm, or with --cold each after a drop)
+          on a repeat, the three in turn run after run (warm, or with --cold each after a drop);
+          warm, on the small tree, the tools people hash a tree with run in the same turns: xxhsum
+          over find's files four at a time, and hashdeep where it is installed
 Each stage writes STAGE.json into --work; report.py prints them.
 
 Device bytes are the run's own block input (getrusage of the child, all its threads), which
@@ -250,6 +252,18 @@ def stage_memory(args):
         json.dump(results, f, indent=1)
 
 
+def hashing_peers(folder):
+    """The standard tools that read and hash every file of a tree, as people run them on two or more
+    processors; those not installed are left out."""
+    peers = {}
+    if shutil.which("xxhsum"):
+        peers["find | xargs -P4 xxhsum -H2"] = [
+            "sh", "-c", 'find "$1" -type f -print0 | xargs -0 -r -P4 -n500 xxhsum -H2 > /dev/null', "sh", folder]
+    if shutil.which("hashdeep"):
+        peers["hashdeep -j4 -c md5"] = ["hashdeep", "-r", "-j4", "-c", "md5", folder]
+    return peers
+
+
 def stage_catalogue(args):
     if args.cold:
         why = cold_possible()
@@ -272,6 +286,8 @@ def stage_catalogue(args):
             commands = {"qvx-cli": [cli, "--quiet", *reads, folder],
                         "remember, first scan": [cli, "--quiet", *reads, "--remember", "--catalogue", fresh, folder],
                         "remember, repeat": [cli, "--quiet", *reads, "--remember", "--catalogue", kept, folder]}
+            if tree == "small" and not args.cold:
+                commands.update(hashing_peers(folder))
             run(commands["remember, repeat"], args.work)  # records the tree, if not yet
             names = list(commands)
             for number in range(-args.warmup, args.runs):
@@ -291,7 +307,7 @@ def stage_catalogue(args):
                     else:
                         os.sync()
                     result = run(commands[name], args.work)
-                    if result["status"] not in (0, 1):
+                    if result["status"] not in (0, 1) and name.startswith(("qvx-cli", "remember")):
                         sys.exit(f"rounds: {name} on {tree} ended with status {result['status']}")
                     if number >= 0:
                         results.append({"round": round_no, "run": number, "tree": tree, "name": name,

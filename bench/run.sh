@@ -142,7 +142,8 @@ if has_stage memory; then
 fi
 # The catalogue's cost: qvx-cli with --remember against without, on its first scan (the catalogue made
 # anew before every run) and on a repeat (every file compared with its record), the three in turn run
-# after run; then the size of the small tree's catalogue.
+# after run; warm, the small tree's turns also run the tools people hash a tree with (xxhsum over
+# find's files four at a time; hashdeep where installed); then the size of the small tree's catalogue.
 if has_stage catalogue; then
   if [ "$mode" = cold ]; then
     "${rounds_py[@]}" catalogue --cold --rounds "$rounds" --runs 1 --warmup 0 --trees small large

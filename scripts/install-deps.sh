@@ -11,7 +11,7 @@ packages=(
 # Extra groups, asked for by name: "bench", "windows", "windows-qt", "desktop", "checks", "fuzz".
 for group in "$@"; do
   case "$group" in
-    bench) packages+=(hyperfine time fio) ;;
+    bench) packages+=(hyperfine time fio xxhash) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64) ;;
     # The Windows programs (scripts/build-windows.sh): Qt and libsodium from Debian's sources, the packages,
     # a display for the windows under Wine, and Wine's own Windows fonts (Tahoma).

@@ -5,6 +5,14 @@
 
 namespace qvx {
 
+ScanFinding systemFailure(std::filesystem::path where, int error)
+{
+    ScanFinding failure{std::move(where), reasonForError(error)};
+    failure.systemError = error;
+    failure.systemText = systemErrorText(error);
+    return failure;
+}
+
 std::int64_t FileCheck::timedRead(std::span<std::byte> part, std::int64_t offset, bool piece)
 {
     const Clock::time_point started = Clock::now();
@@ -36,6 +44,13 @@ void FileCheck::addUnreadable(std::int64_t offset, std::int64_t length)
         m_unreadable.push_back({offset, length});
 }
 
+void FileCheck::countBad(std::int64_t bytes)
+{
+    if (m_file.badBytes == 0)
+        m_file.badSince = Clock::now();
+    m_file.badBytes += bytes;
+}
+
 std::span<std::byte> FileCheck::otherBlock(std::span<std::byte> block)
 {
     if (!m_spare)
@@ -49,18 +64,11 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
     m_unreadable.clear();
     m_slowest = {};
     m_slowestAt = -1;
-    const auto blockSize = static_cast<std::int64_t>(m_block.size());
-    std::int64_t offset = 0;
-    bool atEnd = false;
-    bool abandoned = false;
-    int stopError = 0;      // an error other than the device's: reading cannot go on
-    int firstReadError = 0; // the device's first error
-    std::int64_t badBytes = 0;
-    Clock::time_point badSince;
-
     // Through the cache a block comes at the speed of a copy, which handing it over would cost more
     // than it saves; and a file of one block has nothing to read meanwhile.
-    const bool handOver = content && m_reader.readsDirect() && m_reader.size() > blockSize;
+    const bool handOver =
+        content && m_reader.readsDirect() && m_reader.size() > static_cast<std::int64_t>(m_block.size());
+    m_file = Progress{.content = content, .handOver = handOver, .block = m_block};
     if (handOver && !m_feeder)
         m_feeder = std::make_unique<ContentFeeder>();
     struct Settle
@@ -72,142 +80,183 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
                 feeder->wait();
         }
     } settle{handOver ? m_feeder.get() : nullptr};
-    std::span<std::byte> block = m_block;
 
-    while (!atEnd) {
-        const std::int64_t count = timedRead(block, offset);
-        if (count >= 0) {
-            countRead(count);
-            // The content is seen in order up to the first error, never past it: the pieces read
-            // again after an error are not given to it.
-            if (content && firstReadError == 0) {
-                const std::span<const std::byte> got = block.first(static_cast<std::size_t>(count));
-                if (handOver) {
-                    m_feeder->feed(*content, got);
-                    block = otherBlock(block);
-                } else {
-                    content->add(got);
-                }
-            }
-            offset += count;
-            badBytes = 0;
-            // A short count is the end only where a read met it: an error may follow a part of a block.
-            if (m_reader.atEnd())
-                atEnd = true;
-        } else {
-            // Nothing more goes to the content, and what follows reads into either block.
-            if (handOver)
-                m_feeder->finish();
-            const int error = m_reader.lastError();
-            if (reasonForError(error) != FindingReason::IoError) {
-                stopError = error;
-                break;
-            }
-            if (firstReadError == 0)
-                firstReadError = error;
-            if (badBytes == 0)
-                badSince = Clock::now();
-            const std::int64_t blockEnd = offset + blockSize;
-            if (m_reader.readsDirect()) {
-                // Each block is one request to the device, which has failed as a whole: going over
-                // it again in pieces would ask a failing disk for many more slow retries.
-                addUnreadable(offset, blockSize);
-                badBytes += blockSize;
-            } else {
-                for (std::int64_t piece = offset; piece < blockEnd && !atEnd; piece += NarrowingPiece) {
-                    const std::int64_t got = timedRead(m_block.first(NarrowingPiece), piece, true);
-                    if (got >= 0) {
-                        countRead(got);
-                        badBytes = 0;
-                        if (got < static_cast<std::int64_t>(NarrowingPiece)) {
-                            atEnd = true;
-                            offset = piece + got;
-                        }
-                    } else if (reasonForError(m_reader.lastError()) == FindingReason::IoError) {
-                        if (badBytes == 0)
-                            badSince = Clock::now();
-                        addUnreadable(piece, static_cast<std::int64_t>(NarrowingPiece));
-                        badBytes += static_cast<std::int64_t>(NarrowingPiece);
-                    } else {
-                        stopError = m_reader.lastError();
-                        break;
-                    }
-                    if (stopRequested())
-                        break;
-                }
-                if (stopError != 0)
-                    break;
-            }
-            if (atEnd)
-                break;
-            offset = blockEnd;
-            if (!m_reader.seek(offset)) {
-                stopError = m_reader.lastError();
-                break;
-            }
-            if (badBytes >= GiveUpAfterBadBytes ||
-                (badBytes > 0 && Clock::now() - badSince >= GiveUpAfterBadTime)) {
-                abandoned = true;
-                break;
-            }
-        }
-        if (!atEnd && stopRequested())
-            break;
-    }
-
+    readToEnd();
+    const std::optional<FileIdentity> now = confirmEnd();
     if (handOver)
         m_feeder->finish();
 
-    FileCheckResult result;
+    addFailure(file, found);
+    addChange(file, now, found);
+    addSlowRead(file, found);
+    return {.readWhole = m_file.atEnd && !m_file.failed && m_file.firstReadError == 0,
+            .failed = m_file.failed};
+}
+
+void FileCheck::readToEnd()
+{
+    while (!m_file.atEnd) {
+        const std::int64_t count = timedRead(m_file.block, m_file.offset);
+        if (count >= 0) {
+            countRead(count);
+            takeBlock(m_file.block.first(static_cast<std::size_t>(count)));
+            m_file.offset += count;
+            m_file.badBytes = 0;
+            // A short count is the end only where a read met it: an error may follow a part of a block.
+            if (m_reader.atEnd())
+                m_file.atEnd = true;
+        } else if (!passFailedBlock()) {
+            break;
+        }
+        if (!m_file.atEnd && stopRequested())
+            break;
+    }
+}
+
+void FileCheck::takeBlock(std::span<const std::byte> got)
+{
+    // The content is seen in order up to the first error, never past it: the pieces read again
+    // after an error are not given to it.
+    if (!m_file.content || m_file.firstReadError != 0)
+        return;
+    if (m_file.handOver) {
+        m_feeder->feed(*m_file.content, got);
+        m_file.block = otherBlock(m_file.block);
+    } else {
+        m_file.content->add(got);
+    }
+}
+
+bool FileCheck::passFailedBlock()
+{
+    // Nothing more goes to the content, and what follows reads into either block.
+    if (m_file.handOver)
+        m_feeder->finish();
+    const int error = m_reader.lastError();
+    if (reasonForError(error) != FindingReason::IoError) {
+        m_file.stopError = error;
+        return false;
+    }
+    if (m_file.firstReadError == 0)
+        m_file.firstReadError = error;
+    const auto blockSize = static_cast<std::int64_t>(m_block.size());
+    const std::int64_t blockEnd = m_file.offset + blockSize;
+    if (m_reader.readsDirect()) {
+        // Each block is one request to the device, which has failed as a whole: going over it
+        // again in pieces would ask a failing disk for many more slow retries.
+        addUnreadable(m_file.offset, blockSize);
+        countBad(blockSize);
+    } else {
+        narrowFailedBlock(blockEnd);
+        if (m_file.stopError != 0)
+            return false;
+    }
+    if (m_file.atEnd)
+        return false;
+    m_file.offset = blockEnd;
+    if (!m_reader.seek(m_file.offset)) {
+        m_file.stopError = m_reader.lastError();
+        return false;
+    }
+    if (m_file.badBytes >= GiveUpAfterBadBytes ||
+        (m_file.badBytes > 0 && Clock::now() - m_file.badSince >= GiveUpAfterBadTime)) {
+        m_file.abandoned = true;
+        return false;
+    }
+    return true;
+}
+
+void FileCheck::narrowFailedBlock(std::int64_t blockEnd)
+{
+    constexpr auto pieceSize = static_cast<std::int64_t>(NarrowingPiece);
+    for (std::int64_t piece = m_file.offset; piece < blockEnd && !m_file.atEnd; piece += pieceSize) {
+        const std::int64_t got = timedRead(m_block.first(NarrowingPiece), piece, true);
+        if (got >= 0) {
+            countRead(got);
+            m_file.badBytes = 0;
+            if (got < pieceSize) {
+                m_file.atEnd = true;
+                m_file.offset = piece + got;
+            }
+        } else if (reasonForError(m_reader.lastError()) == FindingReason::IoError) {
+            addUnreadable(piece, pieceSize);
+            countBad(pieceSize);
+        } else {
+            m_file.stopError = m_reader.lastError();
+            return;
+        }
+        if (stopRequested())
+            return;
+    }
+}
+
+std::optional<FileIdentity> FileCheck::confirmEnd()
+{
+    if (!m_file.atEnd || !m_reader.openedIdentity())
+        return std::nullopt;
+    // One call per file tells a file written to while it was read (its modification time moved)
+    // from one that is merely shorter than it said (a size that the file system corrected when the
+    // data ran out). Where the end was the size at the open, it also tells a file that has grown
+    // since: that is read on to its real end, as a read that returns nothing would have found it.
+    std::optional<FileIdentity> now = m_reader.identity();
+    if (now && m_reader.endTakenFromSize() && now->size > m_file.offset) {
+        m_reader.readOn();
+        m_file.atEnd = false;
+        readToEnd();
+        now = m_file.atEnd ? m_reader.identity() : std::nullopt;
+    }
+    return now;
+}
+
+void FileCheck::addFailure(const std::filesystem::path& file, std::vector<ScanFinding>& found)
+{
     if (!m_unreadable.empty()) {
-        ScanFinding failure{file, FindingReason::IoError};
-        failure.systemError = firstReadError;
-        failure.systemText = systemErrorText(firstReadError);
+        ScanFinding failure = systemFailure(file, m_file.firstReadError);
         failure.offset = m_unreadable.front().offset;
         failure.unreadable = m_unreadable;
         // An error of another kind after the bad blocks ends the reading as well.
-        failure.abandoned = abandoned || stopError != 0;
+        failure.abandoned = m_file.abandoned || m_file.stopError != 0;
         found.push_back(std::move(failure));
-        result.failed = true;
-    } else if (stopError != 0) {
-        ScanFinding failure{file, reasonForError(stopError)};
-        failure.systemError = stopError;
-        failure.systemText = systemErrorText(stopError);
-        failure.offset = offset;
+        m_file.failed = true;
+    } else if (m_file.stopError != 0) {
+        ScanFinding failure = systemFailure(file, m_file.stopError);
+        failure.offset = m_file.offset;
         found.push_back(std::move(failure));
-        result.failed = true;
+        m_file.failed = true;
     }
+}
 
+void FileCheck::addChange(const std::filesystem::path& file, const std::optional<FileIdentity>& now,
+                          std::vector<ScanFinding>& found)
+{
     const std::optional<FileIdentity>& opened = m_reader.openedIdentity();
-    if (atEnd && opened) {
-        // One call per file tells a file written to while it was read (its modification time
-        // moved) from one that is merely shorter than it said (a size that the file system
-        // corrected when the data ran out).
-        const std::optional<FileIdentity> now = m_reader.identity();
-        if (now && now->modifiedNs != opened->modifiedNs) {
-            if (!result.failed) {
-                ScanFinding changed{file, FindingReason::ChangedDuringScan};
-                changed.listedSize = opened->size;
-                changed.deliveredSize = offset;
-                found.push_back(std::move(changed));
-                result.failed = true;
-            }
-        } else if (!result.failed && offset < opened->size) {
-            // After read errors where the file ends is no news: its failure says more.
-            ScanFinding shorter{file, FindingReason::ShorterThanListed};
-            shorter.listedSize = opened->size;
-            shorter.deliveredSize = offset;
-            found.push_back(std::move(shorter));
+    if (!m_file.atEnd || !opened)
+        return;
+    if (now && now->modifiedNs != opened->modifiedNs) {
+        if (!m_file.failed) {
+            ScanFinding changed{file, FindingReason::ChangedDuringScan};
+            changed.listedSize = opened->size;
+            changed.deliveredSize = m_file.offset;
+            found.push_back(std::move(changed));
+            m_file.failed = true;
         }
+    } else if (!m_file.failed && m_file.offset < opened->size) {
+        // After read errors where the file ends is no news: its failure says more.
+        ScanFinding shorter{file, FindingReason::ShorterThanListed};
+        shorter.listedSize = opened->size;
+        shorter.deliveredSize = m_file.offset;
+        found.push_back(std::move(shorter));
     }
-    if (m_slowestAt >= 0) {
-        ScanFinding slow{file, FindingReason::SlowRead};
-        slow.offset = m_slowestAt;
-        slow.duration = std::chrono::duration_cast<std::chrono::milliseconds>(m_slowest);
-        found.push_back(std::move(slow));
-    }
-    result.readWhole = atEnd && !result.failed && firstReadError == 0;
-    return result;
+}
+
+void FileCheck::addSlowRead(const std::filesystem::path& file, std::vector<ScanFinding>& found) const
+{
+    if (m_slowestAt < 0)
+        return;
+    ScanFinding slow{file, FindingReason::SlowRead};
+    slow.offset = m_slowestAt;
+    slow.duration = std::chrono::duration_cast<std::chrono::milliseconds>(m_slowest);
+    found.push_back(std::move(slow));
 }
 
 } // namespace qvx

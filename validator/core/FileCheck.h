@@ -65,9 +65,30 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Reads block after block until the end of the file, an error that ends the reading, a file
+    // given up or a stop.
+    void readToEnd();
+    // Gives the block read to the content, unless an error came before it.
+    void takeBlock(std::span<const std::byte> got);
+    // After the block at the offset failed: records what of it is unreadable and moves past it.
+    // False when the reading ends there.
+    bool passFailedBlock();
+    // Reads the failed block again piece by piece, so that only the pieces that fail are lost.
+    void narrowFailedBlock(std::int64_t blockEnd);
+    // Once read to the end: how the file is now, reading on should it have grown past an end
+    // that was taken from its size at the open.
+    std::optional<FileIdentity> confirmEnd();
+
+    // The findings, each when it applies.
+    void addFailure(const std::filesystem::path& file, std::vector<ScanFinding>& found);
+    void addChange(const std::filesystem::path& file, const std::optional<FileIdentity>& now,
+                   std::vector<ScanFinding>& found);
+    void addSlowRead(const std::filesystem::path& file, std::vector<ScanFinding>& found) const;
+
     // Reads the next block (or, piece, the piece at offset) and keeps the slowest time.
     std::int64_t timedRead(std::span<std::byte> part, std::int64_t offset, bool piece = false);
     void addUnreadable(std::int64_t offset, std::int64_t length);
+    void countBad(std::int64_t bytes);
     bool stopRequested() const { return m_settings.stop && m_settings.stop->load(std::memory_order_relaxed); }
     void countRead(std::int64_t bytes);
     // Where the block after this one is read while content takes this one.
@@ -81,9 +102,28 @@ private:
     std::unique_ptr<ContentFeeder> m_feeder;
 
     // Of the file being read.
+    struct Progress
+    {
+        ContentReader* content = nullptr;
+        bool handOver = false;        // the content takes its blocks on the feeder's thread
+        std::span<std::byte> block{}; // where the next block is read
+        std::int64_t offset = 0;
+        bool atEnd = false;
+        bool abandoned = false;
+        bool failed = false;
+        int stopError = 0;      // an error other than the device's: reading cannot go on
+        int firstReadError = 0; // the device's first error
+        std::int64_t badBytes = 0;
+        Clock::time_point badSince{};
+    };
+    Progress m_file;
     std::vector<ByteRange> m_unreadable;
     Clock::duration m_slowest{};
     std::int64_t m_slowestAt = -1;
 };
+
+// The failure of the file or folder at where for a system error code: the reason the code stands
+// for, the code and the system's own text for it.
+ScanFinding systemFailure(std::filesystem::path where, int error);
 
 } // namespace qvx

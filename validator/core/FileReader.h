@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvx {
 
@@ -99,9 +100,22 @@ public:
     // position, reading on after a short count until a read returns 0 (the end of the file, then
     // atEnd()) or fails. -1 when the system reports a read error; an error met after part of the
     // block was read leaves that part to this call and is given by the next one.
+    // POSIX: once the bytes read reach the size taken at the open, that is the end too, without
+    // the read that would return 0 (endTakenFromSize()). A read error cannot hide there: a count
+    // falls short of the size before an error, never at it.
     std::int64_t read(std::span<std::byte> block);
     // The last read() met the end of the file.
     bool atEnd() const { return m_atEnd; }
+    // The end met was the size the file had when opened, not a read that returned 0. Should the
+    // file be longer now (identity() tells), readOn() goes on to its real end.
+    bool endTakenFromSize() const { return m_endFromSize; }
+    // After an end taken from the size: the next read() reads on from there until a read returns 0.
+    void readOn()
+    {
+        m_sizeEnds = false;
+        m_endFromSize = false;
+        m_atEnd = false;
+    }
 
     // Reads the piece of the file at offset (a multiple of DeviceAlignment, into memory aligned for
     // device reads) past the cache where the file system allows it, else through it: what the device
@@ -134,6 +148,8 @@ private:
     void readThroughCache();
     // POSIX: direct reads into block from filled on; false (with the error) when nothing was read.
     bool readDirect(std::span<std::byte> block, std::size_t& filled);
+    // POSIX: at the size taken at the open, the end is reached; sets atEnd() so.
+    bool reachedSize();
     // POSIX: opens name relative to the folder's descriptor (AT_FDCWD for a path).
     bool openAt(std::intptr_t folder, const std::filesystem::path::value_type* name, OpenCheck check);
 
@@ -150,8 +166,22 @@ private:
     bool m_dropCache = false;     // the end of the file was read through the cache: drop it at close
     int m_pendingError = 0;       // an error met after part of a block, for the next read
     bool m_piecesCached = false;  // pieces cannot be read past the cache (refused, or FUSE)
-    std::int64_t m_position = 0;  // where the next direct read starts
+    std::int64_t m_position = 0;  // where the next read starts
+    bool m_sizeEnds = false;      // reaching m_size is the end (the size was taken at the open)
+    bool m_endFromSize = false;   // the last read() ended at m_size
     int m_error = 0;
+    // POSIX: what each mount's file system means for direct reads, asked once per mount.
+    struct MountPlace
+    {
+        std::uint64_t mount = 0;
+        std::uint64_t device = 0;
+        bool fuse = false;
+        bool readOnly = false;
+    };
+    std::vector<MountPlace> m_places;
+    // POSIX: the place of the open file, on the mount and device that statx gave (known), else
+    // asked of the system for this file alone.
+    MountPlace placeOf(std::uint64_t mount, std::uint64_t device, bool known);
 };
 
 // The finding's reason for a system error code met while opening or reading a file.

@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qvx {
 
@@ -29,23 +31,17 @@ void adviseSequential(int fd)
 // read through the cache, whose waits a kill ends.
 constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
 
-// What the file system of an open file means for reading it past the cache.
-struct DirectReadPlace
-{
-    bool fuse = false;
-    // Mounted read-only: there a direct read may be served from the cache (ext4 serves the pages it
-    // holds so), which must then hold nothing of the file.
-    bool readOnly = false;
-};
-
-DirectReadPlace directReadPlace(int fd)
+// Whether the file system of an open file is FUSE, and whether it is mounted read-only: there a
+// direct read may be served from the cache (ext4 serves the pages it holds so), which must then
+// hold nothing of the file.
+std::pair<bool, bool> fuseAndReadOnly(int fd)
 {
     struct statfs info
     {
     };
     if (fstatfs(fd, &info) != 0)
-        return {};
-    return {.fuse = info.f_type == FuseMagic, .readOnly = (info.f_flags & ST_RDONLY) != 0};
+        return {false, false};
+    return {info.f_type == FuseMagic, (info.f_flags & ST_RDONLY) != 0};
 }
 
 // Drops the file's cached pages, so that what is read next comes from the device. Dirty pages stay:
@@ -75,9 +71,9 @@ bool directAlignmentRefused(const struct statx& info)
 unsigned statxMask()
 {
 #ifdef STATX_DIOALIGN
-    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_DIOALIGN;
+    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_MNT_ID | STATX_DIOALIGN;
 #else
-    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    return STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_MNT_ID;
 #endif
 }
 
@@ -156,9 +152,13 @@ bool FileReader::openAt(std::intptr_t folder, const char* name, OpenCheck check)
             return false;
         }
         m_size = static_cast<std::int64_t>(info.stx_size);
+        m_sizeEnds = m_size > 0;
         m_opened = FileIdentity{m_size, nanoseconds(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec),
                                 nanoseconds(info.stx_ctime.tv_sec, info.stx_ctime.tv_nsec)};
-        const DirectReadPlace place = m_direct ? directReadPlace(fd) : DirectReadPlace{};
+        const MountPlace place =
+            m_direct ? placeOf(info.stx_mnt_id, makedev(info.stx_dev_major, info.stx_dev_minor),
+                               (info.stx_mask & STATX_MNT_ID) != 0)
+                     : MountPlace{};
         if (m_direct && (directAlignmentRefused(info) || place.fuse))
             readThroughCache();
         // A file read earlier must not answer from memory for the device. Where reads go past the
@@ -181,11 +181,30 @@ bool FileReader::openAt(std::intptr_t folder, const char* name, OpenCheck check)
         return false;
     }
     m_size = info.st_size;
+    m_sizeEnds = m_size > 0;
     m_opened = FileIdentity{m_size, nanoseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec),
                             nanoseconds(info.st_ctim.tv_sec, info.st_ctim.tv_nsec)};
     if (m_size >= static_cast<std::int64_t>(SequentialHintBlocks * BlockSize))
         adviseSequential(fd);
     return true;
+}
+
+// A scan meets few mounts, and the file system's type and flags are the same for every file of
+// one: they are asked once per mount (the device beside it, should a mount's number be reused),
+// not once per file.
+FileReader::MountPlace FileReader::placeOf(std::uint64_t mount, std::uint64_t device, bool known)
+{
+    if (known) {
+        for (const MountPlace& place : m_places) {
+            if (place.mount == mount && place.device == device)
+                return place;
+        }
+    }
+    const auto [fuse, readOnly] = fuseAndReadOnly(static_cast<int>(m_handle));
+    const MountPlace place{mount, device, fuse, readOnly};
+    if (known)
+        m_places.push_back(place);
+    return place;
 }
 
 void FileReader::readThroughCache()
@@ -211,6 +230,8 @@ bool FileReader::readDirect(std::span<std::byte> block, std::size_t& filled)
             m_readAny = true;
             m_position += count;
             filled += static_cast<std::size_t>(count);
+            if (reachedSize())
+                return true;
             continue;
         }
         if (count == 0) {
@@ -245,11 +266,21 @@ bool FileReader::readDirect(std::span<std::byte> block, std::size_t& filled)
     return true;
 }
 
+bool FileReader::reachedSize()
+{
+    if (!m_sizeEnds || m_position != m_size)
+        return false;
+    m_atEnd = true;
+    m_endFromSize = true;
+    return true;
+}
+
 std::int64_t FileReader::read(std::span<std::byte> block)
 {
     if (m_handle < 0)
         return -1;
     m_atEnd = false;
+    m_endFromSize = false;
     if (m_pendingError != 0) {
         m_error = m_pendingError;
         m_pendingError = 0;
@@ -278,6 +309,9 @@ std::int64_t FileReader::read(std::span<std::byte> block)
             break;
         }
         filled += static_cast<std::size_t>(count);
+        m_position += count;
+        if (reachedSize())
+            break;
     }
     // Without the size, a file is known to be large once that much of it has been read. Only
     // then is the one system call that confirms a regular file worth its cost: a device that took
@@ -317,6 +351,8 @@ bool FileReader::close()
     m_pendingError = 0;
     m_piecesCached = false;
     m_position = 0;
+    m_sizeEnds = false;
+    m_endFromSize = false;
     if (::close(fd) == 0)
         return true;
     m_error = errno;
@@ -341,7 +377,7 @@ std::int64_t FileReader::readPiece(std::span<std::byte> piece, std::int64_t offs
     const int fd = static_cast<int>(m_handle);
     const int flags = fcntl(fd, F_GETFL);
     // FUSE's direct reads wait without taking signals: there pieces go through the cache too.
-    if (flags < 0 || (!m_piecesCached && (flags & O_DIRECT) == 0 && directReadPlace(fd).fuse))
+    if (flags < 0 || (!m_piecesCached && (flags & O_DIRECT) == 0 && fuseAndReadOnly(fd).first))
         m_piecesCached = true;
     const bool direct =
         !m_piecesCached && (flags & O_DIRECT) == 0 && fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;

@@ -310,20 +310,18 @@ private:
 ScanFinding folderFailure(const std::filesystem::path& folder, int error,
                           std::optional<std::int64_t> listedBefore)
 {
-    ScanFinding failure{folder, listedBefore ? FindingReason::ListingFailed : reasonForError(error)};
+    ScanFinding failure = systemFailure(folder, error);
     failure.folder = true;
-    failure.systemError = error;
-    failure.systemText = systemErrorText(error);
-    if (listedBefore)
+    if (listedBefore) {
+        failure.reason = FindingReason::ListingFailed;
         failure.offset = *listedBefore;
+    }
     return failure;
 }
 
 ScanFinding openFailure(const FileJob& job, int error)
 {
-    ScanFinding failure{job.path, reasonForError(error)};
-    failure.systemError = error;
-    failure.systemText = systemErrorText(error);
+    ScanFinding failure = systemFailure(job.path, error);
     // A link whose target is missing is a harmless thing beside a file that vanished.
     std::error_code ignored;
     if (failure.reason == FindingReason::Missing &&
@@ -378,10 +376,7 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
             const bool pastCache = reader.readPastCache();
             if (!reader.close() && !failed) {
                 // Before the warnings, as a file's failure always comes first.
-                ScanFinding failure{job->path, reasonForError(reader.lastError())};
-                failure.systemError = reader.lastError();
-                failure.systemText = systemErrorText(reader.lastError());
-                found.insert(found.begin(), std::move(failure));
+                found.insert(found.begin(), systemFailure(job->path, reader.lastError()));
                 failed = true;
             }
             if (identity) {

@@ -183,6 +183,27 @@ TEST_F(ScanStall, readErrorsAndRefusedOpensAreFailures)
     }
 }
 
+// What a file system means for device reads is asked once per mount, and each mount keeps its own
+// answer: one reader that meets the files of the disk and those of a FUSE file system in one scan
+// reads the first past the cache and the second through it, in whichever order it meets them.
+TEST_F(ScanStall, oneReaderKeepsEachMountsWayOfReading)
+{
+    const fs::path root = m_dir.path() / "two-mounts";
+    fs::create_directories(root / "disk");
+    for (const char* name : {"a.bin", "b.bin"})
+        writeFile(root / "disk" / name, 10000);
+    if (!readWhole(root / "disk" / "a.bin", qvx::ReadMode::Device).pastCache)
+        GTEST_SKIP() << "the scratch folder's file system refuses device reads";
+    TestFileSystem served(root / "fuse", {"c.bin:30000", "d.bin:40000"});
+    ASSERT_TRUE(served.mounted());
+    const ScanResult result = runScan(root, {.deviceReads = true, .readers = 1});
+    ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_EQ(result.figures.FilesProcessed, 4);
+    EXPECT_EQ(result.figures.BytesProcessed, 2 * 10000 + 30000 + 40000);
+    EXPECT_EQ(result.figures.CachedFiles, 2); // the FUSE files
+}
+
 // ramfs keeps files in the cache only and refuses device reads: such files are read through the
 // cache, are no failures, and are counted apart.
 TEST(ScanRamfs, filesWhoseFileSystemRefusesDeviceReadsAreReadThroughTheCache)

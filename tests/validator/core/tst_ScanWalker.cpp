@@ -7,12 +7,15 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/DirectoryListing.h"
+#include "validator/core/FileCheck.h"
 #include "validator/core/FileReader.h"
 #include "validator/core/ListedFiles.h"
 #include "validator/core/ScanWalker.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <span>
@@ -116,6 +119,58 @@ TEST_F(ScanWalker, readsInBlocksOfTheirMode)
         // Where the file system refuses device reads, the file is read through the cache instead.
         if (device.pastCache) {
             EXPECT_EQ(device.reads, c.deviceReads);
+        }
+    }
+}
+
+// A file that grows while it is read is read on to its new end, whichever way it is read, and the
+// change is told: an end taken from the size the file had at its open counts only once the size it
+// has now confirms it.
+TEST_F(ScanWalker, aFileThatGrowsWhileReadIsReadToItsNewEnd)
+{
+    constexpr std::int64_t added = 5000;
+    // Appends to the file as soon as it is shown its first block, which ends at the size taken at
+    // the open.
+    class AppendingContent : public qvx::ContentReader
+    {
+    public:
+        explicit AppendingContent(fs::path file) : m_file(std::move(file)) {}
+        void begin(const fs::path&, const qvx::FileIdentity&) override {}
+        void add(std::span<const std::byte> bytes) override
+        {
+            if (seen == 0)
+                std::ofstream(m_file, std::ios::binary | std::ios::app) << std::string(added, 'x');
+            seen += static_cast<std::int64_t>(bytes.size());
+        }
+        std::optional<qvx::ScanFinding> end(bool) override { return std::nullopt; }
+        std::int64_t seen = 0;
+
+    private:
+        fs::path m_file;
+    };
+    const fs::path file = m_dir.path() / "growing.bin";
+    for (const qvx::ReadMode mode : {qvx::ReadMode::Cached, qvx::ReadMode::Device}) {
+        for (const std::int64_t size : {std::int64_t{10000}, static_cast<std::int64_t>(qvx::BlockSize)}) {
+            SCOPED_TRACE(std::string(mode == qvx::ReadMode::Device ? "device" : "cached") + " reads, " +
+                         std::to_string(size) + " bytes");
+            writeFile(file, static_cast<std::size_t>(size));
+            // Written an hour ago: the append moves the modification time for certain.
+            fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
+            qvx::FileReader reader(mode);
+            qvx::ReadBuffer buffer(reader.blockSize());
+            ASSERT_TRUE(reader.open(file));
+            const qvx::FileCheckSettings settings;
+            qvx::FileCheck check(reader, buffer.bytes(), settings);
+            AppendingContent content(file);
+            std::vector<qvx::ScanFinding> found;
+            const qvx::FileCheckResult result = check.read(file, &content, found);
+            EXPECT_EQ(content.seen, size + added);
+            ASSERT_EQ(found.size(), 1U);
+            EXPECT_EQ(found[0].reason, qvx::FindingReason::ChangedDuringScan);
+            EXPECT_EQ(found[0].listedSize, size);
+            EXPECT_EQ(found[0].deliveredSize, size + added);
+            EXPECT_TRUE(result.failed);
+            EXPECT_FALSE(result.readWhole);
         }
     }
 }
