@@ -4,6 +4,7 @@
 #include "tests/support/LayoutFonts.h"
 #include "tests/updater/ui/WindowFixture.h"
 #include "updater/ui/FMainLayout.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -11,6 +12,8 @@
 
 namespace {
 
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
 using wrenlift::FMainLayout::Place;
 
 QList<QWidget*> placedControls(const QWidget* window)
@@ -24,14 +27,13 @@ QList<QWidget*> placedControls(const QWidget* window)
     return controls;
 }
 
-// Every label on the pages and the panel, also those not shown yet.
+// Every label of every page of the wizard, those of the checking page's panel too, also those not shown
+// yet.
 QList<QLabel*> pageLabels(const QWidget* window)
 {
     QList<QLabel*> labels;
-    for (const char* page : {"wzWelcome", "wzRetrieve", "wzError", "wzDownload", "pnlUpdateInfo"}) {
-        const auto* parent = window->findChild<QWidget*>(QLatin1String(page));
-        labels += parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    }
+    for (const WizardPage* page : window->findChild<WizardControl*>(QStringLiteral("Wizard"))->pages())
+        labels += page->findChildren<QLabel*>();
     return labels;
 }
 

@@ -69,16 +69,13 @@ private slots:
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QCOMPARE(f.activePage(), QStringLiteral("wzWelcome"));
 
+        // The design's pages, in the wizard's order, as "name: title".
         const auto* wizard = f.child<WizardControl>("Wizard");
-        QStringList names;
-        QStringList titles;
-        for (const WizardPage* page : wizard->pages()) {
-            names << page->objectName();
-            titles << page->title();
-        }
-        QCOMPARE(names, QStringList({"wzWelcome", "wzRetrieve", "wzError", "wzDownload"}));
-        QCOMPARE(titles, QStringList({"Welcome", "Checking for update", "Update failed or aborted",
-                                      "Downloading update"}));
+        QStringList pages;
+        for (const WizardPage* page : wizard->pages())
+            pages << page->objectName() + QStringLiteral(": ") + page->title();
+        QCOMPARE(pages, QStringList({"wzWelcome: Welcome", "wzRetrieve: Checking for update",
+                                     "wzError: Update failed or aborted", "wzDownload: Downloading update"}));
         QCOMPARE(wizard->pages().at(2)->subtitle(),
                  QStringLiteral("Wrenlift is unable to complete the update. Click finish to exit."));
 
