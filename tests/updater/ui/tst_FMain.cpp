@@ -1,5 +1,7 @@
 // The updater window without the network: its pages and controls, the parameters as the window shows
 // them, the wizard's states and keys, and the ways out through ShutDownWizard.
+// Covers updater/ui/FMain.cpp and its pages (WelcomePage.cpp, CheckingPage.cpp, ErrorPage.cpp,
+// DownloadPage.cpp), MessageLabel.cpp, LinkLabel.cpp, and common/ElidedLabel.cpp.
 #include "common/ElidedLabel.h"
 #include "tests/support/Contrast.h"
 #include "tests/updater/ui/WindowFixture.h"
@@ -56,7 +58,7 @@ double drawnContrast(QWidget* label)
 }
 } // namespace
 
-class TestFrmMainWindow : public QObject
+class tst_FMain : public QObject
 {
     Q_OBJECT
 
@@ -284,5 +286,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFrmMainWindow)
-#include "test_frmmain_window.moc"
+QTEST_MAIN(tst_FMain)
+#include "tst_FMain.moc"

@@ -1,5 +1,6 @@
 // The window's places: every control of the layout table where the table puts it, and no text cut or
 // covered at any font, the one the table was drawn for, a wider one or a far larger one.
+// Covers updater/ui/FMainLayout.h, FormPage.cpp and PageParts.cpp, on every page of the wizard.
 #include "common/ElidedLabel.h"
 #include "tests/support/LayoutFonts.h"
 #include "tests/updater/ui/WindowFixture.h"
@@ -47,7 +48,7 @@ bool sharePlaceByDesign(const QWidget* a, const QWidget* b)
 
 } // namespace
 
-class test_frmmain_layout : public QObject
+class tst_FMainLayout : public QObject
 {
     Q_OBJECT
 private slots:
@@ -56,7 +57,7 @@ private slots:
     void noTextIsCutOrCovered();
 };
 
-void test_frmmain_layout::controlsStandWhereTheTableSays()
+void tst_FMainLayout::controlsStandWhereTheTableSays()
 {
     WindowFixture f({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:example.org/pad.xml")});
     const QList<QWidget*> controls = placedControls(&f.window());
@@ -79,12 +80,12 @@ void test_frmmain_layout::controlsStandWhereTheTableSays()
     QVERIFY(website->y() >= 5 * wrenlift::FMainLayout::panelRowPitch);
 }
 
-void test_frmmain_layout::noTextIsCutOrCovered_data()
+void tst_FMainLayout::noTextIsCutOrCovered_data()
 {
     qvx::test::addLayoutFontRows();
 }
 
-void test_frmmain_layout::noTextIsCutOrCovered()
+void tst_FMainLayout::noTextIsCutOrCovered()
 {
     QFETCH(QString, family);
     QFETCH(int, pixelSize);
@@ -137,5 +138,5 @@ void test_frmmain_layout::noTextIsCutOrCovered()
     QVERIFY(website->y() + website->height() <= panel->height());
 }
 
-QTEST_MAIN(test_frmmain_layout)
-#include "test_frmmain_layout.moc"
+QTEST_MAIN(tst_FMainLayout)
+#include "tst_FMainLayout.moc"
