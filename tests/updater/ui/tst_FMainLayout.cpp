@@ -74,6 +74,14 @@ void tst_FMainLayout::controlsStandWhereTheTableSays()
         if (place.size.height() > 0)
             QCOMPARE(control->size(), place.size);
     }
+    // Every control of every page has its place in the table: one added without a place would stand in
+    // the page's corner, under its header.
+    for (const WizardPage* page : f.child<WizardControl>("Wizard")->pages()) {
+        for (const QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(!wrenlift::FMainLayout::place(control->objectName().toStdString()).name.empty(),
+                     qPrintable(page->objectName() + QStringLiteral(": ") + control->objectName()));
+        }
+    }
     // The panel's rows start at its top, a row at least every 16 pixels.
     const auto* website = f.child<QLabel>("LabelWebSite");
     QCOMPARE(f.child<QLabel>("LabelProgramName")->pos(), QPoint(0, 0));
