@@ -43,7 +43,7 @@ trap cleanup EXIT
 # QVX_WINE_SKIP= runs them too.
 known_failing='tst_ProgramFiles'
 known_failing+='|tst_UpdateParameterReader|tst_InstallerSignatureCheck|tst_HttpClient'
-known_failing+='|test_frmmain_window|test_frmmain_signing|test_frmmain_flow'
+known_failing+='|tst_FMain|tst_FMainSigning|tst_FMainFlow'
 if [ "$run_tests" = 1 ]; then
   step "Qt tests under Wine"
   (cd "$build" && ctest --output-on-failure --timeout 300 -j2 -L qt -R "${QVX_WINE_TESTS:-.}" \

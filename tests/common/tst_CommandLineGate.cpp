@@ -1,6 +1,7 @@
 // The command line answered before any window: --help and --version, a usage error for our unknown
 // options, and every other argument left to the program. Then both programs, started as real child
 // processes without any display, answer on the terminal.
+// Covers common/CommandLineGate.cpp, and the start of validator/ui/main.cpp and updater/ui/main.cpp.
 #include "common/CommandLineGate.h"
 
 #include <QProcess>

@@ -1,5 +1,7 @@
 // A real child process crashes with the handler installed: its report names the program, the version,
 // the reason and a stack, and the next collection moves it out of the pending folder exactly once.
+// Covers common/crash/CrashReport_posix.cpp (CrashReport_win.cpp on Windows),
+// common/crash/CrashReportFolder.cpp.
 #include "common/crash/CrashReport.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -1,7 +1,8 @@
 // Errors escaping an event handler reach the report dialog; its button copies the text.
+// Covers common/ErrorReporter.cpp, common/CrashNotice.cpp.
 #include "common/CrashNotice.h"
 #include "common/ErrorReporter.h"
-#include "tests/validator/settings/ModalAnswer.h"
+#include "tests/support/ModalAnswer.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -1,5 +1,6 @@
 // The update demonstration of examples/ as scripts/demo-update.sh runs it: the example server, the
 // example options file, and the updater's window going from the check to the downloaded "installer".
+// Covers examples/serve.py and examples/demo-update, with updater/ui/FMain.cpp.
 #include "updater/params/DefaultUpdateEnvironment.h"
 #include "updater/ui/FMain.h"
 #include "updater/ui/WizardControl.h"

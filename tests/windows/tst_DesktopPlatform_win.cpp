@@ -1,5 +1,6 @@
 // Windows only: what the validator's desktop platform starts, checked without starting it. The quoting of
 // an argument is checked both as text and against Windows' own splitting (CommandLineToArgvW).
+// Covers validator/ui/DesktopPlatform_win.cpp.
 #include "tests/support/WindowsTestSupport.h"
 #include "validator/ui/DesktopPlatform_win.h"
 

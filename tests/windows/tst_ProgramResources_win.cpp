@@ -1,6 +1,7 @@
 // Windows only: the resources each program is built with (version, icon, manifest), read back from a
 // probe program linked with that program's own resource script. The version is read twice, by the
 // updater's PE reader and by Windows itself, and both must agree.
+// Covers the resource scripts of assets/ and updater/core/PeVersionReader.cpp.
 #include "tests/support/WindowsTestSupport.h"
 #include "updater/core/PeVersionReader.h"
 

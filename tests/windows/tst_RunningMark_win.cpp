@@ -1,6 +1,7 @@
 // Windows only: the mark that a running qvx holds for the installer, seen from this process and from
 // another one, including one that ends without letting go of it (a crash, or ended from the task
 // manager): such a mark must not keep an update waiting for ever.
+// Covers common/running/RunningMark_win.cpp.
 #include "common/running/RunningMark.h"
 #include "tests/support/HoldingChild_win.h"
 #include "tests/support/WindowsTestSupport.h"

@@ -1,6 +1,7 @@
 // Windows only: the updater's platform layer on the Windows API, run under Wine by the cross build. The
 // Desktop and temp folders, the raw command line of a real child process split by the updater's rules, and
 // the Internet zone mark on a downloaded file.
+// Covers updater/ui/UpdaterPlatform_win.cpp.
 #include "tests/support/WindowsTestSupport.h"
 #include "updater/ui/UpdaterPlatform.h"
 

@@ -1,7 +1,8 @@
 // TfrmMain: the updater's wizard window. It shows the states of one update session (the parameters,
 // the PAD check, the download) on its four pages and passes the user's clicks on to it; the work itself
-// is the session's. Its components keep the names of the form (lblParams, wzWelcome, ...); the window's
-// own state carries the m_ prefix.
+// is the session's. Each page builds, lays out and shows itself; the window keeps the flow between them.
+// Its components keep the names of the form (Wizard, wzWelcome, ...); the window's own state carries the
+// m_ prefix.
 #pragma once
 
 #include "updater/params/UpdateParameterReader.h"
@@ -10,16 +11,14 @@
 #include <QWidget>
 #include <functional>
 
-class QFrame;
-class QLabel;
 class QNetworkAccessManager;
-class QProgressBar;
 namespace wrenlift {
 
-class LinkLabel;
-class TransferActivity;
+class CheckingPage;
+class DownloadPage;
+class ErrorPage;
+class WelcomePage;
 class WizardControl;
-class WizardPage;
 
 class TfrmMain : public QWidget
 {
@@ -54,7 +53,6 @@ private:
     void wzWelcomeNextButtonClick(bool& Stop);
     void wzRetrieveNextButtonClick(bool& Stop);
     void lblExecuteDLClick();
-    void lblWebSiteClick();
     void WizardCancelButtonClick();
     void wzRetrieveFinishButtonClick(bool& Stop);
     void wzErrorFinishButtonClick(bool& Stop);
@@ -63,23 +61,13 @@ private:
 
     // What the session announces, shown.
     void showState(UpdateSession::State state);
+    void showFetching();
     void showUpdateInformation(bool newer);
     void showDownloadStarted();
-    void showDownloadComplete();
     void showFailure();
-    void showCheckProgress(int percent);
-    void showDownloadAddress(const QString& url);
-    void showDownloadProgress(int percent, const QString& text);
-    void showSignature(UpdateSession::Signature signature);
     QString failureText() const;
 
     void buildWizard();
-    void buildWelcomePage();
-    void buildRetrievePage();
-    void buildErrorPage();
-    void buildDownloadPage();
-    // Places every control from the layout table, moving values clear of their captions and wrapping
-    // messages at the page's edge, so that no text is cut at any font.
     void arrangePages();
     void fitOuterSizeAndCentre();
 
@@ -88,45 +76,12 @@ private:
     bool m_placed = false;
     bool m_checking = false;     // the update information is on its way or being read
     bool m_shuttingDown = false; // a way out was taken: a failure now is the abort's
-    TransferActivity* m_checkActivity = nullptr;
-    TransferActivity* m_downloadActivity = nullptr;
 
     WizardControl* Wizard = nullptr;
-    WizardPage* wzWelcome = nullptr;
-    WizardPage* wzRetrieve = nullptr;
-    WizardPage* wzError = nullptr;
-    WizardPage* wzDownload = nullptr;
-
-    QLabel* lblProgramNameWC = nullptr;
-    QLabel* lblInstalledVersionWC = nullptr;
-    QLabel* lblURLWC = nullptr;
-    QLabel* lblParams = nullptr;
-
-    QLabel* lblInstalledVersionCheck = nullptr;
-    QLabel* lblURLCheck = nullptr;
-    QLabel* lnlXMLProgress = nullptr;
-    QProgressBar* pbXML = nullptr;
-    QFrame* pnlUpdateInfo = nullptr;
-    QLabel* lblProgramName = nullptr;
-    QLabel* lblProgramVersion = nullptr;
-    QLabel* lblReleaseDate = nullptr;
-    QLabel* lblFileName = nullptr;
-    QLabel* lblFileSize = nullptr;
-    LinkLabel* lblWebSite = nullptr;
-    QLabel* ImageReady = nullptr;
-    QLabel* lblAleadyUpdated = nullptr;
-    QLabel* lblUpdateAvailable = nullptr;
-
-    QLabel* lblUpdateError = nullptr;
-
-    QLabel* lblAvailableVersionDL = nullptr;
-    LinkLabel* lblDownloadURL = nullptr;
-    QLabel* lblFileNameDL = nullptr;
-    QLabel* lblProgressDL = nullptr;
-    QProgressBar* pbDownload = nullptr;
-    QLabel* lblCompleteDL = nullptr;
-    LinkLabel* lblExecuteDL = nullptr;
-    QLabel* lblSignatureDL = nullptr;
+    WelcomePage* wzWelcome = nullptr;
+    CheckingPage* wzRetrieve = nullptr;
+    ErrorPage* wzError = nullptr;
+    DownloadPage* wzDownload = nullptr;
 };
 
 } // namespace wrenlift

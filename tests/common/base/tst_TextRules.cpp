@@ -1,5 +1,6 @@
 // The Qt-free text rules that both programs share: durations as hh:mm:ss and ASCII case folding. Built
 // natively and for Windows from the same sources.
+// Covers common/base/TimeText.cpp, common/base/AsciiText.cpp.
 #include "common/base/AsciiText.h"
 #include "common/base/TimeText.h"
 

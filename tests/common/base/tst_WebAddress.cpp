@@ -1,5 +1,6 @@
 // The shared rules on Qt's types: "http://" assumed before an address without a scheme, which addresses
 // are web addresses, and path <-> text.
+// Covers common/base/WebAddress.cpp, common/base/PathText.cpp.
 #include "common/base/PathText.h"
 #include "common/base/WebAddress.h"
 

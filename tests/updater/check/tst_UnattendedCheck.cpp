@@ -1,5 +1,6 @@
 // "Wrenlift -CHECK" as a script meets it: the real program, started with no display at all, against a
 // server of the test's own; what it prints and its exit status.
+// Covers updater/check/UnattendedCheck.cpp and the -CHECK path of updater/ui/main.cpp.
 #include "tests/updater/net/TestHttpServer.h"
 #include "updater/check/UnattendedCheck.h"
 #include "updater/params/DefaultUpdateEnvironment.h"

@@ -1,4 +1,5 @@
 // Splitting of raw Windows command lines into the updater's arguments.
+// Covers updater/core/CommandLineSplit.cpp.
 #include "updater/core/CommandLineSplit.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // Which installer names from a PAD file may be used as a file name inside the store folder.
+// Covers updater/core/FileNameCheck.cpp.
 #include "updater/core/FileNameCheck.h"
 
 #include <gtest/gtest.h>

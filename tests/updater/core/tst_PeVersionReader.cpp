@@ -1,4 +1,5 @@
 // The version reader on real PE files built by make-fixtures.sh, and on broken and hostile copies of them.
+// Covers updater/core/PeVersionReader.cpp, with the platform files beside this one.
 #include "tests/support/ScratchFolder.h"
 #include "tests/updater/core/PeTestImage.h"
 

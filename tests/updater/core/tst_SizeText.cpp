@@ -1,4 +1,5 @@
 // Size and time texts of the download progress.
+// Covers updater/core/SizeText.cpp.
 #include "updater/core/SizeText.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Version ordering of the update check, numbers then pre-release tags then the rest, as a table.
+// Covers updater/core/VersionCompare.cpp.
 #include "updater/core/VersionCompare.h"
 
 #include <gtest/gtest.h>

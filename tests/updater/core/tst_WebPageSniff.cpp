@@ -1,4 +1,5 @@
 // Which first bytes of a download make it a web page rather than an installer.
+// Covers updater/core/WebPageSniff.cpp.
 #include "updater/core/WebPageSniff.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // HttpClient against real servers on 127.0.0.1: the body on disk, the progress figures, every
 // failure event in its order, redirects, abort from inside a handler, and TLS.
+// Covers updater/net/HttpClient.cpp, with the addresses it takes (updater/net/FetchableAddress.cpp).
 #include "tests/updater/net/TestHttpServer.h"
 #include "updater/net/HttpClient.h"
 

@@ -1,4 +1,5 @@
 // The progress figures of a download, from the counters and the time since the start.
+// Covers updater/net/HttpProgress.cpp, updater/net/TimeLeftEstimate.cpp.
 #include "updater/net/HttpProgress.h"
 #include "updater/net/TimeLeftEstimate.h"
 

@@ -1,5 +1,7 @@
 // The installer download's own rules that need no server: the names a finished file may take beside an
 // existing one, and how large a file without an announced length may grow.
+// Covers the rules of updater/net/InstallerDownload.cpp; its transfers are covered through tst_UpdateSession
+// and the window's tests.
 #include "updater/net/InstallerDownload.h"
 
 #include <QFile>

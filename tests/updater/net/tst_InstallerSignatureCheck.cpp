@@ -1,5 +1,6 @@
 // The check of a downloaded installer against its publisher's signature, fetched from a real server on
 // 127.0.0.1, with key pairs and signatures made by the test.
+// Covers updater/net/InstallerSignatureCheck.cpp.
 #include "tests/updater/net/TestHttpServer.h"
 #include "tests/updater/signing/TestSigner.h"
 #include "updater/net/InstallerSignatureCheck.h"

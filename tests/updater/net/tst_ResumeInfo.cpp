@@ -1,5 +1,6 @@
 // The file kept beside a partial download lies in a folder others may write to: only its exact form is
 // taken, anything else means "start over".
+// Covers updater/net/ResumeInfo.cpp.
 #include "updater/net/ResumeInfo.h"
 
 #include <QFile>

@@ -1,5 +1,6 @@
 // What the updater says about transfers: addresses as shown, relative addresses taken against the PAD
 // file's, and network text that can neither hide nor reorder what stands around it.
+// Covers updater/net/TransferText.cpp.
 #include "updater/net/TransferText.h"
 
 #include <QTest>

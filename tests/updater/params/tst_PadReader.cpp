@@ -1,4 +1,5 @@
 // PAD files in the shapes vendors publish, sloppy and hostile ones included.
+// Covers updater/params/PadReader.cpp, updater/params/XmlTextRepair.cpp.
 #include "updater/params/PadReader.h"
 
 #include <QFile>

@@ -1,4 +1,6 @@
 // The updater's command line and options files, read on real files in a temporary folder.
+// Covers updater/params/UpdateParameterReader.cpp, PathRules.cpp, TextLineReader.cpp and
+// DefaultUpdateEnvironment.cpp of updater/params.
 #include "WrenliftVersion.h"
 #include "updater/params/DefaultUpdateEnvironment.h"
 #include "updater/params/UpdateParameterReader.h"

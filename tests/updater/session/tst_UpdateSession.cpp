@@ -1,6 +1,8 @@
 // One update run without any window: the states in their order, the figures announced, the error
 // page's message for each way a run fails, and what the ways out leave on disk. Against a server of
 // the test's own on 127.0.0.1.
+// Covers updater/session/UpdateSession.cpp, and through it the transfers of
+// updater/net/InstallerDownload.cpp.
 #include "tests/updater/signing/TestSigner.h"
 #include "tests/updater/ui/UiTestServer.h"
 #include "updater/params/DefaultUpdateEnvironment.h"

@@ -1,5 +1,6 @@
 // Publisher signatures: keys and signature files are hostile input, and only a signature made with the
 // publisher's key over this very file, for the version offered, passes.
+// Covers updater/signing/MinisignVerifier.cpp.
 #include "tests/updater/signing/TestSigner.h"
 #include "updater/signing/MinisignVerifier.h"
 

@@ -1,6 +1,9 @@
 // The catalogue of file contents, on real trees: what a scan with it reports and records, and how its
 // database stands up to a second scan, damage, a kill -9 and non-UTF-8 names; its checksum list is
 // checked by Debian's xxhsum.
+// Covers validator/catalogue/ContentCatalogue.cpp, CatalogueStore.cpp, KnownRecords.cpp and HashExport.cpp;
+// validator/core/ContentFeeder.cpp has no test of its own and is covered through tst_ScanDeviceErrors's scans
+// past the cache, and through these where the test folder allows reading past the cache.
 #include "tests/support/ScratchFolder.h"
 #include "tests/validator/core/ScanTestTree.h"
 #include "validator/catalogue/ContentCatalogue.h"

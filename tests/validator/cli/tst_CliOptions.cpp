@@ -1,4 +1,5 @@
 // The command line of qvx-cli as parsed, and the exit status that a scan's outcome gives.
+// Covers validator/cli/CliOptions.cpp.
 #include "validator/cli/CliOptions.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The monitoring file of qvx-cli: what node_exporter's textfile collector and Prometheus read.
+// Covers validator/cli/MetricsFile.cpp.
 #include "tests/support/ScratchFolder.h"
 #include "validator/cli/MetricsFile.h"
 

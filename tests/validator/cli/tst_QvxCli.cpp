@@ -1,4 +1,6 @@
 // qvx-cli as people use it: exit codes, failed paths on standard output, the log export, Ctrl+C.
+// Covers validator/cli/main.cpp, ConsoleScan.cpp, ConsoleFigures.cpp, CliLogExport.cpp, CatalogueCli.cpp and
+// Console_posix.cpp of validator/cli, through the built program.
 #include "QvxVersion.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/TestFileSystem.h"

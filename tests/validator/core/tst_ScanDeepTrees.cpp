@@ -1,6 +1,9 @@
 // Linux only: trees deeper than the system's path limit, and names that make paths far longer
 // than it, scanned whole. Slow under the sanitizers (every one of ten thousand folders has a path
 // of twenty thousand characters to show), so a test program of its own with a longer timeout.
+// Covers validator/core/ScanEngine.cpp, ScanWalker.cpp, FolderTree.cpp; validator/core/FolderHandle.cpp and
+// FolderHandle_posix.cpp have no test of their own and are covered through these scans and those of
+// tst_ScanWalker.
 #include "tests/support/ScopedMount.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/validator/core/ScanTestTree.h"

@@ -4,6 +4,10 @@
 // and scanned.
 // The FUSE file system's own files are always read through the cache, so only a device under a
 // real file system shows what reading past the cache does with a failing block.
+// Covers validator/core/FileCheck.cpp, FileReader_posix.cpp and ReadBuffer.cpp past the cache;
+// validator/core/ContentFeeder.cpp has no test of its own and is covered through these scans, the only ones
+// that read past the cache with a content check (and through tst_ContentCatalogue's where its folder allows
+// reading past the cache).
 #include "tests/support/ScopedMount.h"
 #include "tests/support/TestFileSystem.h"
 #include "tests/support/TestFileSystemTest.h"

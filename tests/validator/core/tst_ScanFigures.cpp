@@ -1,4 +1,5 @@
 // The scan's pure functions: figure texts, gauge percent, stopwatch rounding, path joining.
+// Covers validator/core/ScanFigures.cpp, ScanPath.cpp, HRTimer.cpp.
 #include "validator/core/HRTimer.h"
 #include "validator/core/ScanFigures.h"
 #include "validator/core/ScanPath.h"

@@ -2,6 +2,7 @@
 // the tests' own that fails to open, fails reads in given ranges, delivers less than it lists, is
 // slow on one block, or cannot list a folder to its end; and the pseudo file systems, which a scan
 // passes over.
+// Covers validator/core/ScanEngine.cpp, FileCheck.cpp, FileReader_posix.cpp and ScanFinding.cpp.
 #include "tests/support/OpenFiles.h"
 #include "tests/support/TestFileSystem.h"
 #include "tests/support/TestFileSystemTest.h"

@@ -2,6 +2,7 @@
 // refuses to open, and of a ramfs, which refuses device reads. A stop must end the scan while a
 // reader is still held by the system, report nothing twice and leave no thread behind once the
 // system lets go.
+// Covers validator/core/ScanEngine.cpp (stop and its threads), WorkerThreads_posix.cpp, FileCheck.cpp.
 #include "tests/support/OpenFiles.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/ScratchFolder.h"

@@ -1,6 +1,9 @@
 // The scan's two passes on real trees: what is counted, what is read, what fails, and Stop.
 // The same expectations on every platform; links, FIFOs, junctions and the like are in the
 // platform files beside this one.
+// Covers validator/core/ScanWalker.cpp, ScanEngine.cpp, DirectoryListing_*.cpp, ListedFiles.cpp,
+// FolderTree.cpp; validator/core/FolderHandle.cpp and FolderHandle_*.cpp have no test of their own and are
+// covered through these scans and those of tst_ScanDeepTrees.
 #ifndef _WIN32
 #include "tests/support/OpenFiles.h"
 #endif

@@ -1,5 +1,7 @@
 // The machine-readable forms of a scan's findings: exact paths whatever their bytes, JSON that any
 // parser takes, CSV that reads back to the same entries, and one summary for JSON and metrics.
+// Covers validator/report/FindingJson.cpp, CsvReport.cpp, PathBytes.cpp and ScanSummary.cpp, and the texts of
+// validator/core/ScanFinding.cpp.
 #include "validator/report/CsvReport.h"
 #include "validator/report/FindingJson.h"
 #include "validator/report/PathBytes.h"

@@ -1,4 +1,5 @@
 // The failure log file: its name, header, encoding, line ends and failures, on real files.
+// Covers validator/settings/FailureLogExport.cpp.
 #include "tests/validator/settings/FileSizeLimit.h"
 #include "validator/settings/FailureLogExport.h"
 

@@ -1,4 +1,5 @@
 // The settings store and the property saver against real files.
+// Covers validator/settings/SettingsStore.cpp, PropertySaver.cpp.
 #include "tests/validator/settings/FileSizeLimit.h"
 #include "validator/settings/PropertySaver.h"
 #include "validator/settings/SettingsStore.h"

@@ -4,6 +4,7 @@
 // must hold 4.5:1 at every fill level, over the filled part as over the empty one. A check box is drawn
 // as a box whose every side stands out at least 3:1 from what lies around it, checked or not, with the
 // focus or without.
+// Covers the skins of validator/settings/SkinManager.cpp and assets/validator/skins as drawn.
 #include "tests/support/Contrast.h"
 #include "validator/dialogs/WebLabel.h"
 #include "validator/settings/SkinManager.h"

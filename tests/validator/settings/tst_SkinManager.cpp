@@ -1,4 +1,5 @@
 // Skin listing, fallbacks and the confinement of folder skins, with real skin folders.
+// Covers validator/settings/SkinManager.cpp, SkinSheet.cpp.
 #include "validator/settings/SettingsKeys.h"
 #include "validator/settings/SkinManager.h"
 #include "validator/settings/SkinSheet.h"

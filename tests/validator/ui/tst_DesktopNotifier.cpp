@@ -1,5 +1,6 @@
 // The end-of-scan notification on a freedesktop desktop: a session bus of the test's own (a real
 // dbus-daemon) with a stand-in notification service, which receives what the notifier sends.
+// Covers validator/ui/DesktopNotifier_unix.cpp.
 #include "validator/ui/DesktopNotifier.h"
 
 #include <QDBusConnection>

@@ -1,6 +1,9 @@
 // The validator's main window end to end: scans of real trees, Stop, close and Escape from inside
 // a running scan, the two views and their size rules, messages, readme and locate, the options and
 // about dialogs, and the failure log export.
+// Covers validator/ui/MainForm.cpp and what it delegates to: FindingLog.cpp, FindingList.cpp,
+// ScanFiguresView.cpp, InformationForm.cpp, MainFormGeometry.cpp; validator/ui/ScanDriver.cpp has no test of
+// its own and is covered through the window's scans here.
 #include "common/base/PathText.h"
 #include "tests/support/OpenFiles.h"
 #include "tests/support/ScopedMount.h"

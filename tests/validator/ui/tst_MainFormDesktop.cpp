@@ -3,9 +3,12 @@
 // dropped on the window; Enter in the folder field; Ctrl+Q and F1; "Check for updates" starting the
 // updater beside the program; and size limits that fit a small screen. Runs on an offscreen screen of
 // 1280x800 at a scale of 1.5 (853x533 logical pixels), set up before the application starts.
+// Covers validator/ui/MainForm.cpp as desktop software: ScanProgressPresenter.cpp, FolderDropTarget.cpp,
+// UpdateCheck.cpp, DesktopPlatform_unix.cpp, DesktopNotifier_unix.cpp, and common/ErrorReporter.cpp and
+// common/ScreenFit.cpp.
 #include "common/ErrorReporter.h"
 #include "common/base/PathText.h"
-#include "tests/validator/settings/ModalAnswer.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/validator/ui/WindowTestSupport.h"
 #include "validator/dialogs/AboutForm.h"
 #include "validator/ui/DesktopNotifier.h"

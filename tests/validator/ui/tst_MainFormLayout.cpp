@@ -2,6 +2,7 @@
 // and no text cut or covered at any font or skin: the one the window starts with, a wide face, a far
 // larger one (the system's font as the window opens: under a skin, Qt passes no later change on to the
 // controls), and each skin that ships, also chosen while the window is open.
+// Covers validator/ui/MainFormLayout.h and MainFormGeometry.cpp, and common/ElidedLabel.cpp.
 #include "common/ElidedLabel.h"
 #include "tests/support/LayoutFonts.h"
 #include "tests/validator/ui/WindowTestSupport.h"

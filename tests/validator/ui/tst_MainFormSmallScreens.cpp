@@ -2,6 +2,7 @@
 // in sight on every screen the window fits, the buttons stay on the screen, and where the screen has
 // room the design's distances are kept. The screens lie side by side on offscreen, each with its own
 // scale, set up before the application starts.
+// Covers validator/ui/MainFormGeometry.cpp and common/ScreenFit.cpp.
 #include "common/ErrorReporter.h"
 #include "tests/validator/ui/WindowTestSupport.h"
 #include "validator/ui/MainForm.h"

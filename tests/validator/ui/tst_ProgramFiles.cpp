@@ -1,6 +1,7 @@
 // The validator's own files as an installed program finds them: beside the program first, then in
 // the data folder of its own prefix (bin/../share/quorvex), then in "quorvex" under the shared data
 // folders (XDG_DATA_DIRS here), for the texts, the licence and the folder skins.
+// Covers validator/ui/ProgramFiles.cpp.
 #include "tests/validator/ui/WindowTestSupport.h"
 #include "validator/dialogs/EULAForm.h"
 #include "validator/settings/SkinManager.h"

@@ -1,5 +1,6 @@
 // The validator's start and end as a user meets them: the licence on a first start, the settings of
 // the last run on the next one, and the defaults for empty stored values.
+// Covers validator/ui/ValidatorStart.cpp.
 #include "common/ErrorReporter.h"
 #include "tests/validator/ui/WindowTestSupport.h"
 #include "validator/dialogs/EULAForm.h"

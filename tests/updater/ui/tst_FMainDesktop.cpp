@@ -2,6 +2,8 @@
 // error reporter and the wizard stays where it was; on a screen too small for its fixed size the
 // window fits the screen, its pages scroll and the buttons stay reachable. Runs on an offscreen screen
 // of 1280x800 at a scale of 2 (640x400 logical pixels), set up before the application starts.
+// Covers updater/ui/FMain.cpp as desktop software, WizardControl.cpp scrolling its pages, and
+// common/ErrorReporter.cpp and common/ScreenFit.cpp.
 #include "common/ErrorReporter.h"
 #include "tests/updater/ui/WindowFixture.h"
 
@@ -29,7 +31,7 @@ QRect inWindow(const QWidget* widget)
 
 } // namespace
 
-class test_frmmain_desktop : public QObject
+class tst_FMainDesktop : public QObject
 {
     Q_OBJECT
 private slots:
@@ -105,8 +107,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
     qputenv("QT_SCALE_FACTOR", "2");
     qvx::GuardedApplication app(argc, argv, QStringLiteral("Wrenlift"));
-    test_frmmain_desktop test;
+    tst_FMainDesktop test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_frmmain_desktop.moc"
+#include "tst_FMainDesktop.moc"

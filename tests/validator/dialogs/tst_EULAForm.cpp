@@ -1,7 +1,8 @@
 // The licence dialog: agree, disagree, and a licence.txt that cannot be read.
+// Covers validator/dialogs/EULAForm.cpp, and DialogLayout.cpp through the layout checks.
 #include "common/ErrorReporter.h"
-#include "tests/validator/settings/LayoutChecks.h"
-#include "tests/validator/settings/ModalAnswer.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/validator/dialogs/LayoutChecks.h"
 #include "validator/dialogs/EULAForm.h"
 
 #include <QAction>

@@ -1,6 +1,8 @@
 // The options dialog with a real skin manager, store and skin folders: change, confirm, cancel.
-#include "tests/validator/settings/LayoutChecks.h"
-#include "tests/validator/settings/ModalAnswer.h"
+// Covers validator/dialogs/OptionsForm.cpp and FolderEdit.cpp, and DialogLayout.cpp through the layout
+// checks.
+#include "tests/support/ModalAnswer.h"
+#include "tests/validator/dialogs/LayoutChecks.h"
 #include "validator/dialogs/FolderEdit.h"
 #include "validator/dialogs/OptionsForm.h"
 #include "validator/settings/SettingsStore.h"

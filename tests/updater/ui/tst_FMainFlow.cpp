@@ -1,5 +1,7 @@
 // The whole update on the real window against a server of the test's own: the check, the download,
 // the link, every failure message, and what is left on disk whichever way the program ends.
+// Covers updater/ui/FMain.cpp and its pages end to end, TransferActivity.cpp and LinkLabel.cpp, with
+// updater/session/UpdateSession.cpp behind them.
 #include "common/ElidedLabel.h"
 #include "tests/updater/ui/UiTestServer.h"
 #include "tests/updater/ui/WindowFixture.h"
@@ -90,7 +92,7 @@ const QByteArray userFile = "the user's own file, not an installer";
 
 } // namespace
 
-class TestFrmMainFlow : public QObject
+class tst_FMainFlow : public QObject
 {
     Q_OBJECT
 
@@ -1022,5 +1024,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFrmMainFlow)
-#include "test_frmmain_flow.moc"
+QTEST_MAIN(tst_FMainFlow)
+#include "tst_FMainFlow.moc"

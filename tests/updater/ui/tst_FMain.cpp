@@ -1,5 +1,7 @@
 // The updater window without the network: its pages and controls, the parameters as the window shows
 // them, the wizard's states and keys, and the ways out through ShutDownWizard.
+// Covers updater/ui/FMain.cpp and its pages (WelcomePage.cpp, CheckingPage.cpp, ErrorPage.cpp,
+// DownloadPage.cpp), MessageLabel.cpp, LinkLabel.cpp, and common/ElidedLabel.cpp.
 #include "common/ElidedLabel.h"
 #include "tests/support/Contrast.h"
 #include "tests/updater/ui/WindowFixture.h"
@@ -56,7 +58,7 @@ double drawnContrast(QWidget* label)
 }
 } // namespace
 
-class TestFrmMainWindow : public QObject
+class tst_FMain : public QObject
 {
     Q_OBJECT
 
@@ -69,16 +71,13 @@ private slots:
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QCOMPARE(f.activePage(), QStringLiteral("wzWelcome"));
 
+        // The design's pages, in the wizard's order, as "name: title".
         const auto* wizard = f.child<WizardControl>("Wizard");
-        QStringList names;
-        QStringList titles;
-        for (const WizardPage* page : wizard->pages()) {
-            names << page->objectName();
-            titles << page->title();
-        }
-        QCOMPARE(names, QStringList({"wzWelcome", "wzRetrieve", "wzError", "wzDownload"}));
-        QCOMPARE(titles, QStringList({"Welcome", "Checking for update", "Update failed or aborted",
-                                      "Downloading update"}));
+        QStringList pages;
+        for (const WizardPage* page : wizard->pages())
+            pages << page->objectName() + QStringLiteral(": ") + page->title();
+        QCOMPARE(pages, QStringList({"wzWelcome: Welcome", "wzRetrieve: Checking for update",
+                                     "wzError: Update failed or aborted", "wzDownload: Downloading update"}));
         QCOMPARE(wizard->pages().at(2)->subtitle(),
                  QStringLiteral("Wrenlift is unable to complete the update. Click finish to exit."));
 
@@ -287,5 +286,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFrmMainWindow)
-#include "test_frmmain_window.moc"
+QTEST_MAIN(tst_FMain)
+#include "tst_FMain.moc"

@@ -1,6 +1,7 @@
 // The about dialog: version text, maker, and links that open their addresses.
+// Covers validator/dialogs/AboutForm.cpp and WebLabel.cpp, and DialogLayout.cpp through the layout checks.
 #include "QvxVersion.h"
-#include "tests/validator/settings/LayoutChecks.h"
+#include "tests/validator/dialogs/LayoutChecks.h"
 #include "validator/dialogs/AboutForm.h"
 #include "validator/dialogs/WebLabel.h"
 

@@ -1,11 +1,12 @@
 // The error page's text from the session's message and what the window knows of the failure.
+// Covers updater/ui/ErrorPageText.cpp.
 #include "updater/ui/ErrorPageText.h"
 
 #include <QTest>
 
 using wrenlift::FailureFacts;
 
-class TestErrorPageText : public QObject
+class tst_ErrorPageText : public QObject
 {
     Q_OBJECT
 
@@ -88,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestErrorPageText)
-#include "test_error_page_text.moc"
+QTEST_MAIN(tst_ErrorPageText)
+#include "tst_ErrorPageText.moc"

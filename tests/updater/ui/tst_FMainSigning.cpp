@@ -1,6 +1,7 @@
 // Signed updates through the real window: a publisher's key pair and signatures made by the minisign
 // tool in the test, the installer and its ".minisig" served from 127.0.0.1, and what the user sees and
 // what stays on disk for every kind of signature.
+// Covers updater/ui/FMain.cpp and DownloadPage.cpp with updater/net/InstallerSignatureCheck.cpp behind them.
 #include "tests/updater/ui/UiTestServer.h"
 #include "tests/updater/ui/WindowFixture.h"
 
@@ -88,7 +89,7 @@ const QString refused = QStringLiteral(
 
 } // namespace
 
-class TestFrmMainSigning : public QObject
+class tst_FMainSigning : public QObject
 {
     Q_OBJECT
 
@@ -340,5 +341,5 @@ private:
     Publisher m_stranger;
 };
 
-QTEST_MAIN(TestFrmMainSigning)
-#include "test_frmmain_signing.moc"
+QTEST_MAIN(tst_FMainSigning)
+#include "tst_FMainSigning.moc"

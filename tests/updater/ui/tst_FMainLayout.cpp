@@ -1,9 +1,11 @@
 // The window's places: every control of the layout table where the table puts it, and no text cut or
 // covered at any font, the one the table was drawn for, a wider one or a far larger one.
+// Covers updater/ui/FMainLayout.h, FormPage.cpp and PageParts.cpp, on every page of the wizard.
 #include "common/ElidedLabel.h"
 #include "tests/support/LayoutFonts.h"
 #include "tests/updater/ui/WindowFixture.h"
 #include "updater/ui/FMainLayout.h"
+#include "updater/ui/WizardControl.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -11,6 +13,8 @@
 
 namespace {
 
+using wrenlift::WizardControl;
+using wrenlift::WizardPage;
 using wrenlift::FMainLayout::Place;
 
 QList<QWidget*> placedControls(const QWidget* window)
@@ -24,14 +28,13 @@ QList<QWidget*> placedControls(const QWidget* window)
     return controls;
 }
 
-// Every label on the pages and the panel, also those not shown yet.
+// Every label of every page of the wizard, those of the checking page's panel too, also those not shown
+// yet.
 QList<QLabel*> pageLabels(const QWidget* window)
 {
     QList<QLabel*> labels;
-    for (const char* page : {"wzWelcome", "wzRetrieve", "wzError", "wzDownload", "pnlUpdateInfo"}) {
-        const auto* parent = window->findChild<QWidget*>(QLatin1String(page));
-        labels += parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    }
+    for (const WizardPage* page : window->findChild<WizardControl*>(QStringLiteral("Wizard"))->pages())
+        labels += page->findChildren<QLabel*>();
     return labels;
 }
 
@@ -45,7 +48,7 @@ bool sharePlaceByDesign(const QWidget* a, const QWidget* b)
 
 } // namespace
 
-class test_frmmain_layout : public QObject
+class tst_FMainLayout : public QObject
 {
     Q_OBJECT
 private slots:
@@ -54,7 +57,7 @@ private slots:
     void noTextIsCutOrCovered();
 };
 
-void test_frmmain_layout::controlsStandWhereTheTableSays()
+void tst_FMainLayout::controlsStandWhereTheTableSays()
 {
     WindowFixture f({QStringLiteral("-VERSION:1.0"), QStringLiteral("-URL:example.org/pad.xml")});
     const QList<QWidget*> controls = placedControls(&f.window());
@@ -71,18 +74,26 @@ void test_frmmain_layout::controlsStandWhereTheTableSays()
         if (place.size.height() > 0)
             QCOMPARE(control->size(), place.size);
     }
+    // Every control of every page has its place in the table: one added without a place would stand in
+    // the page's corner, under its header.
+    for (const WizardPage* page : f.child<WizardControl>("Wizard")->pages()) {
+        for (const QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(!wrenlift::FMainLayout::place(control->objectName().toStdString()).name.empty(),
+                     qPrintable(page->objectName() + QStringLiteral(": ") + control->objectName()));
+        }
+    }
     // The panel's rows start at its top, a row at least every 16 pixels.
     const auto* website = f.child<QLabel>("LabelWebSite");
     QCOMPARE(f.child<QLabel>("LabelProgramName")->pos(), QPoint(0, 0));
     QVERIFY(website->y() >= 5 * wrenlift::FMainLayout::panelRowPitch);
 }
 
-void test_frmmain_layout::noTextIsCutOrCovered_data()
+void tst_FMainLayout::noTextIsCutOrCovered_data()
 {
     qvx::test::addLayoutFontRows();
 }
 
-void test_frmmain_layout::noTextIsCutOrCovered()
+void tst_FMainLayout::noTextIsCutOrCovered()
 {
     QFETCH(QString, family);
     QFETCH(int, pixelSize);
@@ -135,5 +146,5 @@ void test_frmmain_layout::noTextIsCutOrCovered()
     QVERIFY(website->y() + website->height() <= panel->height());
 }
 
-QTEST_MAIN(test_frmmain_layout)
-#include "test_frmmain_layout.moc"
+QTEST_MAIN(tst_FMainLayout)
+#include "tst_FMainLayout.moc"

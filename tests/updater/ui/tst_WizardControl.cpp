@@ -1,4 +1,5 @@
 // The wizard control: button bar, per-page button sets, Stop handling, default button and keys.
+// Covers updater/ui/WizardControl.cpp, updater/ui/WizardPage.cpp.
 #include "updater/ui/WizardControl.h"
 
 #include <QPushButton>
@@ -9,7 +10,7 @@
 using wrenlift::WizardControl;
 using wrenlift::WizardPage;
 
-class TestWizardControl : public QObject
+class tst_WizardControl : public QObject
 {
     Q_OBJECT
 
@@ -204,5 +205,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWizardControl)
-#include "test_wizard_control.moc"
+QTEST_MAIN(tst_WizardControl)
+#include "tst_WizardControl.moc"
