@@ -188,6 +188,15 @@ const std::vector<Option>& optionTable()
          nullptr,
          "read through the system's cache: files read recently are not read\n"
          "from the disk again (by default every file is read from the disk)"},
+        {"--read-online-only",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.readOnlineOnly = true; },
+         nullptr,
+         "\nalso read the files that a sync client (OneDrive and the like) keeps\n"
+         "online only, which downloads them (Windows; by default they are\n"
+         "counted and not read)"},
         {"--jobs", "-j", "N", readersNeeded(), nullptr,
          [](Parsing& p, const NativeString& v) {
              p.options.jobs = readerCount(v);

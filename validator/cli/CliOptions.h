@@ -33,6 +33,8 @@ struct CliOptions
     int jobs = 0;          // --jobs N: reader threads; 0 chooses from the device
     // --slow-read SECONDS: a block that takes longer gives its file a warning; unset keeps the default.
     std::optional<std::chrono::milliseconds> slowRead;
+    // --read-online-only: also read the files a sync client keeps online only (downloading them).
+    bool readOnlineOnly = false;
     // The catalogue of file contents: --remember uses and updates it, --verify-only compares
     // without writing; --gone and --export-hashes read it (after the scan when there is one).
     bool remember = false;

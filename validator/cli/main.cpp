@@ -127,6 +127,7 @@ int main(int argc, char** argv)
 #endif
     scanSettings.deviceReads = !options.cached;
     scanSettings.readers = options.jobs;
+    scanSettings.readOnlineOnly = options.readOnlineOnly;
     if (options.slowRead)
         scanSettings.slowReadThreshold = *options.slowRead;
     ConsoleScan scan({.showProgress = !options.quiet && StandardErrorIsTerminal(),
@@ -173,6 +174,9 @@ int main(int argc, char** argv)
             printError(cached);
         if (const std::string special = scan.specialFilesLine(); !special.empty())
             printError(special);
+        if (const std::string online = qvx::report::onlineOnlyFilesLine(scan.state().OnlineOnlyFiles);
+            !online.empty())
+            printError(online);
         // What went before it on standard output (the failed paths) is complete by now.
         std::fflush(stdout);
     }

@@ -2,6 +2,7 @@
 #include "validator/core/ScanEngine.h"
 
 #include "validator/core/DirectoryListing.h"
+#include "validator/core/EntryAttributes.h"
 #include "validator/core/FileCheck.h"
 #include "validator/core/FileReader.h"
 #include "validator/core/FolderHandle.h"
@@ -59,9 +60,9 @@ struct ScanEngine::Run
 {
     Run(std::filesystem::path rootFolder, const ScanSettings& settings, ScanListener* scanListener)
         : root(std::move(rootFolder)), mode(settings.deviceReads ? ReadMode::Device : ReadMode::Cached),
-          chosenReaders(settings.readers), slowReadThreshold(settings.slowReadThreshold),
-          contentCheckRequired(settings.contentCheckRequired), contentCheck(settings.contentCheck),
-          finished(OrderWindow, false), listener(scanListener)
+          chosenReaders(settings.readers), readOnlineOnly(settings.readOnlineOnly),
+          slowReadThreshold(settings.slowReadThreshold), contentCheckRequired(settings.contentCheckRequired),
+          contentCheck(settings.contentCheck), finished(OrderWindow, false), listener(scanListener)
     {
     }
 
@@ -69,6 +70,7 @@ struct ScanEngine::Run
     const std::filesystem::path root;
     const ReadMode mode;
     const int chosenReaders;
+    const bool readOnlineOnly;
     const std::chrono::milliseconds slowReadThreshold;
     const bool contentCheckRequired;
     // Fixed before the readers start: dropped when it cannot be used.
@@ -112,6 +114,7 @@ struct ScanEngine::Run
     std::int32_t warningCount = 0;
     std::atomic<std::int32_t> skippedFolders{0};
     std::atomic<std::int32_t> specialFiles{0};
+    std::atomic<std::int32_t> onlineOnlyFiles{0};
     std::optional<std::filesystem::path> folderQueued;
     std::optional<std::filesystem::path> currentFile;
     std::vector<ScanFinding> findings; // reported, not yet taken
@@ -153,6 +156,7 @@ struct ScanEngine::Run
         figures.WarningCount = warningCount;
         figures.SkippedFolders = skippedFolders.load(std::memory_order_relaxed);
         figures.SpecialFiles = specialFiles.load(std::memory_order_relaxed);
+        figures.OnlineOnlyFiles = onlineOnlyFiles.load(std::memory_order_relaxed);
         figures.StopRequested = stop.load(std::memory_order_relaxed);
         return figures;
     }
@@ -298,6 +302,7 @@ public:
         m_run.bytesTotal.store(m_state.BytesTotal, std::memory_order_relaxed);
         m_run.skippedFolders.store(m_state.SkippedFolders, std::memory_order_relaxed);
         m_run.specialFiles.store(m_state.SpecialFiles, std::memory_order_relaxed);
+        m_run.onlineOnlyFiles.store(m_state.OnlineOnlyFiles, std::memory_order_relaxed);
         m_state.StopRequested = m_run.stop.load(std::memory_order_relaxed);
     }
 
@@ -410,6 +415,7 @@ struct ListedFolder
     std::int64_t bytes = 0;
     std::filesystem::path::string_type fileNames; // each followed by a NUL
     std::int32_t special = 0;                     // FIFOs, sockets, devices
+    std::int32_t onlineOnly = 0;                  // files kept online only, not to be read
     bool passedOver = false;
 };
 
@@ -453,15 +459,18 @@ void listFolders(std::shared_ptr<ScanEngine::Run> run, std::shared_ptr<CountingC
             listing.emplace(*handle);
         listed.passedOver = listing && listing->passedOver();
         while (listing && !run->stop.load(std::memory_order_relaxed) && listing->next(entry)) {
-            if (entry.kind == EntryKind::Folder) {
+            const EntryKind kind = kindToScan(entry.kind, run->readOnlineOnly);
+            if (kind == EntryKind::Folder) {
                 listed.subfolders.push_back(entry.name);
-            } else if (entry.kind == EntryKind::File) {
+            } else if (kind == EntryKind::File) {
                 ++listed.files;
                 listed.fileNames.append(entry.name);
                 listed.fileNames.push_back({});
                 listed.bytes += entry.size;
-            } else if (entry.kind == EntryKind::Special) {
+            } else if (kind == EntryKind::Special) {
                 ++listed.special;
+            } else if (kind == EntryKind::OnlineOnly) {
+                ++listed.onlineOnly;
             }
         }
         lock.lock();
@@ -481,6 +490,7 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
     state.BytesTotal = 0;
     state.SkippedFolders = 0;
     state.SpecialFiles = 0;
+    state.OnlineOnlyFiles = 0;
     auto crew = std::make_shared<CountingCrew>();
     crew->opener = std::make_unique<FolderOpener>(tree);
     std::vector<std::thread> crewThreads;
@@ -522,6 +532,7 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
                 if (listed.passedOver)
                     ++state.SkippedFolders;
                 state.SpecialFiles += listed.special;
+                state.OnlineOnlyFiles += listed.onlineOnly;
                 merged = index + 1;
             }
             crew->results.clear();
@@ -586,7 +597,7 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
     ScanState counting;
     CountingObserver observer(*run, counting);
     if (readers == 1)
-        ScanWalker(counting, observer).FoldersToSL(run->root, run->folders, &run->files);
+        ScanWalker(counting, observer, run->readOnlineOnly).FoldersToSL(run->root, run->folders, &run->files);
     else
         countInParallel(run, readers, counting, observer);
     observer.pumpEvents();
@@ -642,8 +653,14 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         VanishedFiles counted(run->files.names(i));
         bool listed = true;
         while (listed && listing.next(entry)) {
-            if (entry.kind != EntryKind::File) {
-                if (entry.kind != EntryKind::Dots)
+            const EntryKind kind = kindToScan(entry.kind, run->readOnlineOnly);
+            if (kind == EntryKind::OnlineOnly) {
+                // Also one made online only since it was counted ("free up space"): still a file.
+                counted.seenUnread(entry.name);
+                continue;
+            }
+            if (kind != EntryKind::File) {
+                if (kind != EntryKind::Dots)
                     counted.seenOther(entry.name);
                 continue;
             }
