@@ -1,6 +1,7 @@
 // The scan object: a counting thread, then a listing thread that feeds reader threads.
 #include "validator/core/ScanEngine.h"
 
+#include "validator/core/DeviceReads.h"
 #include "validator/core/DirectoryListing.h"
 #include "validator/core/EntryAttributes.h"
 #include "validator/core/FileCheck.h"
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace qvx {
@@ -38,6 +40,17 @@ constexpr std::uint64_t OrderWindow = 1 << 16;
 
 // Paths this long or longer are not handed to the system whole (Linux refuses 4096 bytes and more).
 constexpr std::size_t LongPath = 4000;
+
+// What the user is told of a device that held reads behind a slow one ("stalled for 1.5 s", "for 25 s").
+ScanNote stallNote(DeviceReads::Clock::duration stalled, int readsHeld)
+{
+    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(stalled).count() / 100;
+    const std::string seconds = tenths < 100 ? std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)
+                                             : groupedNumber(tenths / 10);
+    return {ScanNote::Level::Warning, "The device stalled for " + seconds + " s with " +
+                                          std::to_string(readsHeld) +
+                                          " more reads waiting; only the file it stalled on is marked slow."};
+}
 
 struct FileJob
 {
@@ -62,7 +75,10 @@ struct ScanEngine::Run
         : root(std::move(rootFolder)), mode(settings.deviceReads ? ReadMode::Device : ReadMode::Cached),
           chosenReaders(settings.readers), readOnlineOnly(settings.readOnlineOnly),
           slowReadThreshold(settings.slowReadThreshold), contentCheckRequired(settings.contentCheckRequired),
-          contentCheck(settings.contentCheck), finished(OrderWindow, false), listener(scanListener)
+          contentCheck(settings.contentCheck),
+          deviceReads(settings.slowReadThreshold, [this](DeviceReads::Clock::duration stalled,
+                                                         int held) { tellNote(stallNote(stalled, held)); }),
+          finished(OrderWindow, false), listener(scanListener)
     {
     }
 
@@ -75,6 +91,9 @@ struct ScanEngine::Run
     const bool contentCheckRequired;
     // Fixed before the readers start: dropped when it cannot be used.
     std::shared_ptr<ContentCheck> contentCheck;
+
+    // The readers' reads in flight on the device.
+    DeviceReads deviceReads;
 
     // --- Written by the scan's threads, read anywhere ---
     std::atomic<bool> stop{false};
@@ -135,6 +154,19 @@ struct ScanEngine::Run
         std::lock_guard lock(listenerMutex);
         if (listener)
             listener->scanEvent();
+    }
+
+    // From any of the scan's threads, while it runs.
+    void tellNote(ScanNote&& note)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (finalized)
+                return;
+            notes.push_back(std::move(note));
+            raiseEvent();
+        }
+        tellListener();
     }
 
     // Under mutex.
@@ -355,7 +387,8 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
 
     FileReader reader(run->mode);
     ReadBuffer buffer(reader.blockSize());
-    const FileCheckSettings checkSettings{run->slowReadThreshold, &run->stop, &run->bytesProcessed};
+    const FileCheckSettings checkSettings{run->slowReadThreshold, &run->stop, &run->bytesProcessed,
+                                          &run->deviceReads};
     FileCheck check(reader, buffer.bytes(), checkSettings);
     const std::unique_ptr<ContentReader> content =
         run->contentCheck ? run->contentCheck->newReader() : nullptr;
@@ -757,7 +790,8 @@ void ScanEngine::requestStop()
     if (!m_run)
         return;
     m_run->stop.store(true);
-    m_run->stop.notify_all(); // a content check may be waiting on it while it prepares
+    m_run->stop.notify_all();  // a content check may be waiting on it while it prepares
+    m_run->deviceReads.wake(); // readers held while the device stalls
     {
         std::lock_guard lock(m_run->mutex);
         m_run->jobReady.notify_all();
