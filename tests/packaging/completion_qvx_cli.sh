@@ -43,7 +43,8 @@ expect() { # expect WANTED WORDS...
 
 expect "--export --export-csv --export-hashes " qvx-cli --ex
 expect "--export-csv --export-hashes " qvx-cli --export-
-expect "--reasons --remember " qvx-cli --re
+expect "--read-online-only --reasons --remember " qvx-cli --re
+expect "--read-online-only " qvx-cli --read
 expect "--remember " qvx-cli --rem
 expect "--json " qvx-cli --js
 expect "--strict " qvx-cli --st

@@ -166,8 +166,9 @@ const std::vector<Option>& optionTable()
          "a number of SECONDS",
          nullptr,
          [](Parsing& p, const NativeString& v) {
-             p.options.slowRead = secondsValue(v);
-             if (!p.options.slowRead)
+             if (const std::optional<std::chrono::milliseconds> seconds = secondsValue(v))
+                 p.options.scan.slowReadThreshold = *seconds;
+             else
                  p.fail("option '--slow-read' needs a number of SECONDS up to 3600, e.g. 0.5");
          },
          "\na block that takes longer than this to read gives its file a\n"
@@ -184,14 +185,23 @@ const std::vector<Option>& optionTable()
          {},
          {},
          {},
-         [](Parsing& p) { p.options.cached = true; },
+         [](Parsing& p) { p.options.scan.deviceReads = false; },
          nullptr,
          "read through the system's cache: files read recently are not read\n"
          "from the disk again (by default every file is read from the disk)"},
+        {"--read-online-only",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.scan.readOnlineOnly = true; },
+         nullptr,
+         "\nalso read the files that a sync client (OneDrive and the like) keeps\n"
+         "online only, which downloads them (Windows; by default they are\n"
+         "counted and not read)"},
         {"--jobs", "-j", "N", readersNeeded(), nullptr,
          [](Parsing& p, const NativeString& v) {
-             p.options.jobs = readerCount(v);
-             if (p.options.jobs == 0)
+             p.options.scan.readers = readerCount(v);
+             if (p.options.scan.readers == 0)
                  p.fail("option '--jobs' needs " + readersNeeded());
          },
          "read N files at a time (1 reads strictly one file at a time; by\n"

@@ -1,6 +1,8 @@
 // The command line of qvx-cli: [options] FOLDER.
 #pragma once
 
+#include "validator/core/ScanEngine.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -26,13 +28,12 @@ struct CliOptions
     std::optional<std::filesystem::path> csvFile;      // --export-csv FILE
     bool quiet = false;
     bool nullEnds = false; // -0, --null: each failed path ends with NUL instead of a line end
-    bool cached = false;   // --cached: read through the system's cache instead of from the device
     bool reasons = false;  // --reasons: each failed path followed by a tab and its reason
     bool json = false;     // --json: one JSON object per finding, and a summary object at the end
     bool strict = false;   // --strict: warnings count toward the exit status as failures do
-    int jobs = 0;          // --jobs N: reader threads; 0 chooses from the device
-    // --slow-read SECONDS: a block that takes longer gives its file a warning; unset keeps the default.
-    std::optional<std::chrono::milliseconds> slowRead;
+    // How files are read: --cached (deviceReads off), --jobs N (readers), --slow-read SECONDS
+    // (slowReadThreshold), --read-online-only (readOnlineOnly).
+    ScanSettings scan;
     // The catalogue of file contents: --remember uses and updates it, --verify-only compares
     // without writing; --gone and --export-hashes read it (after the scan when there is one).
     bool remember = false;

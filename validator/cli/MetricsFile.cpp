@@ -205,6 +205,10 @@ std::string lastScanFigures(const report::ScanSummary& m)
               m.cachedFiles);
     out.gauge("qvx_scan_special_files",
               "FIFOs, sockets and devices found by the last complete scan, never opened.", m.specialFiles);
+    out.gauge("qvx_scan_online_only_files",
+              "Files kept online only by a sync client, found by the last complete scan and not read "
+              "(reading would download them).",
+              m.onlineOnlyFiles);
     if (m.silentChanges)
         out.gauge("qvx_scan_silent_changes", "Files whose content changed without a modification.",
                   *m.silentChanges);

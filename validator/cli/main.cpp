@@ -119,16 +119,12 @@ int main(int argc, char** argv)
     // Held for the scan: an update installed meanwhile would find this program's files in use.
     const qvx::RunningMark runningMark(qvx::kQuorvexRunningMark);
     InstallStopHandler();
-    qvx::ScanSettings scanSettings;
+    qvx::ScanSettings scanSettings = options.scan;
 #ifdef QVX_HAVE_CATALOGUE
     // Asked for, the catalogue is no option: a scan that cannot use it reads nothing.
     scanSettings.contentCheck = catalogue;
     scanSettings.contentCheckRequired = true;
 #endif
-    scanSettings.deviceReads = !options.cached;
-    scanSettings.readers = options.jobs;
-    if (options.slowRead)
-        scanSettings.slowReadThreshold = *options.slowRead;
     ConsoleScan scan({.showProgress = !options.quiet && StandardErrorIsTerminal(),
                       .showInfoNotes = !options.quiet,
                       .keepFailures = options.exportFolder.has_value(),
@@ -173,6 +169,9 @@ int main(int argc, char** argv)
             printError(cached);
         if (const std::string special = scan.specialFilesLine(); !special.empty())
             printError(special);
+        if (const std::string online = qvx::report::onlineOnlyFilesLine(scan.state().OnlineOnlyFiles);
+            !online.empty())
+            printError(online);
         // What went before it on standard output (the failed paths) is complete by now.
         std::fflush(stdout);
     }

@@ -16,6 +16,9 @@ enum class EntryKind
     File,       // a regular file, a link to one (size of its target) or a dangling link (size 0)
     FolderLink, // a link, junction or other reparse point to a folder: never followed, never counted
     Special,    // FIFO, socket or device: never opened, counted apart from the files
+    // A file that a sync client keeps online only (Windows): reading it would download it. Read
+    // only when asked (kindToScan), otherwise counted apart from the files; its size is listed.
+    OnlineOnly,
 };
 
 // What a listing must tell of each entry. Where sizes cost a system call per file (POSIX), the
@@ -30,7 +33,7 @@ struct DirectoryEntry
 {
     std::filesystem::path::string_type name;
     EntryKind kind = EntryKind::Dots;
-    std::int64_t size = 0; // bytes; meaningful for EntryKind::File listed with sizes only
+    std::int64_t size = 0; // bytes; meaningful for File and OnlineOnly listed with sizes only
 };
 
 class DirectoryListing

@@ -1,5 +1,6 @@
 // Win32 listing: FindFirstFileExW/FindNextFileW with attributes and 64-bit sizes.
 #include "validator/core/DirectoryListing.h"
+#include "validator/core/EntryAttributes.h"
 #include "validator/core/FolderHandle.h"
 #include "validator/core/ScanPath.h"
 #include "validator/core/Win32Path.h"
@@ -7,6 +8,16 @@
 #include <windows.h>
 
 namespace qvx {
+
+static_assert(attribute::Directory == FILE_ATTRIBUTE_DIRECTORY &&
+              attribute::Device == FILE_ATTRIBUTE_DEVICE &&
+              attribute::ReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT &&
+              attribute::Offline == FILE_ATTRIBUTE_OFFLINE);
+// Older SDKs (MinGW's among them) lack the two bits of cloud files.
+#ifdef FILE_ATTRIBUTE_RECALL_ON_OPEN
+static_assert(attribute::RecallOnOpen == FILE_ATTRIBUTE_RECALL_ON_OPEN &&
+              attribute::RecallOnDataAccess == FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS);
+#endif
 
 struct DirectoryListing::Impl
 {
@@ -44,23 +55,22 @@ void classifyFileLink(const std::wstring& folder, const wchar_t* name, Directory
     CloseHandle(target);
 }
 
+std::int64_t listedSize(const WIN32_FIND_DATAW& data)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                     data.nFileSizeLow);
+}
+
 void classify(const std::wstring& folder, const WIN32_FIND_DATAW& data, DirectoryEntry& entry)
 {
-    const DWORD attributes = data.dwFileAttributes;
     if (isDots(data.cFileName)) {
         entry.kind = EntryKind::Dots;
-    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        // Junctions, folder symbolic links and every other reparse point to a folder are not
-        // followed: they can loop or show the same tree twice.
-        entry.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::FolderLink : EntryKind::Folder;
-    } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    } else if (isFileLink(data.dwFileAttributes)) {
         classifyFileLink(folder, data.cFileName, entry);
-    } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
-        entry.kind = EntryKind::Special;
     } else {
-        entry.kind = EntryKind::File;
-        entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
-                                               data.nFileSizeLow);
+        entry.kind = kindFromAttributes(data.dwFileAttributes);
+        if (entry.kind == EntryKind::File || entry.kind == EntryKind::OnlineOnly)
+            entry.size = listedSize(data);
     }
 }
 

@@ -15,9 +15,9 @@ ScanFinding systemFailure(std::filesystem::path where, int error)
 
 std::int64_t FileCheck::timedRead(std::span<std::byte> part, std::int64_t offset, bool piece)
 {
-    const Clock::time_point started = Clock::now();
+    ReadTimer timer(m_settings.device);
     const std::int64_t count = piece ? m_reader.readPiece(part, offset) : m_reader.read(part);
-    const Clock::duration took = Clock::now() - started;
+    const Clock::duration took = timer.heldAgainstFile();
     if (took > m_settings.slowReadThreshold && took > m_slowest) {
         m_slowest = took;
         m_slowestAt = offset;
@@ -96,6 +96,9 @@ FileCheckResult FileCheck::read(const std::filesystem::path& file, ContentReader
 void FileCheck::readToEnd()
 {
     while (!m_file.atEnd) {
+        // A stop while the device stalls adds no read to its queue.
+        if (m_settings.device && !m_settings.device->waitWhileStalled(m_settings.stop))
+            break;
         const std::int64_t count = timedRead(m_file.block, m_file.offset);
         if (count >= 0) {
             countRead(count);

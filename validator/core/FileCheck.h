@@ -4,6 +4,7 @@
 
 #include "validator/core/ContentCheck.h"
 #include "validator/core/ContentFeeder.h"
+#include "validator/core/DeviceReads.h"
 #include "validator/core/FileReader.h"
 #include "validator/core/ScanFinding.h"
 
@@ -36,6 +37,9 @@ struct FileCheckSettings
     const std::atomic<bool>* stop = nullptr;
     // Bytes read, added to as they are read (read bytes only, never those skipped).
     std::atomic<std::int64_t>* bytesRead = nullptr;
+    // The reads of the other readers on the device: a block is timed for what it took the device
+    // itself, and no block is read while the device stalls. None: each block is timed alone.
+    DeviceReads* device = nullptr;
 };
 
 struct FileCheckResult

@@ -74,19 +74,21 @@ void VanishedFiles::seen(ListedFiles::Name name)
     m_unseen.erase(name);
 }
 
-void VanishedFiles::seenOther(ListedFiles::Name name)
+void VanishedFiles::seenNotRead(ListedFiles::Name name, bool otherKind)
 {
     // Folders and the like are listed among the files; only a counted file's name breaks the step.
     if (m_inStep) {
         if (m_next < m_counted.size() && m_counted[m_next] == name) {
             ++m_next;
-            m_otherKind.push_back(m_counted[m_next - 1]);
+            if (otherKind)
+                m_otherKind.push_back(m_counted[m_next - 1]);
         }
         return;
     }
     const auto found = m_unseen.find(name);
     if (found != m_unseen.end()) {
-        m_otherKind.push_back(*found);
+        if (otherKind)
+            m_otherKind.push_back(*found);
         m_unseen.erase(found);
     }
 }

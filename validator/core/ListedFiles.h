@@ -48,13 +48,18 @@ public:
     void seen(ListedFiles::Name name);
     // An entry listed now that is not a file (a folder, a link to one, a device...): when it was
     // a file counted here, it is no file any more.
-    void seenOther(ListedFiles::Name name);
+    void seenOther(ListedFiles::Name name) { seenNotRead(name, true); }
+    // A file listed now that is not to be read (one kept online only): when it was counted here,
+    // it is still there, whether or not it was counted.
+    void seenUnread(ListedFiles::Name name) { seenNotRead(name, false); }
     // The files counted and not seen, in the order counted.
     std::vector<ListedFiles::Name> vanished() const;
     // The files counted that are something else now, in the order listed.
     const std::vector<ListedFiles::Name>& noFilesAnyMore() const { return m_otherKind; }
 
 private:
+    void seenNotRead(ListedFiles::Name name, bool otherKind);
+
     std::vector<ListedFiles::Name> m_counted;
     std::size_t m_next = 0; // while in step: the counted files before it have been seen
     bool m_inStep = true;

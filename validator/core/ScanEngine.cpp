@@ -1,7 +1,9 @@
 // The scan object: a counting thread, then a listing thread that feeds reader threads.
 #include "validator/core/ScanEngine.h"
 
+#include "validator/core/DeviceReads.h"
 #include "validator/core/DirectoryListing.h"
+#include "validator/core/EntryAttributes.h"
 #include "validator/core/FileCheck.h"
 #include "validator/core/FileReader.h"
 #include "validator/core/FolderHandle.h"
@@ -19,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace qvx {
@@ -37,6 +40,17 @@ constexpr std::uint64_t OrderWindow = 1 << 16;
 
 // Paths this long or longer are not handed to the system whole (Linux refuses 4096 bytes and more).
 constexpr std::size_t LongPath = 4000;
+
+// What the user is told of a device that held reads behind a slow one ("stalled for 1.5 s", "for 25 s").
+ScanNote stallNote(DeviceReads::Clock::duration stalled, int readsHeld)
+{
+    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(stalled).count() / 100;
+    const std::string seconds = tenths < 100 ? std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)
+                                             : groupedNumber(tenths / 10);
+    return {ScanNote::Level::Warning, "The device stalled for " + seconds + " s with " +
+                                          std::to_string(readsHeld) +
+                                          " more reads waiting; only the file it stalled on is marked slow."};
+}
 
 struct FileJob
 {
@@ -57,22 +71,24 @@ struct FileJob
 // system holds long after its scan has ended still finds it alive.
 struct ScanEngine::Run
 {
-    Run(std::filesystem::path rootFolder, const ScanSettings& settings, ScanListener* scanListener)
-        : root(std::move(rootFolder)), mode(settings.deviceReads ? ReadMode::Device : ReadMode::Cached),
-          chosenReaders(settings.readers), slowReadThreshold(settings.slowReadThreshold),
-          contentCheckRequired(settings.contentCheckRequired), contentCheck(settings.contentCheck),
+    Run(std::filesystem::path rootFolder, const ScanSettings& scanSettings, ScanListener* scanListener)
+        : root(std::move(rootFolder)), settings(scanSettings), contentCheck(settings.contentCheck),
+          deviceReads(settings.slowReadThreshold, [this](DeviceReads::Clock::duration stalled,
+                                                         int held) { tellNote(stallNote(stalled, held)); }),
           finished(OrderWindow, false), listener(scanListener)
     {
     }
 
     // --- Fixed at the start ---
     const std::filesystem::path root;
-    const ReadMode mode;
-    const int chosenReaders;
-    const std::chrono::milliseconds slowReadThreshold;
-    const bool contentCheckRequired;
-    // Fixed before the readers start: dropped when it cannot be used.
+    const ScanSettings settings;
+    // The settings' content check; fixed before the readers start: dropped when it cannot be used.
     std::shared_ptr<ContentCheck> contentCheck;
+
+    ReadMode mode() const { return settings.deviceReads ? ReadMode::Device : ReadMode::Cached; }
+
+    // The readers' reads in flight on the device.
+    DeviceReads deviceReads;
 
     // --- Written by the scan's threads, read anywhere ---
     std::atomic<bool> stop{false};
@@ -112,6 +128,7 @@ struct ScanEngine::Run
     std::int32_t warningCount = 0;
     std::atomic<std::int32_t> skippedFolders{0};
     std::atomic<std::int32_t> specialFiles{0};
+    std::atomic<std::int32_t> onlineOnlyFiles{0};
     std::optional<std::filesystem::path> folderQueued;
     std::optional<std::filesystem::path> currentFile;
     std::vector<ScanFinding> findings; // reported, not yet taken
@@ -134,6 +151,19 @@ struct ScanEngine::Run
             listener->scanEvent();
     }
 
+    // From any of the scan's threads, while it runs.
+    void tellNote(ScanNote&& note)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (finalized)
+                return;
+            notes.push_back(std::move(note));
+            raiseEvent();
+        }
+        tellListener();
+    }
+
     // Under mutex.
     void raiseEvent()
     {
@@ -153,6 +183,7 @@ struct ScanEngine::Run
         figures.WarningCount = warningCount;
         figures.SkippedFolders = skippedFolders.load(std::memory_order_relaxed);
         figures.SpecialFiles = specialFiles.load(std::memory_order_relaxed);
+        figures.OnlineOnlyFiles = onlineOnlyFiles.load(std::memory_order_relaxed);
         figures.StopRequested = stop.load(std::memory_order_relaxed);
         return figures;
     }
@@ -298,6 +329,7 @@ public:
         m_run.bytesTotal.store(m_state.BytesTotal, std::memory_order_relaxed);
         m_run.skippedFolders.store(m_state.SkippedFolders, std::memory_order_relaxed);
         m_run.specialFiles.store(m_state.SpecialFiles, std::memory_order_relaxed);
+        m_run.onlineOnlyFiles.store(m_state.OnlineOnlyFiles, std::memory_order_relaxed);
         m_state.StopRequested = m_run.stop.load(std::memory_order_relaxed);
     }
 
@@ -346,9 +378,10 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
         }
     } endNotice{*run, index};
 
-    FileReader reader(run->mode);
+    FileReader reader(run->mode());
     ReadBuffer buffer(reader.blockSize());
-    const FileCheckSettings checkSettings{run->slowReadThreshold, &run->stop, &run->bytesProcessed};
+    const FileCheckSettings checkSettings{run->settings.slowReadThreshold, &run->stop, &run->bytesProcessed,
+                                          &run->deviceReads};
     FileCheck check(reader, buffer.bytes(), checkSettings);
     const std::unique_ptr<ContentReader> content =
         run->contentCheck ? run->contentCheck->newReader() : nullptr;
@@ -405,6 +438,7 @@ struct ListedFolder
     std::int64_t bytes = 0;
     std::filesystem::path::string_type fileNames; // each followed by a NUL
     std::int32_t special = 0;                     // FIFOs, sockets, devices
+    std::int32_t onlineOnly = 0;                  // files kept online only, not to be read
     bool passedOver = false;
 };
 
@@ -448,15 +482,18 @@ void listFolders(std::shared_ptr<ScanEngine::Run> run, std::shared_ptr<CountingC
             listing.emplace(*handle);
         listed.passedOver = listing && listing->passedOver();
         while (listing && !run->stop.load(std::memory_order_relaxed) && listing->next(entry)) {
-            if (entry.kind == EntryKind::Folder) {
+            const EntryKind kind = kindToScan(entry.kind, run->settings.readOnlineOnly);
+            if (kind == EntryKind::Folder) {
                 listed.subfolders.push_back(entry.name);
-            } else if (entry.kind == EntryKind::File) {
+            } else if (kind == EntryKind::File) {
                 ++listed.files;
                 listed.fileNames.append(entry.name);
                 listed.fileNames.push_back({});
                 listed.bytes += entry.size;
-            } else if (entry.kind == EntryKind::Special) {
+            } else if (kind == EntryKind::Special) {
                 ++listed.special;
+            } else if (kind == EntryKind::OnlineOnly) {
+                ++listed.onlineOnly;
             }
         }
         lock.lock();
@@ -476,6 +513,7 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
     state.BytesTotal = 0;
     state.SkippedFolders = 0;
     state.SpecialFiles = 0;
+    state.OnlineOnlyFiles = 0;
     auto crew = std::make_shared<CountingCrew>();
     crew->opener = std::make_unique<FolderOpener>(tree);
     std::vector<std::thread> crewThreads;
@@ -517,6 +555,7 @@ void countInParallel(const std::shared_ptr<ScanEngine::Run>& run, int listers, S
                 if (listed.passedOver)
                     ++state.SkippedFolders;
                 state.SpecialFiles += listed.special;
+                state.OnlineOnlyFiles += listed.onlineOnly;
                 merged = index + 1;
             }
             crew->results.clear();
@@ -549,7 +588,7 @@ bool openContentCheck(const std::shared_ptr<ScanEngine::Run>& run)
     }
     // Stopped while it prepared: nothing worth telling.
     const bool dropped = !start.usable && !run->stop.load();
-    if (dropped && run->contentCheckRequired)
+    if (dropped && run->settings.contentCheckRequired)
         run->stop.store(true); // the counting ends at its next entry
     if (start.notes.empty() && !dropped)
         return start.usable;
@@ -565,15 +604,19 @@ bool openContentCheck(const std::shared_ptr<ScanEngine::Run>& run)
     return start.usable;
 }
 
-} // namespace
-
-void ScanEngine::runScan(std::shared_ptr<Run> run)
+// Readers for the scan: as many as chosen, else as suit the device (fewer when the cache is allowed).
+int chooseReaders(const ScanEngine::Run& run)
 {
-    const int readers = run->chosenReaders > 0 ? std::min(run->chosenReaders, MostReaders)
-                        : run->mode == ReadMode::Cached
-                            ? std::min(AutomaticReaderCount(run->root), CachedReaderCount())
-                            : AutomaticReaderCount(run->root);
-    // The content check prepares (a catalogue loads its records) while the folders are counted.
+    if (run.settings.readers > 0)
+        return std::min(run.settings.readers, MostReaders);
+    const int forDevice = AutomaticReaderCount(run.root);
+    return run.mode() == ReadMode::Cached ? std::min(forDevice, CachedReaderCount()) : forDevice;
+}
+
+// The counting pass, with as many listers as readers, while the content check prepares (a catalogue
+// loads its records) beside it.
+void countFolders(const std::shared_ptr<ScanEngine::Run>& run, int readers)
+{
     std::thread opening;
     bool checkUsable = false;
     if (run->contentCheck)
@@ -581,7 +624,8 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
     ScanState counting;
     CountingObserver observer(*run, counting);
     if (readers == 1)
-        ScanWalker(counting, observer).FoldersToSL(run->root, run->folders, &run->files);
+        ScanWalker(counting, observer, run->settings.readOnlineOnly)
+            .FoldersToSL(run->root, run->folders, &run->files);
     else
         countInParallel(run, readers, counting, observer);
     observer.pumpEvents();
@@ -589,98 +633,126 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         opening.join();
     if (!checkUsable)
         run->contentCheck.reset();
-    if (run->stop.load()) {
-        run->finalize(false);
-        run->controllerDone.store(true);
-        return;
-    }
+}
 
-    run->readers.store(readers);
+void beginReading(ScanEngine::Run& run, int readers)
+{
+    run.readers.store(readers);
     {
-        std::lock_guard lock(run->mutex);
-        run->readingBegun = true;
-        run->readingStartedUntaken = true;
-        run->Stopwatch.Start();
-        run->phase.store(ScanPhase::Reading);
-        run->raiseEvent();
+        std::lock_guard lock(run.mutex);
+        run.readingBegun = true;
+        run.readingStartedUntaken = true;
+        run.Stopwatch.Start();
+        run.phase.store(ScanPhase::Reading);
+        run.raiseEvent();
     }
-    run->tellListener();
+    run.tellListener();
+}
 
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(readers));
-    for (int i = 0; i < readers; ++i)
-        pool.emplace_back(readFiles, run, i);
+// Hands the files of one folder, listed again as it is now, to the readers in listing order, with a
+// failure in its place for the folder when it cannot be listed (or not to its end) and for each file
+// counted that is gone or no file any more. False once the scan stops taking files.
+bool handOutFolder(ScanEngine::Run& run, FolderOpener& opener, std::size_t index, bool holdFolders,
+                   std::uint64_t& order, DirectoryEntry& entry)
+{
+    const std::filesystem::path folder = run.folders.path(index);
+    const std::shared_ptr<const FolderHandle> handle = opener.open(index);
+    if (!handle)
+        return run.addJob({order++, folder, folderFailure(folder, opener.error(), std::nullopt)});
+    DirectoryListing listing(*handle, ListingDetail::KindsOnly); // sizes were counted already
+    if (!listing.isOpen()) {
+        return listing.error() == 0 ||
+               run.addJob({order++, folder, folderFailure(folder, listing.error(), std::nullopt)});
+    }
+    // Files are opened from their folder by name, so that long paths never matter; where the
+    // process cannot hold that many folders open, only those whose paths are too long.
+    const bool hold = holdFolders || folder.native().size() >= LongPath;
+    VanishedFiles counted(run.files.names(index));
+    while (listing.next(entry)) {
+        const EntryKind kind = kindToScan(entry.kind, run.settings.readOnlineOnly);
+        if (kind == EntryKind::OnlineOnly) {
+            // Also one made online only since it was counted ("free up space"): still a file.
+            counted.seenUnread(entry.name);
+            continue;
+        }
+        if (kind != EntryKind::File) {
+            if (kind != EntryKind::Dots)
+                counted.seenOther(entry.name);
+            continue;
+        }
+        counted.seen(entry.name);
+        if (!run.addJob({order++, ReturnPath(folder, entry.name), std::nullopt, hold ? handle : nullptr,
+                         hold ? entry.name : decltype(entry.name){}}))
+            return false;
+    }
+    if (listing.error() != 0)
+        return run.addJob({order++, folder, folderFailure(folder, listing.error(), listing.entriesListed())});
+    // Files counted that are gone now, or something else, would otherwise only show as a total
+    // never reached.
+    for (const ListedFiles::Name name : counted.noFilesAnyMore()) {
+        ScanFinding other{ReturnPath(folder, name), FindingReason::NotRegularFile};
+        std::filesystem::path path = other.path;
+        if (!run.addJob({order++, std::move(path), std::move(other)}))
+            return false;
+    }
+    for (const ListedFiles::Name name : counted.vanished()) {
+        ScanFinding gone{ReturnPath(folder, name), FindingReason::Missing};
+        std::filesystem::path path = gone.path;
+        if (!run.addJob({order++, std::move(path), std::move(gone)}))
+            return false;
+    }
+    return true;
+}
 
-    // The listing goes on while the readers read; each folder is listed again, as it is now. A
-    // folder that cannot be listed, or not to its end, is a failure of its own, reported here only
-    // (not by the counting pass), so once, and in its place among the files.
+// The listing goes on while the readers read; each folder is listed again, as it is now. A folder
+// that cannot be listed, or not to its end, is a failure of its own, reported here only (not by the
+// counting pass), so once, and in its place among the files.
+void handOutFiles(ScanEngine::Run& run)
+{
     std::uint64_t order = 0;
-    DirectoryEntry entry;
-    FolderOpener opener(run->folders);
+    DirectoryEntry entry; // its name's buffer kept for every folder
+    FolderOpener opener(run.folders);
     const bool holdFolders = mayHoldManyFolders();
-    for (std::size_t i = 0; i < run->folders.size() && !run->stop.load(); ++i) {
-        std::filesystem::path folder = run->folders.path(i);
-        const std::shared_ptr<const FolderHandle> handle = opener.open(i);
-        if (!handle) {
-            run->addJob({order++, folder, folderFailure(folder, opener.error(), std::nullopt)});
-            continue;
-        }
-        DirectoryListing listing(*handle, ListingDetail::KindsOnly); // sizes were counted already
-        if (!listing.isOpen()) {
-            if (listing.error() != 0)
-                run->addJob({order++, folder, folderFailure(folder, listing.error(), std::nullopt)});
-            continue;
-        }
-        // Files are opened from their folder by name, so that long paths never matter; where the
-        // process cannot hold that many folders open, only those whose paths are too long.
-        const bool hold = holdFolders || folder.native().size() >= LongPath;
-        VanishedFiles counted(run->files.names(i));
-        bool listed = true;
-        while (listed && listing.next(entry)) {
-            if (entry.kind != EntryKind::File) {
-                if (entry.kind != EntryKind::Dots)
-                    counted.seenOther(entry.name);
-                continue;
-            }
-            counted.seen(entry.name);
-            listed = run->addJob({order++, ReturnPath(folder, entry.name), std::nullopt,
-                                  hold ? handle : nullptr, hold ? entry.name : decltype(entry.name){}});
-        }
-        if (!listed)
-            continue;
-        if (listing.error() != 0) {
-            run->addJob({order++, folder, folderFailure(folder, listing.error(), listing.entriesListed())});
-            continue;
-        }
-        // Files counted that are gone now, or something else, would otherwise only show as a total
-        // never reached.
-        for (const ListedFiles::Name name : counted.noFilesAnyMore()) {
-            ScanFinding other{ReturnPath(folder, name), FindingReason::NotRegularFile};
-            std::filesystem::path path = other.path;
-            if (!run->addJob({order++, std::move(path), std::move(other)}))
-                break;
-        }
-        for (const ListedFiles::Name name : counted.vanished()) {
-            ScanFinding gone{ReturnPath(folder, name), FindingReason::Missing};
-            std::filesystem::path path = gone.path;
-            if (!run->addJob({order++, std::move(path), std::move(gone)}))
-                break;
-        }
+    for (std::size_t i = 0; i < run.folders.size() && !run.stop.load(); ++i) {
+        if (!handOutFolder(run, opener, i, holdFolders, order, entry))
+            break;
     }
-    run->closeJobs();
+    run.closeJobs();
+}
+
+// Joins the readers as they end; one that the system holds is waited for here, never by the front end.
+void joinReaders(ScanEngine::Run& run, std::vector<std::thread>& pool)
+{
     for (std::size_t joined = 0; joined < pool.size();) {
         std::vector<int> ended;
         {
-            std::unique_lock lock(run->mutex);
-            run->readerEnded.wait(lock, [&run] { return !run->endedReaders.empty(); });
-            ended.swap(run->endedReaders);
+            std::unique_lock lock(run.mutex);
+            run.readerEnded.wait(lock, [&run] { return !run.endedReaders.empty(); });
+            ended.swap(run.endedReaders);
         }
         for (const int index : ended)
             pool[static_cast<std::size_t>(index)].join();
         joined += ended.size();
     }
-    if (run->contentCheck)
-        run->contentCheck->scanEnded(!run->stop.load());
+}
+
+} // namespace
+
+void ScanEngine::runScan(std::shared_ptr<Run> run)
+{
+    const int readers = chooseReaders(*run);
+    countFolders(run, readers);
+    if (!run->stop.load()) {
+        beginReading(*run, readers);
+        std::vector<std::thread> pool;
+        pool.reserve(static_cast<std::size_t>(readers));
+        for (int i = 0; i < readers; ++i)
+            pool.emplace_back(readFiles, run, i);
+        handOutFiles(*run);
+        joinReaders(*run, pool);
+        if (run->contentCheck)
+            run->contentCheck->scanEnded(!run->stop.load());
+    }
     run->finalize(!run->stop.load());
     run->controllerDone.store(true);
 }
@@ -735,7 +807,8 @@ void ScanEngine::requestStop()
     if (!m_run)
         return;
     m_run->stop.store(true);
-    m_run->stop.notify_all(); // a content check may be waiting on it while it prepares
+    m_run->stop.notify_all();  // a content check may be waiting on it while it prepares
+    m_run->deviceReads.wake(); // readers held while the device stalls
     {
         std::lock_guard lock(m_run->mutex);
         m_run->jobReady.notify_all();

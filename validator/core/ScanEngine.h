@@ -37,6 +37,9 @@ struct ScanSettings
 {
     // Read from the device rather than the system's cache (where the file system allows it).
     bool deviceReads = true;
+    // Files that a sync client keeps online only (Windows) are read too, which downloads them;
+    // otherwise they are counted and left alone.
+    bool readOnlineOnly = false;
     // Reader threads; 0 chooses from the device. 1 reads strictly one file at a time.
     int readers = 0;
     // A block that takes longer than this marks its file with a slow-read warning.

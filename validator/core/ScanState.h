@@ -17,6 +17,9 @@ struct ScanState
     std::int32_t SkippedFolders = 0;
     // FIFOs, sockets and devices found by the counting pass: never opened, so never read.
     std::int32_t SpecialFiles = 0;
+    // Files that a sync client keeps online only (Windows), found by the counting pass and not read
+    // (reading them would download them), unless the scan was asked to read them.
+    std::int32_t OnlineOnlyFiles = 0;
     // Files that were read, but could not be read past the system's cache because their file
     // system refuses direct reads.
     std::int32_t CachedFiles = 0;

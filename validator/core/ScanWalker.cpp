@@ -2,6 +2,7 @@
 #include "validator/core/ScanWalker.h"
 
 #include "validator/core/DirectoryListing.h"
+#include "validator/core/EntryAttributes.h"
 #include "validator/core/FolderHandle.h"
 #include "validator/core/ScanPath.h"
 
@@ -16,6 +17,7 @@ void ScanWalker::FoldersToSL(const std::filesystem::path& root, FolderTree& list
     m_state.BytesTotal = 0;
     m_state.SkippedFolders = 0;
     m_state.SpecialFiles = 0;
+    m_state.OnlineOnlyFiles = 0;
     m_state.FilesTotal = 0;
     // The list is its own queue: the folders after the one being listed are those still to list.
     // A folder reaches it before it is listed, whether or not the listing opens.
@@ -31,7 +33,7 @@ void ScanWalker::FoldersToSL(const std::filesystem::path& root, FolderTree& list
         if (listing.passedOver())
             ++m_state.SkippedFolders;
         while (listing.next(entry)) {
-            switch (entry.kind) {
+            switch (kindToScan(entry.kind, m_readOnlineOnly)) {
             case EntryKind::Folder:
                 list.add(next, entry.name);
                 m_observer.folderQueued(ReturnPath(folder, entry.name));
@@ -44,6 +46,9 @@ void ScanWalker::FoldersToSL(const std::filesystem::path& root, FolderTree& list
                 break;
             case EntryKind::Special:
                 ++m_state.SpecialFiles;
+                break;
+            case EntryKind::OnlineOnly:
+                ++m_state.OnlineOnlyFiles;
                 break;
             case EntryKind::Dots:
             case EntryKind::FolderLink:

@@ -13,8 +13,12 @@ namespace qvx {
 class ScanWalker
 {
 public:
-    // Both are borrowed for the walker's lifetime.
-    ScanWalker(ScanState& state, ScanObserver& observer) : m_state(state), m_observer(observer) {}
+    // Both are borrowed for the walker's lifetime. Online-only files are counted as files when they
+    // are to be read, apart otherwise.
+    ScanWalker(ScanState& state, ScanObserver& observer, bool readOnlineOnly = false)
+        : m_state(state), m_observer(observer), m_readOnlineOnly(readOnlineOnly)
+    {
+    }
 
     // Fills list with root and every subfolder (breadth-first, listing order) and sets FilesTotal
     // and BytesTotal. Folders that cannot be listed stay in the list and add nothing. Ends at once
@@ -24,6 +28,7 @@ public:
 private:
     ScanState& m_state;
     ScanObserver& m_observer;
+    bool m_readOnlineOnly;
 };
 
 } // namespace qvx

@@ -158,7 +158,8 @@ std::string summaryJson(const ScanSummary& summary)
         .raw("warnings_by_reason", countsObject(summary.warningsByReason))
         .number("skipped_folders", summary.skippedFolders)
         .number("cached_files", summary.cachedFiles)
-        .number("special_files", summary.specialFiles);
+        .number("special_files", summary.specialFiles)
+        .number("online_only_files", summary.onlineOnlyFiles);
     if (summary.silentChanges)
         object.number("silent_changes", *summary.silentChanges);
     object.raw("duration_seconds", seconds(summary.durationSeconds))

@@ -38,6 +38,14 @@ void ScanSummary::takeFigures(const ScanState& state)
     skippedFolders = state.SkippedFolders;
     cachedFiles = state.CachedFiles;
     specialFiles = state.SpecialFiles;
+    onlineOnlyFiles = state.OnlineOnlyFiles;
+}
+
+std::string onlineOnlyFilesLine(std::int64_t files)
+{
+    if (files == 0)
+        return {};
+    return groupedNumber(files) + (files == 1 ? " online-only file not read" : " online-only files not read");
 }
 
 std::int64_t ScanSummary::total(const ReasonCounts& counts)

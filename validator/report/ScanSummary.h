@@ -31,6 +31,7 @@ struct ScanSummary
     std::int64_t skippedFolders = 0;
     std::int64_t cachedFiles = 0;
     std::int64_t specialFiles = 0;             // FIFOs, sockets and devices, never opened
+    std::int64_t onlineOnlyFiles = 0;          // kept online only by a sync client, not read
     std::optional<std::int64_t> silentChanges; // only when the catalogue is in use
     double durationSeconds = 0;
     std::int64_t endTime = 0; // Unix time the scan ended (while running: of this writing)
@@ -47,5 +48,9 @@ struct ScanSummary
     std::int64_t warnings() const { return total(warningsByReason); }
     static std::int64_t total(const ReasonCounts& counts);
 };
+
+// The line said after the summary when online-only files were left alone ("1 234 online-only files
+// not read"); empty when there were none.
+std::string onlineOnlyFilesLine(std::int64_t files);
 
 } // namespace qvx::report

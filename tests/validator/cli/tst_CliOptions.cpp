@@ -61,7 +61,7 @@ TEST(ParseArguments, OutputOptions)
     ASSERT_EQ(json.action, CliOptions::Action::Scan) << json.error;
     EXPECT_TRUE(json.json);
     EXPECT_EQ(json.csvFile, std::filesystem::path("out.csv"));
-    EXPECT_FALSE(json.slowRead.has_value());
+    EXPECT_EQ(json.scan.slowReadThreshold, qvx::ScanSettings{}.slowReadThreshold);
 }
 
 TEST(ParseArguments, SlowReadInSeconds)
@@ -73,7 +73,7 @@ TEST(ParseArguments, SlowReadInSeconds)
     for (const auto& [text, ms] : good) {
         const CliOptions options = parse({"--slow-read", text, "/srv"});
         ASSERT_EQ(options.action, CliOptions::Action::Scan) << text << ": " << options.error;
-        EXPECT_EQ(options.slowRead->count(), ms) << text;
+        EXPECT_EQ(options.scan.slowReadThreshold.count(), ms) << text;
     }
     for (const char* bad : {"", ".", "x", "-1", "1e3", "0.5.5", "3600.001", "99999999", "1,5"}) {
         const CliOptions options = parse({"--slow-read=" + std::string(bad), "/srv"});
@@ -117,12 +117,15 @@ TEST(ParseArguments, EveryOptionInEverySpelling)
          [](const CliOptions& o) { return o.csvFile == "r.csv" && !o.exportFolder; }},
         {{"--reasons"}, [](const CliOptions& o) { return o.reasons; }},
         {{"--json"}, [](const CliOptions& o) { return o.json; }},
-        {{"--slow-read=2"}, [](const CliOptions& o) { return o.slowRead == std::chrono::seconds(2); }},
+        {{"--slow-read=2"},
+         [](const CliOptions& o) { return o.scan.slowReadThreshold == std::chrono::seconds(2); }},
         {{"--strict"}, [](const CliOptions& o) { return o.strict; }},
-        {{"--cached"}, [](const CliOptions& o) { return o.cached; }},
-        {{"-j", "3"}, [](const CliOptions& o) { return o.jobs == 3; }},
-        {{"--jobs", "256"}, [](const CliOptions& o) { return o.jobs == 256; }},
-        {{"--jobs=7"}, [](const CliOptions& o) { return o.jobs == 7; }},
+        {{"--cached"}, [](const CliOptions& o) { return !o.scan.deviceReads && !o.scan.readOnlineOnly; }},
+        {{"--read-online-only"},
+         [](const CliOptions& o) { return o.scan.readOnlineOnly && o.scan.deviceReads; }},
+        {{"-j", "3"}, [](const CliOptions& o) { return o.scan.readers == 3; }},
+        {{"--jobs", "256"}, [](const CliOptions& o) { return o.scan.readers == 256; }},
+        {{"--jobs=7"}, [](const CliOptions& o) { return o.scan.readers == 7; }},
         {{"--metrics", "m.prom"}, [](const CliOptions& o) { return o.metricsFile == "m.prom"; }},
         {{"-0"}, [](const CliOptions& o) { return o.nullEnds; }},
         {{"--null"}, [](const CliOptions& o) { return o.nullEnds; }},

@@ -645,7 +645,7 @@ private slots:
     }
 
     // A FIFO is never opened (it would wait for a writer), but it is counted: in the summary, the JSON
-    // summary and the metrics.
+    // summary and the metrics. Files kept online only (none here: Windows only) are counted beside.
     void specialFilesAreCountedNotRead()
     {
         QTemporaryDir dir;
@@ -661,10 +661,14 @@ private slots:
                  run.err.constData());
         const QJsonObject summary = QJsonDocument::fromJson(run.out.trimmed()).object();
         QCOMPARE(summary.value(QStringLiteral("special_files")).toInt(-1), 1);
+        QCOMPARE(summary.value(QStringLiteral("online_only_files")).toInt(-1), 0);
         QFile metrics(file);
         QVERIFY(metrics.open(QIODevice::ReadOnly));
-        const QByteArray line = "qvx_scan_special_files{folder=\"" + dir.path().toUtf8() + "\"} 1";
-        QVERIFY2(lineSet(metrics.readAll()).contains(line), line.constData());
+        const auto lines = lineSet(metrics.readAll());
+        const QByteArray label = "{folder=\"" + dir.path().toUtf8() + "\"}";
+        for (const QByteArray& line :
+             {"qvx_scan_special_files" + label + " 1", "qvx_scan_online_only_files" + label + " 0"})
+            QVERIFY2(lines.contains(line), line.constData());
     }
 
     // ramfs refuses reads past the cache: its files are read through it, are no failures, and the

@@ -16,6 +16,7 @@
 #include "validator/core/FileCheck.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace scan_test;
@@ -192,11 +194,12 @@ struct FileOnDisk
 // byte ranges that hold the files' bad bytes, as the test file system's list of failing ranges; nothing,
 // with why in skip, when this machine cannot do it.
 std::optional<std::string> writeImage(const fs::path& image, const fs::path& point,
-                                      const std::vector<FileOnDisk>& files, std::string& skip)
+                                      const std::vector<FileOnDisk>& files, std::string& skip,
+                                      std::int64_t imageSize = 32 * MiB)
 {
     {
         std::ofstream(image, std::ios::binary).close();
-        fs::resize_file(image, 32 * MiB);
+        fs::resize_file(image, static_cast<std::uintmax_t>(imageSize));
     }
     if (!run("mkfs.ext4 -q -F -b 4096 " + quoted(image))) {
         skip = "mkfs.ext4 failed";
@@ -463,6 +466,130 @@ TEST_F(ScanDeviceErrors, aBadBlockFailsItsFileOnEveryMountAndWayOfReading)
             }
         }
     }
+}
+
+// One slow block among several large files, read by many readers at once. The loop device serves its
+// queue in turn, so every read queued behind the slow one waits as long; before, most slow-read
+// warnings fell on files without a slow block. Only the file that holds it is marked slow, with one
+// reader as with many, through the cache as past it, and the stall that held the other reads is
+// said once, for the device.
+TEST_F(ScanDeviceErrors, aSlowBlockIsHeldAgainstItsOwnFileOnly)
+{
+    constexpr int Files = 16;
+    constexpr std::int64_t Size = 3 * MiB;
+    constexpr int SlowFile = 5;
+    constexpr std::int64_t SlowByte = MiB + 100 * KiB; // in the file's second block
+    constexpr int SlowMs = 2500;                       // against the default threshold of 1 s
+    std::vector<FileOnDisk> files;
+    for (int i = 0; i < Files; ++i)
+        files.push_back({"f" + std::to_string(i) + ".bin", Size});
+    // Its bad range is where the slow byte lies on the device (the test file system's slow form
+    // takes one device byte).
+    files[SlowFile].badBegin = SlowByte;
+    files[SlowFile].badEnd = SlowByte + 1;
+    const fs::path image = m_dir.path() / "disk.img";
+    std::string skip;
+    const std::optional<std::string> slowRange =
+        writeImage(image, m_dir.path() / "write", files, skip, 64 * MiB);
+    if (!slowRange)
+        GTEST_SKIP() << skip;
+    const std::string slowDeviceByte = slowRange->substr(0, slowRange->find('-'));
+    TestFileSystem served(m_dir.path() / "fs", {"disk.img:from=" + image.string() +
+                                                ":slow:" + slowDeviceByte + ":" + std::to_string(SlowMs)});
+    ASSERT_TRUE(served.mounted());
+    LoopDevice device(served.root() / "disk.img", true);
+    ASSERT_FALSE(device.device().empty()) << "no loop device over the served image";
+    const fs::path root = m_dir.path() / "read";
+    const qvx::test::ScopedMount mounted(device.device(), root, "ext4", MS_RDONLY, "noload");
+    ASSERT_TRUE(mounted.mounted()) << std::strerror(mounted.error());
+
+    for (const auto& [direct, readers] : {std::pair{true, 16}, std::pair{true, 1}, std::pair{false, 16}}) {
+        SCOPED_TRACE(readWay(direct, readers));
+        // Each scan meets the slow block anew: nothing of it stays cached, neither the files' pages
+        // nor the served image's, through which the loop device reads.
+        for (const FileOnDisk& file : files)
+            dropCache(root / file.path);
+        dropCache(served.root() / "disk.img");
+        std::vector<std::string> stallNotes;
+        const ScanResult result = runScan(root, {.deviceReads = direct, .readers = readers},
+                                          [&stallNotes](qvx::ScanEngine&, const qvx::ScanUpdate& update) {
+                                              for (const qvx::ScanNote& note : update.notes) {
+                                                  if (note.text.find("stalled") != std::string::npos)
+                                                      stallNotes.push_back(note.text);
+                                              }
+                                          });
+        ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+        EXPECT_EQ(result.figures.FilesProcessed, Files);
+        EXPECT_EQ(result.figures.FailureCount, 0);
+        ASSERT_EQ(result.findings.size(), 1U);
+        const qvx::ScanFinding& slow = result.findings.front();
+        EXPECT_EQ(slow.reason, FindingReason::SlowRead);
+        EXPECT_EQ(slow.path, root / files[SlowFile].path);
+        EXPECT_LE(slow.offset, SlowByte);
+        EXPECT_GE(slow.duration, std::chrono::milliseconds(SlowMs / 2));
+        // One reader holds no other read behind it; many wait behind the slow one, told of once.
+        EXPECT_EQ(stallNotes.size(), readers == 1 ? 0U : 1U);
+        for (const std::string& note : stallNotes)
+            EXPECT_EQ(note.find("The device stalled for 2."), 0U) << note;
+    }
+}
+
+// A stop while the device stalls on a slow block of many seconds, many readers reading: qvx-cli
+// ends, with Ctrl+C's status, once the read that the device stalls on is served. No reader starts
+// a read on the stalled device meanwhile, so nothing else is left queued behind it: before, the
+// process went on waiting for each such read in turn.
+TEST_F(ScanDeviceErrors, aStopDuringAStallEndsWhenTheStalledReadIsServed)
+{
+    constexpr int Files = 16;
+    constexpr std::int64_t Size = 3 * MiB;
+    constexpr std::int64_t SlowByte = MiB + 100 * KiB;
+    constexpr auto Stall = std::chrono::seconds(12);
+    std::vector<FileOnDisk> files;
+    for (int i = 0; i < Files; ++i)
+        files.push_back({"f" + std::to_string(i) + ".bin", Size});
+    files[0].badBegin = SlowByte;
+    files[0].badEnd = SlowByte + 1;
+    const fs::path image = m_dir.path() / "disk.img";
+    std::string skip;
+    const std::optional<std::string> slowRange =
+        writeImage(image, m_dir.path() / "write", files, skip, 64 * MiB);
+    if (!slowRange)
+        GTEST_SKIP() << skip;
+    TestFileSystem served(m_dir.path() / "fs", {"disk.img:from=" + image.string() +
+                                                ":slow:" + slowRange->substr(0, slowRange->find('-')) + ":" +
+                                                std::to_string(std::chrono::milliseconds(Stall).count())});
+    ASSERT_TRUE(served.mounted());
+    LoopDevice device(served.root() / "disk.img", true);
+    ASSERT_FALSE(device.device().empty()) << "no loop device over the served image";
+    const fs::path root = m_dir.path() / "read";
+    const qvx::test::ScopedMount mounted(device.device(), root, "ext4", MS_RDONLY, "noload");
+    ASSERT_TRUE(mounted.mounted()) << std::strerror(mounted.error());
+    dropCache(served.root() / "disk.img");
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    const pid_t scan = fork();
+    ASSERT_GE(scan, 0);
+    if (scan == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execl(QVX_CLI_PROGRAM, QVX_CLI_PROGRAM, "-j", "16", root.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Well into the stall, past the slow-read threshold.
+    std::this_thread::sleep_for(Stall / 4);
+    ASSERT_EQ(kill(scan, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(scan, &status, 0), scan);
+    const auto took = Clock::now() - started;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    // The stalled read is served after Stall; a second read on the device, queued behind the first,
+    // would be served after twice that. The margin is for a busy machine.
+    std::printf("qvx-cli ended %.1f s after its start; the stall lasts %lld s\n",
+                std::chrono::duration<double>(took).count(), static_cast<long long>(Stall.count()));
+    EXPECT_LT(took, Stall * 3 / 2);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/validator/core/ScanTestTree.h"
 #include "validator/core/DirectoryListing.h"
+#include "validator/core/EntryAttributes.h"
 #include "validator/core/FileCheck.h"
 #include "validator/core/FileReader.h"
 #include "validator/core/ListedFiles.h"
@@ -452,6 +453,53 @@ TEST_F(ScanWalker, readerOpensOnlyFiles)
     }
 }
 
+// The Windows listing's attributes as a sync client leaves them on its files, and what the scan
+// does with each entry, with and without the option that reads online-only files. No file system
+// here makes placeholders (Wine has no sync provider), so the values are those Windows reports.
+TEST(EntryAttributes, onlineOnlyFilesAreCountedApartUnlessAskedToRead)
+{
+    using K = qvx::EntryKind;
+    namespace a = qvx::attribute;
+    constexpr std::uint32_t Archive = 0x20;
+    constexpr std::uint32_t Normal = 0x80;
+    constexpr std::uint32_t Sparse = 0x200;
+    constexpr std::uint32_t Pinned = 0x80000;
+    constexpr std::uint32_t Unpinned = 0x100000;
+    struct Case
+    {
+        const char* what;
+        std::uint32_t attributes;
+        K listed;
+        bool link;
+        K scannedByDefault;
+        K scannedWhenAsked;
+    };
+    const std::vector<Case> cases{
+        {"plain file", Archive, K::File, false, K::File, K::File},
+        {"file with no other attribute", Normal, K::File, false, K::File, K::File},
+        {"symbolic link to a file", Archive | a::ReparsePoint, K::File, true, K::File, K::File},
+        {"device", a::Device, K::Special, false, K::Special, K::Special},
+        {"folder", a::Directory, K::Folder, false, K::Folder, K::Folder},
+        {"junction", a::Directory | a::ReparsePoint, K::FolderLink, false, K::FolderLink, K::FolderLink},
+        {"cloud file online only", Archive | Sparse | a::ReparsePoint | a::RecallOnDataAccess | Unpinned,
+         K::OnlineOnly, false, K::OnlineOnly, K::File},
+        {"cloud file recalled when opened", Archive | a::ReparsePoint | a::RecallOnOpen, K::OnlineOnly, false,
+         K::OnlineOnly, K::File},
+        {"archived offline file", Archive | a::Offline, K::OnlineOnly, false, K::OnlineOnly, K::File},
+        {"cloud file kept on this device", Archive | a::ReparsePoint | Pinned, K::File, true, K::File,
+         K::File},
+        {"cloud folder", a::Directory | a::ReparsePoint | a::RecallOnOpen, K::FolderLink, false,
+         K::FolderLink, K::FolderLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qvx::kindFromAttributes(c.attributes), c.listed);
+        EXPECT_EQ(qvx::isFileLink(c.attributes), c.link);
+        EXPECT_EQ(qvx::kindToScan(c.listed, false), c.scannedByDefault);
+        EXPECT_EQ(qvx::kindToScan(c.listed, true), c.scannedWhenAsked);
+    }
+}
+
 // Folders as parent and name: the same paths as joined in full, for roots with and without a
 // trailing separator.
 TEST(FolderTree, rebuildsPathsAsJoined)
@@ -501,7 +549,8 @@ TEST(ListedFiles, vanishedFilesAreThoseCountedAndNotSeenAgain)
     ASSERT_EQ(files.names(2).size(), 3U);
     EXPECT_EQ(fs::path::string_type(files.names(2)[1]), name("d"));
 
-    // Listed again: names of files, and "/name" for an entry that is no file (a folder, say).
+    // Listed again: names of files, "/name" for an entry that is no file (a folder, say), and
+    // "~name" for a file not to be read (one kept online only).
     struct Case
     {
         const char* what;
@@ -519,6 +568,10 @@ TEST(ListedFiles, vanishedFilesAreThoseCountedAndNotSeenAgain)
         {"folders between, in step", {"/sub", "c", "/other", "d", "e"}, {}, {}},
         {"one a folder now, in step", {"c", "/d", "e"}, {}, {"d"}},
         {"one a folder now, out of step", {"e", "/c", "d"}, {}, {"c"}},
+        {"online-only files between, in step", {"~x", "c", "~y", "d", "e"}, {}, {}},
+        {"one online only now, in step", {"c", "~d", "e"}, {}, {}},
+        {"one online only now, out of step", {"e", "~c", "d"}, {}, {}},
+        {"one online only now, another gone", {"~c", "e"}, {"d"}, {}},
     };
     const auto texts = [](const std::vector<qvx::ListedFiles::Name>& names) {
         return std::vector<fs::path::string_type>(names.begin(), names.end());
@@ -529,6 +582,8 @@ TEST(ListedFiles, vanishedFilesAreThoseCountedAndNotSeenAgain)
         for (const char* seen : c.seen) {
             if (seen[0] == '/')
                 folder.seenOther(name(seen + 1));
+            else if (seen[0] == '~')
+                folder.seenUnread(name(seen + 1));
             else
                 folder.seen(name(seen));
         }

@@ -114,6 +114,7 @@ TEST(FindingJson, TheSummaryHasEveryFigure)
     summary.skippedFolders = 1;
     summary.cachedFiles = 2;
     summary.specialFiles = 4;
+    summary.onlineOnlyFiles = 6;
     summary.durationSeconds = 1.5;
     summary.endTime = 1765000000;
     summary.completed = true;
@@ -123,7 +124,8 @@ TEST(FindingJson, TheSummaryHasEveryFigure)
         R"j({"type":"summary","folder":"/srv/data","files_found":10,"files_read":9,"bytes_found":1000,)j"
         R"j("bytes_read":900,"failures":3,"failures_by_reason":{"io_error":2,"access_denied":1},)j"
         R"j("warnings":1,"warnings_by_reason":{"slow_read":1},"skipped_folders":1,"cached_files":2,)j"
-        R"j("special_files":4,"duration_seconds":1.500,"end_time":1765000000,"completed":true,"exit_status":1})j");
+        R"j("special_files":4,"online_only_files":6,"duration_seconds":1.500,"end_time":1765000000,)j"
+        R"j("completed":true,"exit_status":1})j");
 }
 
 // --- Summary ---
@@ -151,6 +153,7 @@ TEST(ScanSummary, CountsByKindAndReasonInTheOrderFirstMet)
     state.SkippedFolders = 2;
     state.CachedFiles = 3;
     state.SpecialFiles = 5;
+    state.OnlineOnlyFiles = 8;
     summary.takeFigures(state);
     EXPECT_EQ(summary.filesFound, 7);
     EXPECT_EQ(summary.filesRead, 6);
@@ -159,6 +162,19 @@ TEST(ScanSummary, CountsByKindAndReasonInTheOrderFirstMet)
     EXPECT_EQ(summary.skippedFolders, 2);
     EXPECT_EQ(summary.cachedFiles, 3);
     EXPECT_EQ(summary.specialFiles, 5);
+    EXPECT_EQ(summary.onlineOnlyFiles, 8);
+}
+
+TEST(ScanSummary, OnlineOnlyFilesAreSaidOnlyWhenThereAreAny)
+{
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {
+        {0, ""},
+        {1, "1 online-only file not read"},
+        {2, "2 online-only files not read"},
+        {1234, "1 234 online-only files not read"},
+    };
+    for (const auto& [files, line] : cases)
+        EXPECT_EQ(onlineOnlyFilesLine(files), line) << files;
 }
 
 // --- CSV ---

@@ -1,0 +1,98 @@
+// The reads in flight on a scan's device, for the readers of one scan. A device serves its queue in
+// turn, so one slow block delays every read queued behind it, and which read asked first tells
+// little: through the cache the request a read waits for may have been made well before (read
+// ahead), and past it a thread may be held between taking the time and making its request. What
+// holds is the order in which reads come back: the read held up by the device itself comes back
+// first, those queued behind it after. So a read is held against its own file only for the time it
+// waited after the last read that the device held up ended. While a read has been in flight longer
+// than the slow-read threshold, one read at a time is started: a stalled device gets few more
+// requests than it already has (each would keep the process from ending until served), and one that
+// serves other reads meanwhile still gets on with them.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace qvx {
+
+class DeviceReads
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    // Told, on the reader's thread, of a slow read that others waited as long behind: how long
+    // the device spent on it and how many reads waited.
+    using StallNotice = std::function<void(Clock::duration stalled, int readsHeld)>;
+
+    explicit DeviceReads(Clock::duration slowAfter, StallNotice stallNotice = {});
+
+    // Waits while a read has been in flight longer than the threshold and another started since
+    // is in flight too; false when stop was set meanwhile (then nothing should be read).
+    bool waitWhileStalled(const std::atomic<bool>* stop);
+    // Wakes the readers that wait, to see a stop.
+    void wake();
+
+    std::uint64_t begin();
+    // The time the ended read is held against its file.
+    Clock::duration end(std::uint64_t read);
+
+    // How many reads waiting behind a slow one make it a stall of the device worth saying.
+    static constexpr int StallReads = 2;
+
+private:
+    struct InFlight
+    {
+        std::uint64_t id;
+        Clock::time_point start;
+        bool duringStall;            // started while another read was stalled
+        Clock::time_point slowEnded; // the last end of a read held up by the device meanwhile
+    };
+
+    bool stalled(Clock::time_point now) const;
+    bool mayStart(Clock::time_point now) const;
+
+    const Clock::duration m_slowAfter;
+    const StallNotice m_stallNotice;
+    std::mutex m_mutex;
+    std::condition_variable m_served;
+    std::vector<InFlight> m_inFlight; // in the order started
+    std::uint64_t m_nextId = 1;
+    int m_waiting = 0;
+};
+
+// Times one read; with no device to share, from its start to its end.
+class ReadTimer
+{
+public:
+    explicit ReadTimer(DeviceReads* device)
+        : m_device(device), m_started(DeviceReads::Clock::now()), m_read(device ? device->begin() : 0)
+    {
+    }
+    ~ReadTimer()
+    {
+        if (m_device && m_read != 0)
+            m_device->end(m_read);
+    }
+    ReadTimer(const ReadTimer&) = delete;
+    ReadTimer& operator=(const ReadTimer&) = delete;
+
+    // Ends the timing: the time the read is held against its file.
+    DeviceReads::Clock::duration heldAgainstFile()
+    {
+        if (!m_device)
+            return DeviceReads::Clock::now() - m_started;
+        return m_device->end(std::exchange(m_read, 0));
+    }
+
+private:
+    DeviceReads* m_device;
+    DeviceReads::Clock::time_point m_started;
+    std::uint64_t m_read;
+};
+
+} // namespace qvx
