@@ -2,6 +2,7 @@
 #include "validator/catalogue/ContentCatalogue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <iterator>
 #include <new>
@@ -22,14 +23,7 @@ std::int64_t now()
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-bool sameDay(std::int64_t a, std::int64_t b)
-{
-    constexpr std::int64_t Day = 24 * 60 * 60;
-    const auto day = [](std::int64_t seconds) {
-        return seconds >= 0 ? seconds / Day : (seconds - Day + 1) / Day;
-    };
-    return day(a) == day(b);
-}
+constexpr std::int64_t SecondsPerDay = 24 * 60 * 60;
 
 struct HashStateFree
 {
@@ -55,6 +49,31 @@ public:
     }
     CatalogueReader(const CatalogueReader&) = delete;
     CatalogueReader& operator=(const CatalogueReader&) = delete;
+
+    bool wanted(const std::filesystem::path& file) override
+    {
+        ScrubChoice* const choice = m_catalogue->choice();
+        if (choice == nullptr)
+            return true;
+        const KnownRecords& known = m_catalogue->known();
+        const std::size_t index = known.find(m_catalogue->relativePath(file, m_pathBuffer));
+        bool chosen = false;
+        if (index != KnownRecords::None) {
+            known.markSeen(index); // left for later, not gone
+            chosen = choice->recordChosen(index);
+        } else {
+            std::int64_t size = 0;
+            if (choice->weighsNewFiles()) {
+                std::error_code error;
+                const std::uintmax_t listed = std::filesystem::file_size(file, error);
+                size = error ? 0 : static_cast<std::int64_t>(listed);
+            }
+            chosen = choice->newFileChosen(size);
+        }
+        if (!chosen)
+            ++m_figures.passedOver;
+        return chosen;
+    }
 
     void begin(const std::filesystem::path& file, const FileIdentity& identity) override
     {
@@ -92,16 +111,15 @@ public:
         const XXH128_hash_t digest = XXH3_128bits_digest(m_state.get());
         const ContentHash hash{.low = digest.low64, .high = digest.high64};
         const std::int64_t verifiedAt = now();
+        if (record != nullptr)
+            known.markReadWhole(index);
         if (record == nullptr) {
             ++m_figures.added;
         } else if (record->size != m_identity.size || record->modifiedNs != m_identity.modifiedNs) {
             ++m_figures.rerecorded;
         } else if (record->hash == hash) {
+            // Recorded again, for its new time: a scan that reads a part of the tree chooses by it.
             ++m_figures.verified;
-            // The time of the last verification is told as a date: a record verified earlier the same
-            // day is left alone, so that a repeat scan on one day writes nothing for unchanged files.
-            if (sameDay(record->verifiedAt, verifiedAt))
-                return std::nullopt;
         } else {
             // The recorded content is kept, so that the change is reported again until the file
             // is restored or deliberately rewritten.
@@ -115,6 +133,7 @@ public:
                 m_identity.changedNs > 0 && m_identity.changedNs / NsPerSecond > record->verifiedAt;
             return changed;
         }
+        m_figures.readBytes += m_identity.size;
         if (!m_catalogue->verifyOnly()) {
             m_records.push_back({.path = std::string(m_path),
                                  .size = m_identity.size,
@@ -274,6 +293,13 @@ ContentCatalogue::~ContentCatalogue()
     finish();
 }
 
+void ContentCatalogue::counted(std::int64_t /*files*/, std::int64_t bytes)
+{
+    m_treeBytes = bytes;
+    if (!m_plan.readsAll())
+        m_choice = std::make_unique<ScrubChoice>(m_plan, m_known, bytes, now());
+}
+
 std::unique_ptr<ContentReader> ContentCatalogue::newReader()
 {
     return std::make_unique<CatalogueReader>(shared_from_this());
@@ -307,6 +333,8 @@ void ContentCatalogue::add(const CatalogueFigures& figures)
     m_figures.verified += figures.verified;
     m_figures.changed += figures.changed;
     m_figures.kept += figures.kept;
+    m_figures.passedOver += figures.passedOver;
+    m_figures.readBytes += figures.readBytes;
 }
 
 void ContentCatalogue::keep(std::vector<CatalogueRecord>& records)
@@ -366,8 +394,29 @@ void ContentCatalogue::writeBatch(std::vector<CatalogueRecord>& batch)
     }
 }
 
+RecentVerification ContentCatalogue::recentOf(bool completed, std::int64_t readBytes) const
+{
+    const std::int64_t time = now();
+    RecentVerification recent{.treeBytes = m_treeBytes, .within7Days = readBytes, .within30Days = readBytes};
+    for (std::size_t i = 0; i < m_known.size(); ++i) {
+        const KnownRecords::Record& record = m_known.at(i);
+        // Read whole by this scan (counted in readBytes when good), or no longer there.
+        if (m_known.readWhole(i) || (!m_known.seen(i) && (completed || record.goneSince != 0)))
+            continue;
+        if (record.verifiedAt >= time - 7 * SecondsPerDay)
+            recent.within7Days += record.size;
+        if (record.verifiedAt >= time - 30 * SecondsPerDay)
+            recent.within30Days += record.size;
+    }
+    return recent;
+}
+
 void ContentCatalogue::scanEnded(bool completed)
 {
+    if (m_treeBytes >= 0) {
+        std::lock_guard lock(m_mutex);
+        m_recent = recentOf(completed, m_figures.readBytes);
+    }
     if (completed) {
         std::vector<std::string> gone;
         std::vector<std::string> newlyGone;
@@ -454,6 +503,12 @@ std::string ContentCatalogue::writeError() const
     return m_writeError;
 }
 
+std::optional<RecentVerification> ContentCatalogue::recentVerification() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_recent;
+}
+
 std::filesystem::path CatalogueFolder(const std::filesystem::path& folder)
 {
     std::error_code ignored;
@@ -512,9 +567,49 @@ std::string CatalogueSummary(const ContentCatalogue& catalogue)
                                : std::string("gone files not counted (the scan did not finish)"));
     if (figures.kept > 0)
         line += ", " + groupedNumber(figures.kept) + " not read whole (records kept)";
+    if (figures.passedOver > 0)
+        line += ", " + groupedNumber(figures.passedOver) + " left for a later scan";
     if (catalogue.verifyOnly())
         line += " (verified only: nothing recorded)";
     return line + ".";
+}
+
+namespace {
+
+std::string percentOf(std::int64_t part, std::int64_t whole)
+{
+    if (whole <= 0)
+        return "100 %";
+    // Rounded down: "100 %" only when all of it is.
+    return std::to_string(static_cast<int>(std::min(part, whole) * 100 / whole)) + " %";
+}
+
+} // namespace
+
+std::string RecentVerificationSummary(const ContentCatalogue& catalogue)
+{
+    const std::optional<RecentVerification> recent = catalogue.recentVerification();
+    if (!recent)
+        return {};
+    return "Verified within 7 days: " + percentOf(recent->within7Days, recent->treeBytes) + " of " +
+           StoreSizeText(recent->treeBytes) +
+           "; within 30 days: " + percentOf(recent->within30Days, recent->treeBytes) + ".";
+}
+
+std::string StoreSizeText(std::int64_t bytes)
+{
+    static constexpr const char* Units[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
+    if (bytes < 1000)
+        return std::to_string(std::max<std::int64_t>(bytes, 0)) + " B";
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 999.95 && unit + 1 < std::size(Units)) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, Units[unit]);
+    return text;
 }
 
 } // namespace qvx

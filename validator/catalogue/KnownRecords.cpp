@@ -47,7 +47,7 @@ void KnownRecords::seal()
             slot = (slot + 1) & mask;
         m_slots[slot] = static_cast<std::uint32_t>(i + 1);
     }
-    m_seen = std::make_unique<std::atomic<bool>[]>(m_records.size());
+    m_state = std::make_unique<std::atomic<std::uint8_t>[]>(m_records.size());
 }
 
 namespace {

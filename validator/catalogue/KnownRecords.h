@@ -58,8 +58,20 @@ public:
     }
 
     // The record was met by the scan (any thread).
-    void markSeen(std::size_t index) const { m_seen[index].store(true, std::memory_order_relaxed); }
-    bool seen(std::size_t index) const { return m_seen[index].load(std::memory_order_relaxed); }
+    void markSeen(std::size_t index) const { m_state[index].fetch_or(Seen, std::memory_order_relaxed); }
+    bool seen(std::size_t index) const
+    {
+        return (m_state[index].load(std::memory_order_relaxed) & Seen) != 0;
+    }
+    // Its file was read whole by the scan (any thread); it was met, too.
+    void markReadWhole(std::size_t index) const
+    {
+        m_state[index].fetch_or(Seen | ReadWhole, std::memory_order_relaxed);
+    }
+    bool readWhole(std::size_t index) const
+    {
+        return (m_state[index].load(std::memory_order_relaxed) & ReadWhole) != 0;
+    }
 
     static std::uint64_t hashOf(std::string_view path);
 
@@ -68,7 +80,9 @@ private:
     std::vector<Record> m_records;
     // Record index + 1 in each slot, 0 for an empty one; a power of two, at most half full.
     std::vector<std::uint32_t> m_slots;
-    std::unique_ptr<std::atomic<bool>[]> m_seen;
+    static constexpr std::uint8_t Seen = 1;
+    static constexpr std::uint8_t ReadWhole = 2;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> m_state;
 };
 
 } // namespace qvx

@@ -25,19 +25,30 @@ bool startsWith(const NativeString& text, const NativeString& prefix)
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A count of readers: decimal digits only, 1 to MostReaders; 0 when it is anything else.
-int readerCount(const NativeString& text)
+// A whole number from low to high in decimal digits only; nothing when it is anything else.
+std::optional<int> wholeNumber(const NativeString& text, int low, int high)
 {
-    if (text.empty() || text.size() > 3)
-        return 0;
-    int count = 0;
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    int value = 0;
     for (const auto c : text) {
         if (c < '0' || c > '9')
-            return 0;
-        count = count * 10 + static_cast<int>(c - '0');
+            return std::nullopt;
+        value = value * 10 + static_cast<int>(c - '0');
     }
-    return count <= MostReaders ? count : 0;
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
 }
+
+// A count of readers: 1 to MostReaders; 0 when it is anything else.
+int readerCount(const NativeString& text)
+{
+    return wholeNumber(text, 1, MostReaders).value_or(0);
+}
+
+// The longest --older-than: a hundred years.
+constexpr int MostDays = 36500;
 
 // Seconds as "2", "0.5" or "1.25": up to an hour, to the millisecond; nothing when it is anything else.
 std::optional<std::chrono::milliseconds> secondsValue(const NativeString& text)
@@ -85,6 +96,11 @@ std::string catalogueOptionsError(const CliOptions& options)
         return "option '--catalogue' needs '--remember', '--verify-only', '--gone' or '--export-hashes'";
     if (options.adoptCatalogue && !options.catalogueFile)
         return "option '--adopt-catalogue' needs '--catalogue'";
+    // A plan chooses by what was recorded last time: without recording, each run would choose the same.
+    if (options.portion && !options.remember)
+        return "option '--portion' needs '--remember'";
+    if (options.olderThanDays && !options.remember)
+        return "option '--older-than' needs '--remember'";
     return {};
 }
 
@@ -247,6 +263,31 @@ const std::vector<Option>& optionTable()
          "--remember it then belongs to FOLDER. Without it such a catalogue is\n"
          "refused, and a folder inside its own is checked against its records\n"
          "for that folder only"},
+        {"--portion",
+         {},
+         "PERCENT",
+         "a PERCENT from 1 to 100",
+         nullptr,
+         [](Parsing& p, const NativeString& v) {
+             p.options.portion = wholeNumber(v, 1, 100);
+             if (!p.options.portion)
+                 p.fail("option '--portion' needs a PERCENT from 1 to 100");
+         },
+         "\nwith --remember: read about PERCENT of the tree's bytes, the files\n"
+         "never read first, then those verified longest ago; the others are\n"
+         "left for later runs (four runs of 25 read every file once)"},
+        {"--older-than",
+         {},
+         "DAYS",
+         "a number of DAYS",
+         nullptr,
+         [](Parsing& p, const NativeString& v) {
+             p.options.olderThanDays = wholeNumber(v, 0, MostDays);
+             if (!p.options.olderThanDays)
+                 p.fail("option '--older-than' needs a number of DAYS up to " + std::to_string(MostDays));
+         },
+         "\nwith --remember: read only the files last verified more than DAYS\n"
+         "days ago, and those never read"},
         {"--gone",
          {},
          {},

@@ -42,7 +42,11 @@ struct CliOptions
     // --adopt-catalogue: the catalogue may be one made for another folder, which it then serves.
     bool adoptCatalogue = false;
     std::optional<std::filesystem::path> hashList; // --export-hashes FILE
-    std::string error;                             // for UsageError: what was wrong, one line
+    // With --remember, what a run reads: --portion PERCENT of the tree's bytes, files read longest
+    // ago first; --older-than DAYS: only files last verified longer ago.
+    std::optional<int> portion;
+    std::optional<int> olderThanDays;
+    std::string error; // for UsageError: what was wrong, one line
 };
 
 // Whether the options ask for a scan: always, unless they only read the catalogue.

@@ -141,8 +141,17 @@ int main(int argc, char** argv)
     // The monitoring file follows the scan from its start, once a minute and at its end. metricsError
     // holds the reason the last write failed.
     std::string metricsError;
-    const auto saveMetrics = [&](bool running, bool completed, std::optional<int> exitStatus) {
+    // With the catalogue's figures, once it has them.
+    const auto summaryOf = [&](bool running, bool completed) {
         qvx::report::ScanSummary summary = scanSummary(options.folder, scan, running, completed);
+#ifdef QVX_HAVE_CATALOGUE
+        if (catalogue)
+            AddCatalogueFigures(*catalogue, summary);
+#endif
+        return summary;
+    };
+    const auto saveMetrics = [&](bool running, bool completed, std::optional<int> exitStatus) {
+        qvx::report::ScanSummary summary = summaryOf(running, completed);
         if (options.remember || options.verifyOnly)
             summary.silentChanges = summary.silentChanges.value_or(0);
         summary.exitStatus = exitStatus;
@@ -214,7 +223,7 @@ int main(int argc, char** argv)
             status = metricsFailed();
     }
     if (options.json) {
-        qvx::report::ScanSummary summary = scanSummary(options.folder, scan, false, completed);
+        qvx::report::ScanSummary summary = summaryOf(false, completed);
         summary.exitStatus = status;
         const std::string line = qvx::report::summaryJson(summary) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);

@@ -361,6 +361,8 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
             // Known without reading (a folder that could not be listed, a file gone since it was
             // counted): it holds its place among the files.
             found.push_back(std::move(*job->knownFailure));
+        } else if (content && !content->wanted(job->path)) {
+            // Left for another scan by the content check: neither read nor failed.
         } else if (!(job->folder ? reader.open(*job->folder, job->name) : reader.open(job->path))) {
             // A failure, but not processed.
             found.push_back(openFailure(*job, reader.lastError()));
@@ -599,6 +601,8 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
         run->controllerDone.store(true);
         return;
     }
+    if (run->contentCheck)
+        run->contentCheck->counted(counting.FilesTotal, counting.BytesTotal);
 
     run->readers.store(readers);
     {

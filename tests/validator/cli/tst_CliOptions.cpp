@@ -97,6 +97,15 @@ TEST(ParseArguments, UsageErrors)
         {{"/srv", "--metrics"}, "option '--metrics' needs a FILE"},
         {{"/srv", "--catalogue"}, "option '--catalogue' needs a FILE"},
         {{"/srv", "--export-hashes"}, "option '--export-hashes' needs a FILE"},
+        {{"--remember", "--portion", "0", "/srv"}, "option '--portion' needs a PERCENT from 1 to 100"},
+        {{"--remember", "--portion=101", "/srv"}, "option '--portion' needs a PERCENT from 1 to 100"},
+        {{"--remember", "--portion=5%", "/srv"}, "option '--portion' needs a PERCENT from 1 to 100"},
+        {{"--portion=5", "/srv"}, "option '--portion' needs '--remember'"},
+        {{"--verify-only", "--portion=5", "/srv"}, "option '--portion' needs '--remember'"},
+        {{"--remember", "--older-than=-1", "/srv"},
+         "option '--older-than' needs a number of DAYS up to 36500"},
+        {{"--remember", "/srv", "--older-than"}, "option '--older-than' needs a number of DAYS"},
+        {{"--older-than", "7", "/srv"}, "option '--older-than' needs '--remember'"},
     };
     for (const auto& [words, error] : cases) {
         const CliOptions options = parse(words);
@@ -133,6 +142,13 @@ TEST(ParseArguments, EveryOptionInEverySpelling)
          [](const CliOptions& o) { return o.adoptCatalogue && o.catalogueFile == "c.db"; }},
         {{"--export-hashes", "h.txt"},
          [](const CliOptions& o) { return o.hashList == "h.txt" && !ScanWanted(o); }},
+        {{"--remember", "--portion", "5"},
+         [](const CliOptions& o) { return o.portion == 5 && !o.olderThanDays; }},
+        {{"--remember", "--portion=100"}, [](const CliOptions& o) { return o.portion == 100; }},
+        {{"--remember", "--older-than", "0"},
+         [](const CliOptions& o) { return o.olderThanDays == 0 && !o.portion; }},
+        {{"--remember", "--older-than=30", "--portion=1"},
+         [](const CliOptions& o) { return o.olderThanDays == 30 && o.portion == 1; }},
         {{"-q"}, [](const CliOptions& o) { return o.quiet; }},
         {{"--quiet", "--", "-folder"}, [](const CliOptions& o) { return o.quiet && o.folder == "-folder"; }},
     };
