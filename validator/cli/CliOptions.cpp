@@ -50,8 +50,9 @@ int readerCount(const NativeString& text)
 // The longest --older-than: a hundred years.
 constexpr int MostDays = 36500;
 
-// Seconds as "2", "0.5" or "1.25": up to an hour, to the millisecond; nothing when it is anything else.
-std::optional<std::chrono::milliseconds> secondsValue(const NativeString& text)
+// A decimal number as "2", "0.5" or "1.25" of at most seven digits, in thousandths (the digits past
+// the third after the point are dropped); nothing when it is anything else.
+std::optional<std::int64_t> thousandthsValue(const NativeString& text)
 {
     std::int64_t whole = 0;
     std::int64_t thousandths = 0;
@@ -76,10 +77,27 @@ std::optional<std::chrono::milliseconds> secondsValue(const NativeString& text)
         return std::nullopt;
     for (int k = std::max(fractionDigits, 0); k < 3; ++k)
         thousandths *= 10;
-    const std::chrono::milliseconds value(whole * 1000 + thousandths);
-    if (value > std::chrono::hours(1))
+    return whole * 1000 + thousandths;
+}
+
+// Seconds as "2", "0.5" or "1.25": up to an hour, to the millisecond; nothing when it is anything else.
+std::optional<std::chrono::milliseconds> secondsValue(const NativeString& text)
+{
+    const std::optional<std::int64_t> value = thousandthsValue(text);
+    if (!value || *value > 3600 * 1000)
         return std::nullopt;
-    return value;
+    return std::chrono::milliseconds(*value);
+}
+
+// MiB per second as "50" or "0.5", in bytes per second: at least a KiB per second; nothing when it is
+// anything else.
+std::optional<std::int64_t> rateValue(const NativeString& text)
+{
+    constexpr std::int64_t MiB = 1024 * 1024;
+    const std::optional<std::int64_t> value = thousandthsValue(text);
+    if (!value || *value * MiB / 1000 < 1024)
+        return std::nullopt;
+    return *value * MiB / 1000;
 }
 
 // What is wrong with the catalogue options together, empty when nothing is.
@@ -212,6 +230,26 @@ const std::vector<Option>& optionTable()
          },
          "read N files at a time (1 reads strictly one file at a time; by\n"
          "default as many as the disk serves well)"},
+        {"--max-rate",
+         {},
+         "MIB_PER_S",
+         "a rate in MiB per second",
+         nullptr,
+         [](Parsing& p, const NativeString& v) {
+             p.options.maxBytesPerSecond = rateValue(v);
+             if (!p.options.maxBytesPerSecond)
+                 p.fail("option '--max-rate' needs a rate in MiB per second, e.g. 50 or 0.5");
+         },
+         "\nread at most MIB_PER_S mebibytes a second, all readers together\n"
+         "(e.g. 50 or 0.5)"},
+        {"--idle",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.idle = true; },
+         nullptr,
+         "read at the lowest priority for the disk and the processor, so that\n"
+         "the scan keeps out of everybody else's way"},
         {"--metrics",
          {},
          "FILE",

@@ -31,6 +31,9 @@ struct CliOptions
     bool json = false;     // --json: one JSON object per finding, and a summary object at the end
     bool strict = false;   // --strict: warnings count toward the exit status as failures do
     int jobs = 0;          // --jobs N: reader threads; 0 chooses from the device
+    bool idle = false;     // --idle: the lowest disk and processor priority for the whole process
+    // --max-rate MIB_PER_S: the most all readers together read per second, in bytes.
+    std::optional<std::int64_t> maxBytesPerSecond;
     // --slow-read SECONDS: a block that takes longer gives its file a warning; unset keeps the default.
     std::optional<std::chrono::milliseconds> slowRead;
     // The catalogue of file contents: --remember uses and updates it, --verify-only compares

@@ -116,6 +116,11 @@ int main(int argc, char** argv)
     }
 #endif
 
+    // Before any thread is started, so that every one inherits it.
+    if (options.idle) {
+        if (const std::string failed = EnterIdlePriority(); !failed.empty())
+            printError("qvx-cli: --idle: cannot set " + failed + "; reading at the usual priority");
+    }
     // Held for the scan: an update installed meanwhile would find this program's files in use.
     const qvx::RunningMark runningMark(qvx::kQuorvexRunningMark);
     InstallStopHandler();
@@ -127,6 +132,7 @@ int main(int argc, char** argv)
 #endif
     scanSettings.deviceReads = !options.cached;
     scanSettings.readers = options.jobs;
+    scanSettings.maxBytesPerSecond = options.maxBytesPerSecond.value_or(0);
     if (options.slowRead)
         scanSettings.slowReadThreshold = *options.slowRead;
     ConsoleScan scan({.showProgress = !options.quiet && StandardErrorIsTerminal(),

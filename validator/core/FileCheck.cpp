@@ -7,8 +7,16 @@ namespace qvx {
 
 std::int64_t FileCheck::timedRead(std::span<std::byte> part, std::int64_t offset, bool piece)
 {
+    // The wait for its turn is not the read's time. What the file holds past its listed size is
+    // paid for after the read.
+    const std::int64_t expected =
+        std::min(static_cast<std::int64_t>(part.size()), std::max<std::int64_t>(m_reader.size() - offset, 0));
+    if (m_settings.rateLimit)
+        m_settings.rateLimit->take(expected, m_settings.stop);
     const Clock::time_point started = Clock::now();
     const std::int64_t count = piece ? m_reader.readPiece(part, offset) : m_reader.read(part);
+    if (m_settings.rateLimit && count > expected)
+        m_settings.rateLimit->owe(count - expected);
     const Clock::duration took = Clock::now() - started;
     if (took > m_settings.slowReadThreshold && took > m_slowest) {
         m_slowest = took;

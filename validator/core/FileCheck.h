@@ -5,6 +5,7 @@
 #include "validator/core/ContentCheck.h"
 #include "validator/core/ContentFeeder.h"
 #include "validator/core/FileReader.h"
+#include "validator/core/ReadRateLimit.h"
 #include "validator/core/ScanFinding.h"
 
 #include <atomic>
@@ -36,6 +37,8 @@ struct FileCheckSettings
     const std::atomic<bool>* stop = nullptr;
     // Bytes read, added to as they are read (read bytes only, never those skipped).
     std::atomic<std::int64_t>* bytesRead = nullptr;
+    // Shared by the scan's readers to keep to a rate of reading; none without a limit.
+    ReadRateLimit* rateLimit = nullptr;
 };
 
 struct FileCheckResult

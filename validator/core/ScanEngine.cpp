@@ -7,6 +7,7 @@
 #include "validator/core/FolderHandle.h"
 #include "validator/core/HRTimer.h"
 #include "validator/core/ListedFiles.h"
+#include "validator/core/ReadRateLimit.h"
 #include "validator/core/ScanPath.h"
 #include "validator/core/ScanWalker.h"
 #include "validator/core/WorkerThreads.h"
@@ -61,6 +62,9 @@ struct ScanEngine::Run
         : root(std::move(rootFolder)), mode(settings.deviceReads ? ReadMode::Device : ReadMode::Cached),
           chosenReaders(settings.readers), slowReadThreshold(settings.slowReadThreshold),
           contentCheckRequired(settings.contentCheckRequired), contentCheck(settings.contentCheck),
+          rateLimit(settings.maxBytesPerSecond > 0
+                        ? std::make_unique<ReadRateLimit>(settings.maxBytesPerSecond)
+                        : nullptr),
           finished(OrderWindow, false), listener(scanListener)
     {
     }
@@ -73,6 +77,7 @@ struct ScanEngine::Run
     const bool contentCheckRequired;
     // Fixed before the readers start: dropped when it cannot be used.
     std::shared_ptr<ContentCheck> contentCheck;
+    const std::unique_ptr<ReadRateLimit> rateLimit; // none without a limit
 
     // --- Written by the scan's threads, read anywhere ---
     std::atomic<bool> stop{false};
@@ -350,7 +355,8 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
 
     FileReader reader(run->mode);
     ReadBuffer buffer(reader.blockSize());
-    const FileCheckSettings checkSettings{run->slowReadThreshold, &run->stop, &run->bytesProcessed};
+    const FileCheckSettings checkSettings{run->slowReadThreshold, &run->stop, &run->bytesProcessed,
+                                          run->rateLimit.get()};
     FileCheck check(reader, buffer.bytes(), checkSettings);
     const std::unique_ptr<ContentReader> content =
         run->contentCheck ? run->contentCheck->newReader() : nullptr;

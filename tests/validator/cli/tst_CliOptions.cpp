@@ -106,6 +106,9 @@ TEST(ParseArguments, UsageErrors)
          "option '--older-than' needs a number of DAYS up to 36500"},
         {{"--remember", "/srv", "--older-than"}, "option '--older-than' needs a number of DAYS"},
         {{"--older-than", "7", "/srv"}, "option '--older-than' needs '--remember'"},
+        {{"--max-rate=0", "/srv"}, "option '--max-rate' needs a rate in MiB per second, e.g. 50 or 0.5"},
+        {{"--max-rate", "5M", "/srv"}, "option '--max-rate' needs a rate in MiB per second, e.g. 50 or 0.5"},
+        {{"--idle=yes", "/srv"}, "unknown option '--idle=yes'"},
     };
     for (const auto& [words, error] : cases) {
         const CliOptions options = parse(words);
@@ -149,6 +152,9 @@ TEST(ParseArguments, EveryOptionInEverySpelling)
          [](const CliOptions& o) { return o.olderThanDays == 0 && !o.portion; }},
         {{"--remember", "--older-than=30", "--portion=1"},
          [](const CliOptions& o) { return o.olderThanDays == 30 && o.portion == 1; }},
+        {{"--max-rate", "50"}, [](const CliOptions& o) { return o.maxBytesPerSecond == 50 * 1024 * 1024; }},
+        {{"--max-rate=0.5"}, [](const CliOptions& o) { return o.maxBytesPerSecond == 512 * 1024; }},
+        {{"--idle"}, [](const CliOptions& o) { return o.idle && !o.maxBytesPerSecond; }},
         {{"-q"}, [](const CliOptions& o) { return o.quiet; }},
         {{"--quiet", "--", "-folder"}, [](const CliOptions& o) { return o.quiet && o.folder == "-folder"; }},
     };
