@@ -81,25 +81,20 @@ public:
         m_file = &file;
         m_path = m_catalogue->relativePath(file, m_pathBuffer);
         m_pathHash = KnownRecords::hashOf(m_path);
-        m_catalogue->known().prefetchSlot(m_pathHash);
-        m_firstBlock = true;
+        m_catalogue->known().prefetch(m_pathHash);
         m_identity = identity;
         XXH3_128bits_reset(m_state.get());
     }
 
     void add(std::span<const std::byte> bytes) override
     {
-        if (m_firstBlock) {
-            m_catalogue->known().prefetchRecord(m_pathHash);
-            m_firstBlock = false;
-        }
         XXH3_128bits_update(m_state.get(), bytes.data(), bytes.size());
     }
 
     std::optional<ScanFinding> end(bool readWhole) override
     {
         const KnownRecords& known = m_catalogue->known();
-        const std::size_t index = known.find(m_path, m_pathHash);
+        const std::size_t index = known.find(m_pathHash);
         const KnownRecords::Record* const record = index == KnownRecords::None ? nullptr : &known.at(index);
         if (record != nullptr)
             known.markSeen(index);
@@ -117,7 +112,7 @@ public:
             ++m_figures.added;
         } else if (record->size != m_identity.size || record->modifiedNs != m_identity.modifiedNs) {
             ++m_figures.rerecorded;
-        } else if (record->hash == hash) {
+        } else if (record->content == KnownRecords::contentOf(hash)) {
             // Recorded again, for its new time: a scan that reads a part of the tree chooses by it.
             ++m_figures.verified;
         } else {
@@ -129,8 +124,8 @@ public:
             // Silent corruption leaves the status change time alone; a write whose time was put back
             // moves it past the verification.
             constexpr std::int64_t NsPerSecond = 1'000'000'000;
-            changed.timeSetBack =
-                m_identity.changedNs > 0 && m_identity.changedNs / NsPerSecond > record->verifiedAt;
+            changed.timeSetBack = m_identity.changedNs > 0 &&
+                                  m_identity.changedNs / NsPerSecond > std::int64_t{record->verifiedAt};
             return changed;
         }
         m_figures.readBytes += m_identity.size;
@@ -172,8 +167,7 @@ private:
     const std::filesystem::path* m_file = nullptr;
     std::string m_pathBuffer; // where the relative path is spelled when it is not a part of the file's
     std::string_view m_path;
-    std::uint64_t m_pathHash = 0;
-    bool m_firstBlock = false;
+    KnownRecords::PathHash m_pathHash;
     FileIdentity m_identity;
 };
 
@@ -241,9 +235,8 @@ bool ContentCatalogue::load(const std::atomic<bool>* stop, std::vector<ScanNote>
     }
     const bool firstScan = store->empty();
     KnownRecords known;
-    // Sized once: growing by doubling would touch (and fault in) twice the memory. What the paths
-    // leave of their room is never touched, so it costs no memory.
-    known.reserve(static_cast<std::size_t>(store->count()), 64);
+    // Sized once: growing by doubling would touch (and fault in) twice the memory.
+    known.reserve(static_cast<std::size_t>(store->count()));
     if (!store->forEach([&known](const CatalogueRecord& record) { known.add(record); }, stop))
         return false;
     known.seal();
@@ -401,11 +394,12 @@ RecentVerification ContentCatalogue::recentOf(bool completed, std::int64_t readB
     for (std::size_t i = 0; i < m_known.size(); ++i) {
         const KnownRecords::Record& record = m_known.at(i);
         // Read whole by this scan (counted in readBytes when good), or no longer there.
-        if (m_known.readWhole(i) || (!m_known.seen(i) && (completed || record.goneSince != 0)))
+        if (m_known.readWhole(i) || (!m_known.seen(i) && (completed || record.wasGone)))
             continue;
-        if (record.verifiedAt >= time - 7 * SecondsPerDay)
+        const std::int64_t verifiedAt = record.verifiedAt;
+        if (verifiedAt >= time - 7 * SecondsPerDay)
             recent.within7Days += record.size;
-        if (record.verifiedAt >= time - 30 * SecondsPerDay)
+        if (verifiedAt >= time - 30 * SecondsPerDay)
             recent.within30Days += record.size;
     }
     return recent;
@@ -417,48 +411,54 @@ void ContentCatalogue::scanEnded(bool completed)
         std::lock_guard lock(m_mutex);
         m_recent = recentOf(completed, m_figures.readBytes);
     }
-    if (completed) {
-        std::vector<std::string> gone;
-        std::vector<std::string> newlyGone;
-        std::vector<std::string> back;
-        for (std::size_t i = 0; i < m_known.size(); ++i) {
-            const KnownRecords::Record& record = m_known.at(i);
-            if (!m_known.seen(i)) {
-                gone.emplace_back(m_known.path(i));
-                if (record.goneSince == 0)
-                    newlyGone.emplace_back(m_known.path(i));
-            } else if (record.goneSince != 0) {
-                back.emplace_back(m_known.path(i));
-            }
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_figures.gone = static_cast<std::int64_t>(gone.size());
-            m_completed = true;
-            m_gone = std::move(gone);
-        }
-        finish();
-        if (!m_verifyOnly) {
-            std::string error;
-            {
-                std::lock_guard storeLock(m_storeMutex);
-                try {
-                    if (m_store) {
-                        m_store->markGone(newlyGone, now());
-                        m_store->markGone(back, 0);
+    if (completed)
+        settleGone();
+    finish();
+}
+
+void ContentCatalogue::settleGone()
+{
+    // Once every record still waiting is written: the database is the catalogue's alone now.
+    finish();
+    // The records hold no paths: the gone ones (and those back again) are named by a pass over the
+    // database, in path order, when there are any; the usual scan, which met every record, needs none.
+    bool anyToName = false;
+    for (std::size_t i = 0; i < m_known.size() && !anyToName; ++i)
+        anyToName = !m_known.seen(i) || m_known.at(i).wasGone;
+    std::vector<std::string> gone;
+    std::vector<std::string> newlyGone;
+    std::vector<std::string> back;
+    std::string error;
+    {
+        std::lock_guard storeLock(m_storeMutex);
+        try {
+            if (m_store && anyToName)
+                m_store->forEach([&](const CatalogueRecord& record) {
+                    const std::size_t index = m_known.find(record.path);
+                    if (index == KnownRecords::None) // recorded by this scan
+                        return;
+                    if (!m_known.seen(index)) {
+                        gone.push_back(record.path);
+                        if (record.goneSince == 0)
+                            newlyGone.push_back(record.path);
+                    } else if (record.goneSince != 0) {
+                        back.push_back(record.path);
                     }
-                } catch (const CatalogueError& failure) {
-                    error = failure.what();
-                }
+                });
+            if (m_store && !m_verifyOnly) {
+                m_store->markGone(newlyGone, now());
+                m_store->markGone(back, 0);
             }
-            if (!error.empty()) {
-                std::lock_guard lock(m_mutex);
-                if (m_writeError.empty())
-                    m_writeError = error;
-            }
+        } catch (const CatalogueError& failure) {
+            error = failure.what();
         }
     }
-    finish();
+    std::lock_guard lock(m_mutex);
+    m_figures.gone = static_cast<std::int64_t>(gone.size());
+    m_completed = true;
+    m_gone = std::move(gone);
+    if (!error.empty() && m_writeError.empty())
+        m_writeError = error;
 }
 
 void ContentCatalogue::finish()

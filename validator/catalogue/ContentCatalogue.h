@@ -117,7 +117,8 @@ public:
 private:
     void writeLoop();
     void writeBatch(std::vector<CatalogueRecord>& batch);
-    void markGone(bool completed);
+    // After a completed scan: the records it did not meet are gone, those gone before and met are back.
+    void settleGone();
     RecentVerification recentOf(bool completed, std::int64_t readBytes) const;
 
     const std::filesystem::path m_folder;

@@ -21,9 +21,9 @@ ScrubChoice::ScrubChoice(const ScrubPlan& plan, const KnownRecords& known, std::
     std::int64_t recordedBytes = 0;
     for (std::size_t i = 0; i < known.size(); ++i) {
         const KnownRecords::Record& record = known.at(i);
-        if (record.goneSince == 0)
+        if (!record.wasGone)
             recordedBytes += record.size;
-        if (record.verifiedAt < dueBefore)
+        if (std::int64_t{record.verifiedAt} < dueBefore)
             due.push_back(static_cast<std::uint32_t>(i));
     }
     if (plan.portionPercent >= 100) {
@@ -33,7 +33,7 @@ ScrubChoice::ScrubChoice(const ScrubPlan& plan, const KnownRecords& known, std::
     }
     // Files never verified come first: the share of the bytes is theirs as far as they fill it
     // (their bytes are the tree's beyond what the records hold), and the rest goes to the records
-    // verified longest ago, in path order among those verified in the same second.
+    // verified longest ago (among those verified in the same second, in the order of their keys).
     const std::int64_t share = std::max<std::int64_t>(1, (treeBytes * plan.portionPercent + 99) / 100);
     const std::int64_t newBytes = std::max<std::int64_t>(0, treeBytes - recordedBytes);
     if (newBytes >= share) {

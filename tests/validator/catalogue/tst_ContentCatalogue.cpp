@@ -668,7 +668,6 @@ TEST(KnownRecords, FindsEachPathByItsBytesAndNoOther)
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::size_t index = known.find(paths[i]);
         ASSERT_NE(index, qvx::KnownRecords::None) << paths[i];
-        EXPECT_EQ(known.path(index), paths[i]);
         EXPECT_EQ(known.at(index).size, static_cast<std::int64_t>(i));
     }
     for (const std::string missing : {"b", "a/", "d0/f0.bi", "d0/f0.bin ", "nul", "d36/f5000.bin"})
