@@ -403,6 +403,61 @@ std::string optionHelp(const Option& option)
     return text + "\n";
 }
 
+// Reads every option into parsing and returns the words that are no option: the folders.
+std::vector<std::filesystem::path> readArguments(Parsing& parsing,
+                                                 const std::vector<std::filesystem::path>& arguments)
+{
+    std::vector<std::filesystem::path> folders;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const NativeString& arg = arguments[i].native();
+        const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!looksLikeOption)
+            folders.push_back(arguments[i]);
+        else if (arg == native("--"))
+            optionsEnded = true;
+        else if (!readOption(parsing, arguments, i))
+            parsing.fail("unknown option '" + DisplayText(arguments[i]) + "'");
+    }
+    return folders;
+}
+
+// What is wrong with the options together, or with the folders given, empty when nothing is.
+std::string combinationError(const CliOptions& options, const std::vector<std::filesystem::path>& folders)
+{
+    if (folders.size() != 1)
+        return folders.empty() ? "no FOLDER given" : "more than one FOLDER given";
+    if (options.exportFolder && options.exportFolder->empty())
+        return "option '--export' needs a FOLDER";
+    if (options.csvFile && options.csvFile->empty())
+        return "option '--export-csv' needs a FILE";
+    if (options.reasons && options.json)
+        return "options '--reasons' and '--json' exclude each other";
+    if (options.metricsFile && options.metricsFile->empty())
+        return "option '--metrics' needs a FILE";
+    return catalogueOptionsError(options);
+}
+
+// --help and --version win over everything, then the first error met, then whatever is wrong with the
+// options together; else a scan of the one folder.
+void chooseAction(Parsing& parsing, const std::vector<std::filesystem::path>& folders)
+{
+    CliOptions& options = parsing.options;
+    if (parsing.help) {
+        options.action = CliOptions::Action::Help;
+    } else if (parsing.version) {
+        options.action = CliOptions::Action::Version;
+    } else if (!options.error.empty()) {
+        options.action = CliOptions::Action::UsageError;
+    } else if (std::string error = combinationError(options, folders); !error.empty()) {
+        options.action = CliOptions::Action::UsageError;
+        options.error = std::move(error);
+    } else {
+        options.action = CliOptions::Action::Scan;
+        options.folder = folders.front();
+    }
+}
+
 } // namespace
 
 int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict, int stopSignal)
@@ -421,50 +476,9 @@ bool ScanWanted(const CliOptions& options)
 CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
 {
     Parsing parsing;
-    CliOptions& options = parsing.options;
-    std::vector<std::filesystem::path> folders;
-    bool optionsEnded = false;
-
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const NativeString& arg = arguments[i].native();
-        const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
-        if (!looksLikeOption)
-            folders.push_back(arguments[i]);
-        else if (arg == native("--"))
-            optionsEnded = true;
-        else if (!readOption(parsing, arguments, i))
-            parsing.fail("unknown option '" + DisplayText(arguments[i]) + "'");
-    }
-
-    if (parsing.help) {
-        options.action = CliOptions::Action::Help;
-    } else if (parsing.version) {
-        options.action = CliOptions::Action::Version;
-    } else if (!options.error.empty()) {
-        options.action = CliOptions::Action::UsageError;
-    } else if (folders.size() != 1) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = folders.empty() ? "no FOLDER given" : "more than one FOLDER given";
-    } else if (options.exportFolder && options.exportFolder->empty()) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = "option '--export' needs a FOLDER";
-    } else if (options.csvFile && options.csvFile->empty()) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = "option '--export-csv' needs a FILE";
-    } else if (options.reasons && options.json) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = "options '--reasons' and '--json' exclude each other";
-    } else if (options.metricsFile && options.metricsFile->empty()) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = "option '--metrics' needs a FILE";
-    } else if (const std::string catalogueError = catalogueOptionsError(options); !catalogueError.empty()) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = catalogueError;
-    } else {
-        options.action = CliOptions::Action::Scan;
-        options.folder = folders.front();
-    }
-    return options;
+    const std::vector<std::filesystem::path> folders = readArguments(parsing, arguments);
+    chooseAction(parsing, folders);
+    return parsing.options;
 }
 
 std::string HelpText()
