@@ -1052,3 +1052,73 @@ TEST_F(ContentCatalogueTest, OlderThanReadsOnlyTheFilesNotVerifiedSince)
 }
 
 } // namespace
+
+namespace {
+
+// The choice of a plan, on records as a catalogue would hold them: which records are read, and how
+// many of the new files offered (in that order) are.
+TEST(ScrubChoice, ChoosesByShareAgeAndNewBytes)
+{
+    constexpr std::int64_t Now = 1'800'000'000;
+    constexpr std::int64_t Day = 24 * 60 * 60;
+    struct Case
+    {
+        const char* name;
+        qvx::ScrubPlan plan;
+        std::int64_t treeBytes;
+        std::vector<bool> records; // chosen, for the records a, b, c, d (verified 4, 3, 2, 1 days ago)
+        std::vector<std::int64_t> newFiles;
+        int newChosen;
+    };
+    const std::vector<Case> cases{
+        {"half of the recorded bytes: the two oldest",
+         {50, std::nullopt},
+         400,
+         {true, true, false, false},
+         {},
+         0},
+        {"a share smaller than any file: still one",
+         {1, std::nullopt},
+         400,
+         {true, false, false, false},
+         {},
+         0},
+        {"older than two days, new files always", {100, 2}, 500, {true, true, false, false}, {100, 100}, 2},
+        {"new bytes below the share: all new, then the oldest",
+         {50, std::nullopt},
+         600,
+         {true, false, false, false},
+         {100, 100},
+         2},
+        {"new bytes above the share: new files only, while it lasts",
+         {25, std::nullopt},
+         850,
+         {false, false, false, false},
+         {150, 150, 150},
+         2},
+        {"older than a week: nothing recorded is due", {100, 7}, 400, {false, false, false, false}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        qvx::KnownRecords known;
+        const std::int64_t ages[] = {4, 3, 2, 1};
+        for (int i = 0; i < 4; ++i) {
+            CatalogueRecord record;
+            record.path = std::string(1, static_cast<char>('a' + i));
+            record.size = 100;
+            record.verifiedAt = Now - ages[i] * Day;
+            known.add(record);
+        }
+        known.seal();
+        qvx::ScrubChoice choice(c.plan, known, c.treeBytes, Now);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(choice.recordChosen(known.find(std::string(1, static_cast<char>('a' + i)))),
+                      c.records[static_cast<std::size_t>(i)])
+                << c.name << ": " << static_cast<char>('a' + i);
+        int newChosen = 0;
+        for (const std::int64_t size : c.newFiles)
+            newChosen += choice.newFileChosen(size) ? 1 : 0;
+        EXPECT_EQ(newChosen, c.newChosen) << c.name;
+    }
+}
+
+} // namespace
