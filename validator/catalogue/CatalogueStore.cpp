@@ -260,9 +260,11 @@ void CatalogueStore::openSteps(Access access)
     // In WAL mode a commit survives the process being killed at any moment; only a power loss can
     // take the last few, which the next scan simply records again.
     exec("PRAGMA synchronous=NORMAL");
-    // Loading reads every page after the check has read them: with room for 16 MiB of pages the
-    // second pass (and the inserts after it) need not read them again.
-    exec("PRAGMA cache_size=-16384");
+    // Room for 2 MiB of pages, whatever the catalogue's size: the check and the loading each read
+    // every page once, in order, and a batch of records, written in path order, touches the pages of
+    // a few folders. A larger cache held the whole catalogue while the records were loaded beside it
+    // (70 bytes a file of peak memory); the pages read again come from the system's cache.
+    exec("PRAGMA cache_size=-2048");
     exec("BEGIN EXCLUSIVE");
     prepare(access, tables == 0);
     exec("COMMIT");

@@ -2,6 +2,7 @@
 #include "validator/catalogue/ContentCatalogue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <iterator>
 #include <new>
@@ -22,14 +23,7 @@ std::int64_t now()
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-bool sameDay(std::int64_t a, std::int64_t b)
-{
-    constexpr std::int64_t Day = 24 * 60 * 60;
-    const auto day = [](std::int64_t seconds) {
-        return seconds >= 0 ? seconds / Day : (seconds - Day + 1) / Day;
-    };
-    return day(a) == day(b);
-}
+constexpr std::int64_t SecondsPerDay = 24 * 60 * 60;
 
 struct HashStateFree
 {
@@ -56,31 +50,51 @@ public:
     CatalogueReader(const CatalogueReader&) = delete;
     CatalogueReader& operator=(const CatalogueReader&) = delete;
 
+    bool wanted(const std::filesystem::path& file) override
+    {
+        ScrubChoice* const choice = m_catalogue->choice();
+        if (choice == nullptr)
+            return true;
+        const KnownRecords& known = m_catalogue->known();
+        const std::size_t index = known.find(m_catalogue->relativePath(file, m_pathBuffer));
+        bool chosen = false;
+        if (index != KnownRecords::None) {
+            known.markSeen(index); // left for later, not gone
+            chosen = choice->recordChosen(index);
+        } else {
+            std::int64_t size = 0;
+            if (choice->weighsNewFiles()) {
+                std::error_code error;
+                const std::uintmax_t listed = std::filesystem::file_size(file, error);
+                size = error ? 0 : static_cast<std::int64_t>(listed);
+            }
+            chosen = choice->newFileChosen(size);
+        }
+        if (!chosen)
+            ++m_figures.passedOver;
+        return chosen;
+    }
+
     void begin(const std::filesystem::path& file, const FileIdentity& identity) override
     {
         // Both stay valid until end(): nothing is copied per file.
         m_file = &file;
         m_path = m_catalogue->relativePath(file, m_pathBuffer);
         m_pathHash = KnownRecords::hashOf(m_path);
-        m_catalogue->known().prefetchSlot(m_pathHash);
-        m_firstBlock = true;
+        m_catalogue->known().prefetch(m_pathHash);
         m_identity = identity;
         XXH3_128bits_reset(m_state.get());
     }
 
     void add(std::span<const std::byte> bytes) override
     {
-        if (m_firstBlock) {
-            m_catalogue->known().prefetchRecord(m_pathHash);
-            m_firstBlock = false;
-        }
         XXH3_128bits_update(m_state.get(), bytes.data(), bytes.size());
     }
 
     std::optional<ScanFinding> end(bool readWhole) override
     {
         const KnownRecords& known = m_catalogue->known();
-        const std::size_t index = known.find(m_path, m_pathHash);
+        const std::size_t index = known.find(m_pathHash);
         const KnownRecords::Record* const record = index == KnownRecords::None ? nullptr : &known.at(index);
         if (record != nullptr)
             known.markSeen(index);
@@ -92,16 +106,15 @@ public:
         const XXH128_hash_t digest = XXH3_128bits_digest(m_state.get());
         const ContentHash hash{.low = digest.low64, .high = digest.high64};
         const std::int64_t verifiedAt = now();
+        if (record != nullptr)
+            known.markReadWhole(index);
         if (record == nullptr) {
             ++m_figures.added;
         } else if (record->size != m_identity.size || record->modifiedNs != m_identity.modifiedNs) {
             ++m_figures.rerecorded;
-        } else if (record->hash == hash) {
+        } else if (record->content == KnownRecords::contentOf(hash)) {
+            // Recorded again, for its new time: a scan that reads a part of the tree chooses by it.
             ++m_figures.verified;
-            // The time of the last verification is told as a date: a record verified earlier the same
-            // day is left alone, so that a repeat scan on one day writes nothing for unchanged files.
-            if (sameDay(record->verifiedAt, verifiedAt))
-                return std::nullopt;
         } else {
             // The recorded content is kept, so that the change is reported again until the file
             // is restored or deliberately rewritten.
@@ -111,10 +124,11 @@ public:
             // Silent corruption leaves the status change time alone; a write whose time was put back
             // moves it past the verification.
             constexpr std::int64_t NsPerSecond = 1'000'000'000;
-            changed.timeSetBack =
-                m_identity.changedNs > 0 && m_identity.changedNs / NsPerSecond > record->verifiedAt;
+            changed.timeSetBack = m_identity.changedNs > 0 &&
+                                  m_identity.changedNs / NsPerSecond > std::int64_t{record->verifiedAt};
             return changed;
         }
+        m_figures.readBytes += m_identity.size;
         if (!m_catalogue->verifyOnly()) {
             m_records.push_back({.path = std::string(m_path),
                                  .size = m_identity.size,
@@ -153,8 +167,7 @@ private:
     const std::filesystem::path* m_file = nullptr;
     std::string m_pathBuffer; // where the relative path is spelled when it is not a part of the file's
     std::string_view m_path;
-    std::uint64_t m_pathHash = 0;
-    bool m_firstBlock = false;
+    KnownRecords::PathHash m_pathHash;
     FileIdentity m_identity;
 };
 
@@ -222,9 +235,8 @@ bool ContentCatalogue::load(const std::atomic<bool>* stop, std::vector<ScanNote>
     }
     const bool firstScan = store->empty();
     KnownRecords known;
-    // Sized once: growing by doubling would touch (and fault in) twice the memory. What the paths
-    // leave of their room is never touched, so it costs no memory.
-    known.reserve(static_cast<std::size_t>(store->count()), 64);
+    // Sized once: growing by doubling would touch (and fault in) twice the memory.
+    known.reserve(static_cast<std::size_t>(store->count()));
     if (!store->forEach([&known](const CatalogueRecord& record) { known.add(record); }, stop))
         return false;
     known.seal();
@@ -274,6 +286,13 @@ ContentCatalogue::~ContentCatalogue()
     finish();
 }
 
+void ContentCatalogue::counted(std::int64_t /*files*/, std::int64_t bytes)
+{
+    m_treeBytes = bytes;
+    if (!m_plan.readsAll())
+        m_choice = std::make_unique<ScrubChoice>(m_plan, m_known, bytes, now());
+}
+
 std::unique_ptr<ContentReader> ContentCatalogue::newReader()
 {
     return std::make_unique<CatalogueReader>(shared_from_this());
@@ -307,6 +326,8 @@ void ContentCatalogue::add(const CatalogueFigures& figures)
     m_figures.verified += figures.verified;
     m_figures.changed += figures.changed;
     m_figures.kept += figures.kept;
+    m_figures.passedOver += figures.passedOver;
+    m_figures.readBytes += figures.readBytes;
 }
 
 void ContentCatalogue::keep(std::vector<CatalogueRecord>& records)
@@ -366,50 +387,78 @@ void ContentCatalogue::writeBatch(std::vector<CatalogueRecord>& batch)
     }
 }
 
+RecentVerification ContentCatalogue::recentOf(bool completed, std::int64_t readBytes) const
+{
+    const std::int64_t time = now();
+    RecentVerification recent{.treeBytes = m_treeBytes, .within7Days = readBytes, .within30Days = readBytes};
+    for (std::size_t i = 0; i < m_known.size(); ++i) {
+        const KnownRecords::Record& record = m_known.at(i);
+        // Read whole by this scan (counted in readBytes when good), or no longer there.
+        if (m_known.readWhole(i) || (!m_known.seen(i) && (completed || record.wasGone)))
+            continue;
+        const std::int64_t verifiedAt = record.verifiedAt;
+        if (verifiedAt >= time - 7 * SecondsPerDay)
+            recent.within7Days += record.size;
+        if (verifiedAt >= time - 30 * SecondsPerDay)
+            recent.within30Days += record.size;
+    }
+    return recent;
+}
+
 void ContentCatalogue::scanEnded(bool completed)
 {
-    if (completed) {
-        std::vector<std::string> gone;
-        std::vector<std::string> newlyGone;
-        std::vector<std::string> back;
-        for (std::size_t i = 0; i < m_known.size(); ++i) {
-            const KnownRecords::Record& record = m_known.at(i);
-            if (!m_known.seen(i)) {
-                gone.emplace_back(m_known.path(i));
-                if (record.goneSince == 0)
-                    newlyGone.emplace_back(m_known.path(i));
-            } else if (record.goneSince != 0) {
-                back.emplace_back(m_known.path(i));
-            }
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_figures.gone = static_cast<std::int64_t>(gone.size());
-            m_completed = true;
-            m_gone = std::move(gone);
-        }
-        finish();
-        if (!m_verifyOnly) {
-            std::string error;
-            {
-                std::lock_guard storeLock(m_storeMutex);
-                try {
-                    if (m_store) {
-                        m_store->markGone(newlyGone, now());
-                        m_store->markGone(back, 0);
+    if (m_treeBytes >= 0) {
+        std::lock_guard lock(m_mutex);
+        m_recent = recentOf(completed, m_figures.readBytes);
+    }
+    if (completed)
+        settleGone();
+    finish();
+}
+
+void ContentCatalogue::settleGone()
+{
+    // Once every record still waiting is written: the database is the catalogue's alone now.
+    finish();
+    // The records hold no paths: the gone ones (and those back again) are named by a pass over the
+    // database, in path order, when there are any; the usual scan, which met every record, needs none.
+    bool anyToName = false;
+    for (std::size_t i = 0; i < m_known.size() && !anyToName; ++i)
+        anyToName = !m_known.seen(i) || m_known.at(i).wasGone;
+    std::vector<std::string> gone;
+    std::vector<std::string> newlyGone;
+    std::vector<std::string> back;
+    std::string error;
+    {
+        std::lock_guard storeLock(m_storeMutex);
+        try {
+            if (m_store && anyToName)
+                m_store->forEach([&](const CatalogueRecord& record) {
+                    const std::size_t index = m_known.find(record.path);
+                    if (index == KnownRecords::None) // recorded by this scan
+                        return;
+                    if (!m_known.seen(index)) {
+                        gone.push_back(record.path);
+                        if (record.goneSince == 0)
+                            newlyGone.push_back(record.path);
+                    } else if (record.goneSince != 0) {
+                        back.push_back(record.path);
                     }
-                } catch (const CatalogueError& failure) {
-                    error = failure.what();
-                }
+                });
+            if (m_store && !m_verifyOnly) {
+                m_store->markGone(newlyGone, now());
+                m_store->markGone(back, 0);
             }
-            if (!error.empty()) {
-                std::lock_guard lock(m_mutex);
-                if (m_writeError.empty())
-                    m_writeError = error;
-            }
+        } catch (const CatalogueError& failure) {
+            error = failure.what();
         }
     }
-    finish();
+    std::lock_guard lock(m_mutex);
+    m_figures.gone = static_cast<std::int64_t>(gone.size());
+    m_completed = true;
+    m_gone = std::move(gone);
+    if (!error.empty() && m_writeError.empty())
+        m_writeError = error;
 }
 
 void ContentCatalogue::finish()
@@ -452,6 +501,12 @@ std::string ContentCatalogue::writeError() const
 {
     std::lock_guard lock(m_mutex);
     return m_writeError;
+}
+
+std::optional<RecentVerification> ContentCatalogue::recentVerification() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_recent;
 }
 
 std::filesystem::path CatalogueFolder(const std::filesystem::path& folder)
@@ -512,9 +567,49 @@ std::string CatalogueSummary(const ContentCatalogue& catalogue)
                                : std::string("gone files not counted (the scan did not finish)"));
     if (figures.kept > 0)
         line += ", " + groupedNumber(figures.kept) + " not read whole (records kept)";
+    if (figures.passedOver > 0)
+        line += ", " + groupedNumber(figures.passedOver) + " left for a later scan";
     if (catalogue.verifyOnly())
         line += " (verified only: nothing recorded)";
     return line + ".";
+}
+
+namespace {
+
+std::string percentOf(std::int64_t part, std::int64_t whole)
+{
+    if (whole <= 0)
+        return "100 %";
+    // Rounded down: "100 %" only when all of it is.
+    return std::to_string(static_cast<int>(std::min(part, whole) * 100 / whole)) + " %";
+}
+
+} // namespace
+
+std::string RecentVerificationSummary(const ContentCatalogue& catalogue)
+{
+    const std::optional<RecentVerification> recent = catalogue.recentVerification();
+    if (!recent)
+        return {};
+    return "Verified within 7 days: " + percentOf(recent->within7Days, recent->treeBytes) + " of " +
+           StoreSizeText(recent->treeBytes) +
+           "; within 30 days: " + percentOf(recent->within30Days, recent->treeBytes) + ".";
+}
+
+std::string StoreSizeText(std::int64_t bytes)
+{
+    static constexpr const char* Units[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
+    if (bytes < 1000)
+        return std::to_string(std::max<std::int64_t>(bytes, 0)) + " B";
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 999.95 && unit + 1 < std::size(Units)) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, Units[unit]);
+    return text;
 }
 
 } // namespace qvx

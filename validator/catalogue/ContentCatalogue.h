@@ -7,6 +7,7 @@
 
 #include "validator/catalogue/CatalogueStore.h"
 #include "validator/catalogue/KnownRecords.h"
+#include "validator/catalogue/ScrubPlan.h"
 #include "validator/core/ContentCheck.h"
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,6 +33,16 @@ struct CatalogueFigures
     std::int64_t changed = 0;    // same size and time as recorded, different content
     std::int64_t kept = 0;       // not read whole: the record was left as it was
     std::int64_t gone = 0;       // recorded, not found by a completed scan (0 after a stopped one)
+    std::int64_t passedOver = 0; // not chosen by the scan's plan: left for a later scan
+    std::int64_t readBytes = 0;  // in the files read whole and found good (new, modified or as recorded)
+};
+
+// How much of the tree has been verified lately, as a scan with the catalogue leaves it.
+struct RecentVerification
+{
+    std::int64_t treeBytes = 0;    // the bytes of the files counted
+    std::int64_t within7Days = 0;  // of them, in files verified in the last 7 days (this scan's too)
+    std::int64_t within30Days = 0; // in the last 30 days
 };
 
 class ContentCatalogue : public ContentCheck, public std::enable_shared_from_this<ContentCatalogue>
@@ -64,6 +76,9 @@ public:
     // It could not be opened because it belongs to another folder.
     bool ofAnotherFolder() const;
 
+    // Which files the scan reads; before the scan. Every file by default.
+    void setPlan(const ScrubPlan& plan) { m_plan = plan; }
+    void counted(std::int64_t files, std::int64_t bytes) override;
     std::unique_ptr<ContentReader> newReader() override;
     void scanEnded(bool completed) override;
     // Commits what is still waiting and ends the writer; what readers still held by the system
@@ -85,12 +100,16 @@ public:
     std::vector<std::string> gonePaths() const;
     // Why records could not be written, empty when all were.
     std::string writeError() const;
+    // Known once the scan's reading has ended (also when it was stopped).
+    std::optional<RecentVerification> recentVerification() const;
 
     // What the reader threads call.
     // The file's path relative to the folder, in catalogue bytes: a part of file's own spelling where
     // it can be, else spelled in buffer.
     std::string_view relativePath(const std::filesystem::path& file, std::string& buffer) const;
     const KnownRecords& known() const { return m_known; }
+    // The plan's choice, made before the readers start; none when every file is read.
+    ScrubChoice* choice() const { return m_choice.get(); }
     void add(const CatalogueFigures& figures);
     // Takes the records over (records is left empty) to be written with the next batch.
     void keep(std::vector<CatalogueRecord>& records);
@@ -98,6 +117,9 @@ public:
 private:
     void writeLoop();
     void writeBatch(std::vector<CatalogueRecord>& batch);
+    // After a completed scan: the records it did not meet are gone, those gone before and met are back.
+    void settleGone();
+    RecentVerification recentOf(bool completed, std::int64_t readBytes) const;
 
     const std::filesystem::path m_folder;
     const std::filesystem::path m_file;
@@ -112,6 +134,9 @@ private:
 
     // Loaded before the readers start and read-only while they run, so they look up without a lock.
     KnownRecords m_known;
+    ScrubPlan m_plan;
+    std::unique_ptr<ScrubChoice> m_choice; // made before the readers start, as m_known
+    std::int64_t m_treeBytes = -1;         // as counted; -1 until then
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -119,6 +144,7 @@ private:
     std::vector<CatalogueRecord> m_pending;
     std::vector<std::string> m_gone;
     std::string m_writeError;
+    std::optional<RecentVerification> m_recent;
     bool m_finished = false;
     bool m_completed = false;
     std::thread m_writer;
@@ -148,5 +174,11 @@ std::vector<std::string> GoneRecords(const CatalogueStore& store);
 // One line for the end of a scan, e.g. "Catalogue: 12 new, 3 modified, 4 021 verified, 1 changed
 // without a modification, 2 gone", or the first scan's note that it only records.
 std::string CatalogueSummary(const ContentCatalogue& catalogue);
+
+// "Verified within 7 days: 25 % of 4.1 MB; within 30 days: 100 %.", or nothing when it is not known.
+std::string RecentVerificationSummary(const ContentCatalogue& catalogue);
+
+// Bytes as people read a store's size: "512 B", "4.1 MB", "41.2 TB" (powers of 1000).
+std::string StoreSizeText(std::int64_t bytes);
 
 } // namespace qvx

@@ -2,57 +2,23 @@
 #include "validator/catalogue/KnownRecords.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <xxhash.h>
 
 namespace qvx {
 
-std::uint64_t KnownRecords::hashOf(std::string_view path)
-{
-    return XXH3_64bits(path.data(), path.size());
-}
-
-void KnownRecords::reserve(std::size_t records, std::size_t averageLength)
-{
-    m_records.reserve(records);
-    m_paths.reserve(records * averageLength);
-}
-
-void KnownRecords::add(const CatalogueRecord& record)
-{
-    if (record.path.size() > UINT32_MAX)
-        throw std::length_error("catalogue path too long");
-    m_records.push_back({.pathHash = hashOf(record.path),
-                         .pathOffset = m_paths.size(),
-                         .pathLength = static_cast<std::uint32_t>(record.path.size()),
-                         .size = record.size,
-                         .modifiedNs = record.modifiedNs,
-                         .hash = record.hash,
-                         .verifiedAt = record.verifiedAt,
-                         .goneSince = record.goneSince});
-    m_paths += record.path;
-}
-
-void KnownRecords::seal()
-{
-    if (m_records.size() >= UINT32_MAX / 2)
-        throw std::length_error("too many catalogue records");
-    m_slots.assign(std::bit_ceil(std::max<std::size_t>(2 * m_records.size(), 16)), 0);
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = 0; i < m_records.size(); ++i) {
-        std::size_t slot = static_cast<std::size_t>(m_records[i].pathHash) & mask;
-        while (m_slots[slot] != 0)
-            slot = (slot + 1) & mask;
-        m_slots[slot] = static_cast<std::uint32_t>(i + 1);
-    }
-    m_seen = std::make_unique<std::atomic<bool>[]>(m_records.size());
-}
+static_assert(sizeof(KnownRecords::Record) == 40, "a record's size is the catalogue's memory per file");
 
 namespace {
 
-void prefetch(const void* address)
+constexpr std::uint32_t verifiedTime(std::int64_t seconds)
+{
+    return static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+void prefetchAddress(const void* address)
 {
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(address);
@@ -63,39 +29,89 @@ void prefetch(const void* address)
 
 } // namespace
 
-void KnownRecords::prefetchSlot(std::uint64_t pathHash) const
+KnownRecords::PathHash KnownRecords::hashOf(std::string_view path)
+{
+    const XXH128_hash_t hash = XXH3_128bits(path.data(), path.size());
+    return {.key = hash.low64, .check = static_cast<std::uint32_t>(hash.high64) & 0x7fffffffu};
+}
+
+void KnownRecords::reserve(std::size_t records)
+{
+    m_records.reserve(records);
+}
+
+void KnownRecords::add(const CatalogueRecord& record)
+{
+    const PathHash path = hashOf(record.path);
+    m_records.push_back({.key = path.key,
+                         .check = path.check,
+                         .wasGone = record.goneSince != 0 ? 1u : 0u,
+                         .verifiedAt = verifiedTime(record.verifiedAt),
+                         .size = record.size,
+                         .modifiedNs = record.modifiedNs,
+                         .content = contentOf(record.hash)});
+}
+
+void KnownRecords::seal()
+{
+    // In place: nothing beside the records is held, however many there are.
+    std::sort(m_records.begin(), m_records.end(), [](const Record& a, const Record& b) {
+        return a.key < b.key || (a.key == b.key && a.check < b.check);
+    });
+    m_state = std::make_unique<std::atomic<std::uint8_t>[]>(m_records.size());
+}
+
+std::size_t KnownRecords::guess(std::uint64_t key) const
+{
+    const double share = static_cast<double>(key) / 18446744073709551616.0; // 2^64
+    return std::min(static_cast<std::size_t>(share * static_cast<double>(m_records.size())),
+                    m_records.size() - 1);
+}
+
+void KnownRecords::prefetch(const PathHash& pathHash) const
 {
     if (!m_records.empty())
-        prefetch(&m_slots[static_cast<std::size_t>(pathHash) & (m_slots.size() - 1)]);
+        prefetchAddress(&m_records[guess(pathHash.key)]);
 }
 
-void KnownRecords::prefetchRecord(std::uint64_t pathHash) const
-{
-    if (m_records.empty())
-        return;
-    // The first record of the slot's run is most likely the one: a run is rarely longer.
-    if (const std::uint32_t entry = m_slots[static_cast<std::size_t>(pathHash) & (m_slots.size() - 1)];
-        entry != 0) {
-        const Record& record = m_records[entry - 1];
-        prefetch(&record);
-        prefetch(m_paths.data() + record.pathOffset);
-    }
-}
-
-std::size_t KnownRecords::find(std::string_view path, std::uint64_t hash) const
+std::size_t KnownRecords::find(const PathHash& pathHash) const
 {
     if (m_records.empty())
         return None;
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t entry = m_slots[slot];
-        if (entry == 0)
+    // Interpolation between the ends of the range left, a few times (the keys are even enough that
+    // one or two probes find it), then halving what is left.
+    std::size_t low = 0;
+    std::size_t high = m_records.size(); // past the end
+    std::size_t probe = guess(pathHash.key);
+    for (int round = 0; round < 4 && low < high; ++round) {
+        const std::uint64_t key = m_records[probe].key;
+        if (key == pathHash.key)
+            break;
+        if (key < pathHash.key)
+            low = probe + 1;
+        else
+            high = probe;
+        if (low >= high)
             return None;
-        const Record& record = m_records[entry - 1];
-        if (record.pathHash == hash && record.pathLength == path.size() &&
-            std::memcmp(m_paths.data() + record.pathOffset, path.data(), path.size()) == 0)
-            return entry - 1;
+        const std::uint64_t lowKey = m_records[low].key;
+        const std::uint64_t highKey = m_records[high - 1].key;
+        if (pathHash.key < lowKey || pathHash.key > highKey)
+            return None;
+        const double share = highKey == lowKey ? 0.0
+                                               : static_cast<double>(pathHash.key - lowKey) /
+                                                     static_cast<double>(highKey - lowKey);
+        probe =
+            std::min(low + static_cast<std::size_t>(share * static_cast<double>(high - 1 - low)), high - 1);
     }
+    // The first record of the key, then those that share it (the check tells them apart).
+    const auto first =
+        std::lower_bound(m_records.begin() + static_cast<std::ptrdiff_t>(low),
+                         m_records.begin() + static_cast<std::ptrdiff_t>(high), pathHash.key,
+                         [](const Record& record, std::uint64_t key) { return record.key < key; });
+    for (auto it = first; it != m_records.end() && it->key == pathHash.key; ++it)
+        if (it->check == pathHash.check)
+            return static_cast<std::size_t>(it - m_records.begin());
+    return None;
 }
 
 } // namespace qvx

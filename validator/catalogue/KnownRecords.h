@@ -1,6 +1,8 @@
-// The records a catalogue held when its scan began, packed for the readers: every path in one block
-// of bytes and found through an open-addressing table of 64-bit path hashes, so that loading costs
-// no allocation per record and a lookup touches one or two cache lines.
+// The records a catalogue held when its scan began, packed for the readers: one array of fixed-size
+// entries sorted by a 96-bit hash of the path, which stands for the path (no path is held in memory;
+// two paths of one tree sharing it are beyond any real chance), and of the content hash the half
+// that a comparison needs. A lookup is an interpolation search, a probe or two into the array: the
+// keys are spread evenly. 40 bytes and one byte of state a file.
 #pragma once
 
 #include "validator/catalogue/CatalogueStore.h"
@@ -9,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,55 +21,67 @@ class KnownRecords
 public:
     static constexpr std::size_t None = static_cast<std::size_t>(-1);
 
+    // The path's hash: the key the records are sorted by, and a check of 31 more bits.
+    struct PathHash
+    {
+        std::uint64_t key = 0;
+        std::uint32_t check = 0;
+    };
+
     // What a reader compares a file with.
     struct Record
     {
-        std::uint64_t pathHash = 0;
-        std::size_t pathOffset = 0;
-        std::uint32_t pathLength = 0;
+        std::uint64_t key = 0;
+        std::uint32_t check : 31 = 0;
+        // A completed scan before this one did not find the file.
+        std::uint32_t wasGone : 1 = 0;
+        std::uint32_t verifiedAt = 0; // seconds since the Unix epoch (to 2106)
         std::int64_t size = 0;
         std::int64_t modifiedNs = 0;
-        ContentHash hash;
-        std::int64_t verifiedAt = 0;
-        std::int64_t goneSince = 0;
+        std::uint64_t content = 0; // ContentHash::low
     };
 
-    // Room for so many records, of paths of about averageLength bytes.
-    void reserve(std::size_t records, std::size_t averageLength);
+    // Room for so many records.
+    void reserve(std::size_t records);
     // Adds a record (paths are unique, as the database keeps them); only before seal().
     void add(const CatalogueRecord& record);
-    // Builds the table; afterwards the records are read-only and find() may be called from any thread.
+    // Sorts the records; afterwards they are read-only and find() may be called from any thread.
     void seal();
 
     std::size_t size() const { return m_records.size(); }
     // The record's index, or None. pathHash: hashOf(path).
-    std::size_t find(std::string_view path, std::uint64_t pathHash) const;
-    std::size_t find(std::string_view path) const { return find(path, hashOf(path)); }
+    std::size_t find(const PathHash& pathHash) const;
+    std::size_t find(std::string_view path) const { return find(hashOf(path)); }
 
-    // A lookup costs two or three misses of the processor's cache, which a reader hides behind its
-    // reading of the file: the table's slot is fetched when the file is opened, the record after
-    // the first block; by the file's end both are at hand.
-    void prefetchSlot(std::uint64_t pathHash) const;
-    void prefetchRecord(std::uint64_t pathHash) const;
+    // A lookup costs a miss or two of the processor's cache, which a reader hides behind its reading
+    // of the file: the record's likely place is fetched when the file is opened.
+    void prefetch(const PathHash& pathHash) const;
     const Record& at(std::size_t index) const { return m_records[index]; }
-    std::string_view path(std::size_t index) const
-    {
-        const Record& record = m_records[index];
-        return std::string_view(m_paths).substr(record.pathOffset, record.pathLength);
-    }
+    // The content hash as the records compare it.
+    static std::uint64_t contentOf(const ContentHash& hash) { return hash.low; }
 
     // The record was met by the scan (any thread).
-    void markSeen(std::size_t index) const { m_seen[index].store(true, std::memory_order_relaxed); }
-    bool seen(std::size_t index) const { return m_seen[index].load(std::memory_order_relaxed); }
+    void markSeen(std::size_t index) const { m_state[index].fetch_or(Seen, std::memory_order_relaxed); }
+    bool seen(std::size_t index) const { return (state(index) & Seen) != 0; }
+    // Its file was read whole by the scan (any thread); it was met, too.
+    void markReadWhole(std::size_t index) const
+    {
+        m_state[index].fetch_or(Seen | ReadWhole, std::memory_order_relaxed);
+    }
+    bool readWhole(std::size_t index) const { return (state(index) & ReadWhole) != 0; }
 
-    static std::uint64_t hashOf(std::string_view path);
+    static PathHash hashOf(std::string_view path);
 
 private:
-    std::string m_paths;
+    static constexpr std::uint8_t Seen = 1;
+    static constexpr std::uint8_t ReadWhole = 2;
+
+    std::uint8_t state(std::size_t index) const { return m_state[index].load(std::memory_order_relaxed); }
+    // Where the key would be if the keys were spread perfectly evenly over the array.
+    std::size_t guess(std::uint64_t key) const;
+
     std::vector<Record> m_records;
-    // Record index + 1 in each slot, 0 for an empty one; a power of two, at most half full.
-    std::vector<std::uint32_t> m_slots;
-    std::unique_ptr<std::atomic<bool>[]> m_seen;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> m_state;
 };
 
 } // namespace qvx

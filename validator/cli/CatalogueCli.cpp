@@ -42,8 +42,21 @@ std::shared_ptr<ContentCatalogue> ScanCatalogue(const CliOptions& options)
 {
     if (!options.remember && !options.verifyOnly)
         return nullptr;
-    return std::make_shared<ContentCatalogue>(options.folder, catalogueFile(options), options.verifyOnly,
-                                              folderUse(options));
+    auto catalogue = std::make_shared<ContentCatalogue>(options.folder, catalogueFile(options),
+                                                        options.verifyOnly, folderUse(options));
+    catalogue->setPlan(
+        {.portionPercent = options.portion.value_or(100), .olderThanDays = options.olderThanDays});
+    return catalogue;
+}
+
+void AddCatalogueFigures(const ContentCatalogue& catalogue, report::ScanSummary& summary)
+{
+    const std::optional<RecentVerification> recent = catalogue.recentVerification();
+    if (!recent)
+        return;
+    summary.verification = {.passedOver = catalogue.figures().passedOver,
+                            .within7DaysBytes = recent->within7Days,
+                            .within30DaysBytes = recent->within30Days};
 }
 
 int FinishCatalogue(const CliOptions& options, ContentCatalogue* catalogue, int status, int usageStatus)
@@ -54,8 +67,11 @@ int FinishCatalogue(const CliOptions& options, ContentCatalogue* catalogue, int 
         // Why was said as the scan began; a stop before it was loaded is no error.
         if (!catalogue->opened())
             return catalogue->openError().empty() ? status : usageStatus;
-        if (!options.quiet)
+        if (!options.quiet) {
             printLine(CatalogueSummary(*catalogue));
+            if (const std::string recent = RecentVerificationSummary(*catalogue); !recent.empty())
+                printLine(recent);
+        }
         if (const std::string error = catalogue->writeError(); !error.empty()) {
             printLine("Not every record could be written: " + error);
             status = usageStatus;

@@ -5,6 +5,7 @@
 
 #include "validator/catalogue/ContentCatalogue.h"
 #include "validator/cli/CliOptions.h"
+#include "validator/report/ScanSummary.h"
 
 #include <memory>
 
@@ -13,6 +14,10 @@ namespace qvx::cli {
 // The catalogue for the scan, or none when the options do not ask for one. The scan opens it and
 // tells why when it cannot be used (held by another scan, not a catalogue, missing for --verify-only).
 std::shared_ptr<ContentCatalogue> ScanCatalogue(const CliOptions& options);
+
+// The catalogue's figures for the JSON summary and the monitoring file: the files its plan passed
+// over and how much of the tree was verified lately (once the scan's reading has ended).
+void AddCatalogueFigures(const ContentCatalogue& catalogue, report::ScanSummary& summary);
 
 // Tells how a catalogue refused as another folder's is used all the same.
 void PrintOtherFolderHint();

@@ -25,22 +25,34 @@ bool startsWith(const NativeString& text, const NativeString& prefix)
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A count of readers: decimal digits only, 1 to MostReaders; 0 when it is anything else.
-int readerCount(const NativeString& text)
+// A whole number from low to high in decimal digits only; nothing when it is anything else.
+std::optional<int> wholeNumber(const NativeString& text, int low, int high)
 {
-    if (text.empty() || text.size() > 3)
-        return 0;
-    int count = 0;
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    int value = 0;
     for (const auto c : text) {
         if (c < '0' || c > '9')
-            return 0;
-        count = count * 10 + static_cast<int>(c - '0');
+            return std::nullopt;
+        value = value * 10 + static_cast<int>(c - '0');
     }
-    return count <= MostReaders ? count : 0;
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
 }
 
-// Seconds as "2", "0.5" or "1.25": up to an hour, to the millisecond; nothing when it is anything else.
-std::optional<std::chrono::milliseconds> secondsValue(const NativeString& text)
+// A count of readers: 1 to MostReaders; 0 when it is anything else.
+int readerCount(const NativeString& text)
+{
+    return wholeNumber(text, 1, MostReaders).value_or(0);
+}
+
+// The longest --older-than: a hundred years.
+constexpr int MostDays = 36500;
+
+// A decimal number as "2", "0.5" or "1.25" of at most seven digits, in thousandths (the digits past
+// the third after the point are dropped); nothing when it is anything else.
+std::optional<std::int64_t> thousandthsValue(const NativeString& text)
 {
     std::int64_t whole = 0;
     std::int64_t thousandths = 0;
@@ -65,10 +77,27 @@ std::optional<std::chrono::milliseconds> secondsValue(const NativeString& text)
         return std::nullopt;
     for (int k = std::max(fractionDigits, 0); k < 3; ++k)
         thousandths *= 10;
-    const std::chrono::milliseconds value(whole * 1000 + thousandths);
-    if (value > std::chrono::hours(1))
+    return whole * 1000 + thousandths;
+}
+
+// Seconds as "2", "0.5" or "1.25": up to an hour, to the millisecond; nothing when it is anything else.
+std::optional<std::chrono::milliseconds> secondsValue(const NativeString& text)
+{
+    const std::optional<std::int64_t> value = thousandthsValue(text);
+    if (!value || *value > 3600 * 1000)
         return std::nullopt;
-    return value;
+    return std::chrono::milliseconds(*value);
+}
+
+// MiB per second as "50" or "0.5", in bytes per second: at least a KiB per second; nothing when it is
+// anything else.
+std::optional<std::int64_t> rateValue(const NativeString& text)
+{
+    constexpr std::int64_t MiB = 1024 * 1024;
+    const std::optional<std::int64_t> value = thousandthsValue(text);
+    if (!value || *value * MiB / 1000 < 1024)
+        return std::nullopt;
+    return *value * MiB / 1000;
 }
 
 // What is wrong with the catalogue options together, empty when nothing is.
@@ -85,6 +114,11 @@ std::string catalogueOptionsError(const CliOptions& options)
         return "option '--catalogue' needs '--remember', '--verify-only', '--gone' or '--export-hashes'";
     if (options.adoptCatalogue && !options.catalogueFile)
         return "option '--adopt-catalogue' needs '--catalogue'";
+    // A plan chooses by what was recorded last time: without recording, each run would choose the same.
+    if (options.portion && !options.remember)
+        return "option '--portion' needs '--remember'";
+    if (options.olderThanDays && !options.remember)
+        return "option '--older-than' needs '--remember'";
     return {};
 }
 
@@ -206,6 +240,28 @@ const std::vector<Option>& optionTable()
          },
          "read N files at a time (1 reads strictly one file at a time; by\n"
          "default as many as the disk serves well)"},
+        {"--max-rate",
+         {},
+         "MIB_PER_S",
+         "a rate in MiB per second",
+         nullptr,
+         [](Parsing& p, const NativeString& v) {
+             const std::optional<std::int64_t> rate = rateValue(v);
+             if (rate)
+                 p.options.scan.maxBytesPerSecond = *rate;
+             else
+                 p.fail("option '--max-rate' needs a rate in MiB per second, e.g. 50 or 0.5");
+         },
+         "\nread at most MIB_PER_S mebibytes a second, all readers together\n"
+         "(e.g. 50 or 0.5)"},
+        {"--idle",
+         {},
+         {},
+         {},
+         [](Parsing& p) { p.options.idle = true; },
+         nullptr,
+         "read at the lowest priority for the disk and the processor, so that\n"
+         "the scan keeps out of everybody else's way"},
         {"--metrics",
          {},
          "FILE",
@@ -257,6 +313,31 @@ const std::vector<Option>& optionTable()
          "--remember it then belongs to FOLDER. Without it such a catalogue is\n"
          "refused, and a folder inside its own is checked against its records\n"
          "for that folder only"},
+        {"--portion",
+         {},
+         "PERCENT",
+         "a PERCENT from 1 to 100",
+         nullptr,
+         [](Parsing& p, const NativeString& v) {
+             p.options.portion = wholeNumber(v, 1, 100);
+             if (!p.options.portion)
+                 p.fail("option '--portion' needs a PERCENT from 1 to 100");
+         },
+         "\nwith --remember: read about PERCENT of the tree's bytes, the files\n"
+         "never read first, then those verified longest ago; the others are\n"
+         "left for later runs (four runs of 25 read every file once)"},
+        {"--older-than",
+         {},
+         "DAYS",
+         "a number of DAYS",
+         nullptr,
+         [](Parsing& p, const NativeString& v) {
+             p.options.olderThanDays = wholeNumber(v, 0, MostDays);
+             if (!p.options.olderThanDays)
+                 p.fail("option '--older-than' needs a number of DAYS up to " + std::to_string(MostDays));
+         },
+         "\nwith --remember: read only the files last verified more than DAYS\n"
+         "days ago, and those never read"},
         {"--gone",
          {},
          {},
@@ -334,6 +415,61 @@ std::string optionHelp(const Option& option)
     return text + "\n";
 }
 
+// Reads every option into parsing and returns the words that are no option: the folders.
+std::vector<std::filesystem::path> readArguments(Parsing& parsing,
+                                                 const std::vector<std::filesystem::path>& arguments)
+{
+    std::vector<std::filesystem::path> folders;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const NativeString& arg = arguments[i].native();
+        const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!looksLikeOption)
+            folders.push_back(arguments[i]);
+        else if (arg == native("--"))
+            optionsEnded = true;
+        else if (!readOption(parsing, arguments, i))
+            parsing.fail("unknown option '" + DisplayText(arguments[i]) + "'");
+    }
+    return folders;
+}
+
+// What is wrong with the options together, or with the folders given, empty when nothing is.
+std::string combinationError(const CliOptions& options, const std::vector<std::filesystem::path>& folders)
+{
+    if (folders.size() != 1)
+        return folders.empty() ? "no FOLDER given" : "more than one FOLDER given";
+    if (options.exportFolder && options.exportFolder->empty())
+        return "option '--export' needs a FOLDER";
+    if (options.csvFile && options.csvFile->empty())
+        return "option '--export-csv' needs a FILE";
+    if (options.reasons && options.json)
+        return "options '--reasons' and '--json' exclude each other";
+    if (options.metricsFile && options.metricsFile->empty())
+        return "option '--metrics' needs a FILE";
+    return catalogueOptionsError(options);
+}
+
+// --help and --version win over everything, then the first error met, then whatever is wrong with the
+// options together; else a scan of the one folder.
+void chooseAction(Parsing& parsing, const std::vector<std::filesystem::path>& folders)
+{
+    CliOptions& options = parsing.options;
+    if (parsing.help) {
+        options.action = CliOptions::Action::Help;
+    } else if (parsing.version) {
+        options.action = CliOptions::Action::Version;
+    } else if (!options.error.empty()) {
+        options.action = CliOptions::Action::UsageError;
+    } else if (std::string error = combinationError(options, folders); !error.empty()) {
+        options.action = CliOptions::Action::UsageError;
+        options.error = std::move(error);
+    } else {
+        options.action = CliOptions::Action::Scan;
+        options.folder = folders.front();
+    }
+}
+
 } // namespace
 
 int ScanExitStatus(bool completed, std::int64_t failures, std::int64_t warnings, bool strict, int stopSignal)
@@ -352,50 +488,9 @@ bool ScanWanted(const CliOptions& options)
 CliOptions ParseArguments(const std::vector<std::filesystem::path>& arguments)
 {
     Parsing parsing;
-    CliOptions& options = parsing.options;
-    std::vector<std::filesystem::path> folders;
-    bool optionsEnded = false;
-
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const NativeString& arg = arguments[i].native();
-        const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
-        if (!looksLikeOption)
-            folders.push_back(arguments[i]);
-        else if (arg == native("--"))
-            optionsEnded = true;
-        else if (!readOption(parsing, arguments, i))
-            parsing.fail("unknown option '" + DisplayText(arguments[i]) + "'");
-    }
-
-    if (parsing.help) {
-        options.action = CliOptions::Action::Help;
-    } else if (parsing.version) {
-        options.action = CliOptions::Action::Version;
-    } else if (!options.error.empty()) {
-        options.action = CliOptions::Action::UsageError;
-    } else if (folders.size() != 1) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = folders.empty() ? "no FOLDER given" : "more than one FOLDER given";
-    } else if (options.exportFolder && options.exportFolder->empty()) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = "option '--export' needs a FOLDER";
-    } else if (options.csvFile && options.csvFile->empty()) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = "option '--export-csv' needs a FILE";
-    } else if (options.reasons && options.json) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = "options '--reasons' and '--json' exclude each other";
-    } else if (options.metricsFile && options.metricsFile->empty()) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = "option '--metrics' needs a FILE";
-    } else if (const std::string catalogueError = catalogueOptionsError(options); !catalogueError.empty()) {
-        options.action = CliOptions::Action::UsageError;
-        options.error = catalogueError;
-    } else {
-        options.action = CliOptions::Action::Scan;
-        options.folder = folders.front();
-    }
-    return options;
+    const std::vector<std::filesystem::path> folders = readArguments(parsing, arguments);
+    chooseAction(parsing, folders);
+    return parsing.options;
 }
 
 std::string HelpText()

@@ -32,8 +32,10 @@ struct CliOptions
     bool json = false;     // --json: one JSON object per finding, and a summary object at the end
     bool strict = false;   // --strict: warnings count toward the exit status as failures do
     // How files are read: --cached (deviceReads off), --jobs N (readers), --slow-read SECONDS
-    // (slowReadThreshold), --read-online-only (readOnlineOnly).
+    // (slowReadThreshold), --read-online-only (readOnlineOnly),
+    // --max-rate MIB_PER_S (maxBytesPerSecond).
     ScanSettings scan;
+    bool idle = false; // --idle: the lowest disk and processor priority for the whole process
     // The catalogue of file contents: --remember uses and updates it, --verify-only compares
     // without writing; --gone and --export-hashes read it (after the scan when there is one).
     bool remember = false;
@@ -43,7 +45,11 @@ struct CliOptions
     // --adopt-catalogue: the catalogue may be one made for another folder, which it then serves.
     bool adoptCatalogue = false;
     std::optional<std::filesystem::path> hashList; // --export-hashes FILE
-    std::string error;                             // for UsageError: what was wrong, one line
+    // With --remember, what a run reads: --portion PERCENT of the tree's bytes, files read longest
+    // ago first; --older-than DAYS: only files last verified longer ago.
+    std::optional<int> portion;
+    std::optional<int> olderThanDays;
+    std::string error; // for UsageError: what was wrong, one line
 };
 
 // Whether the options ask for a scan: always, unless they only read the catalogue.

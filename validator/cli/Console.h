@@ -23,6 +23,11 @@ int StandardErrorColumns();
 // The path as bytes for the console: the native bytes on POSIX, UTF-8 on Windows.
 std::string DisplayText(const std::filesystem::path& path);
 
+// Puts the whole process at the lowest priority for the disk and the processor, so that its reading
+// keeps out of everybody else's way (Linux: the idle I/O class and nice 19; Windows: the background
+// mode). Call before any thread is started: threads inherit it. Returns why it could not, or nothing.
+std::string EnterIdlePriority();
+
 // From now on Ctrl+C (and a termination request) only raises the stop request, which
 // StopSignalled() reads; a second Ctrl+C ends the program the usual way.
 void InstallStopHandler();

@@ -2,10 +2,16 @@
 #include "validator/cli/Console.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 namespace qvx::cli {
 
@@ -54,6 +60,22 @@ int StandardErrorColumns()
 std::string DisplayText(const std::filesystem::path& path)
 {
     return path.native();
+}
+
+std::string EnterIdlePriority()
+{
+#ifdef __linux__
+    // The I/O priority of the block layer's schedulers: the idle class is served only when no one
+    // else waits for the disk (linux/ioprio.h; glibc has no wrapper).
+    constexpr int WhoProcess = 1;
+    constexpr int IdleClass = 3;
+    constexpr int ClassShift = 13;
+    if (syscall(SYS_ioprio_set, WhoProcess, 0, IdleClass << ClassShift) != 0)
+        return std::string("the idle I/O class: ") + std::strerror(errno);
+#endif
+    if (setpriority(PRIO_PROCESS, 0, 19) != 0)
+        return std::string("nice 19: ") + std::strerror(errno);
+    return {};
 }
 
 void InstallStopHandler()

@@ -79,6 +79,14 @@ std::string DisplayText(const std::filesystem::path& path)
     return toUtf8(path.native());
 }
 
+std::string EnterIdlePriority()
+{
+    // Lowers the process's I/O, memory and processor priority together.
+    if (!SetPriorityClass(GetCurrentProcess(), PROCESS_MODE_BACKGROUND_BEGIN))
+        return "the background mode: error " + std::to_string(GetLastError());
+    return {};
+}
+
 void InstallStopHandler()
 {
     SetConsoleCtrlHandler(onConsoleControl, TRUE);

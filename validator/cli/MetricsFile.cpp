@@ -212,6 +212,16 @@ std::string lastScanFigures(const report::ScanSummary& m)
     if (m.silentChanges)
         out.gauge("qvx_scan_silent_changes", "Files whose content changed without a modification.",
                   *m.silentChanges);
+    if (m.verification) {
+        out.gauge("qvx_scan_passed_over_files", "Files the catalogue's plan left for a later scan.",
+                  m.verification->passedOver);
+        out.gauge("qvx_scan_verified_within_7_days_bytes",
+                  "Bytes of the tree in files verified in the 7 days before the last complete scan ended.",
+                  m.verification->within7DaysBytes);
+        out.gauge("qvx_scan_verified_within_30_days_bytes",
+                  "Bytes of the tree in files verified in the 30 days before the last complete scan ended.",
+                  m.verification->within30DaysBytes);
+    }
     out.gauge("qvx_scan_duration_seconds", "How long the last complete scan ran.", m.durationSeconds);
     out.gauge("qvx_scan_end_time_seconds", "Unix time the last complete scan ended.", m.endTime);
     out.gauge("qvx_scan_completed",

@@ -54,6 +54,9 @@ class ContentReader
 {
 public:
     virtual ~ContentReader() = default;
+    // Asked before a listed file is opened: whether this scan reads it at all. A file passed over
+    // is neither read nor reported; it still exists, as far as the scan knows.
+    virtual bool wanted(const std::filesystem::path& /*file*/) { return true; }
     // A file has been opened for reading; identity as the open file tells it. file stays valid until
     // end() has returned.
     virtual void begin(const std::filesystem::path& file, const FileIdentity& identity) = 0;
@@ -80,6 +83,13 @@ public:
     {
         (void)stop;
         return {};
+    }
+    // Called once the folders are counted, before any reader starts (not after a stop): the tree's
+    // files and their bytes, for a check that reads only a part of them.
+    virtual void counted(std::int64_t files, std::int64_t bytes)
+    {
+        (void)files;
+        (void)bytes;
     }
     // Called by each reader thread when it starts.
     virtual std::unique_ptr<ContentReader> newReader() = 0;

@@ -15,8 +15,16 @@ ScanFinding systemFailure(std::filesystem::path where, int error)
 
 std::int64_t FileCheck::timedRead(std::span<std::byte> part, std::int64_t offset, bool piece)
 {
+    // The wait for its turn is not the read's time. What the file holds past its listed size is
+    // paid for after the read.
+    const std::int64_t expected =
+        std::min(static_cast<std::int64_t>(part.size()), std::max<std::int64_t>(m_reader.size() - offset, 0));
+    if (m_settings.rateLimit)
+        m_settings.rateLimit->take(expected, m_settings.stop);
     ReadTimer timer(m_settings.device);
     const std::int64_t count = piece ? m_reader.readPiece(part, offset) : m_reader.read(part);
+    if (m_settings.rateLimit && count > expected)
+        m_settings.rateLimit->owe(count - expected);
     const Clock::duration took = timer.heldAgainstFile();
     if (took > m_settings.slowReadThreshold && took > m_slowest) {
         m_slowest = took;

@@ -6,6 +6,7 @@
 #include "validator/core/ContentFeeder.h"
 #include "validator/core/DeviceReads.h"
 #include "validator/core/FileReader.h"
+#include "validator/core/ReadRateLimit.h"
 #include "validator/core/ScanFinding.h"
 
 #include <atomic>
@@ -40,6 +41,8 @@ struct FileCheckSettings
     // The reads of the other readers on the device: a block is timed for what it took the device
     // itself, and no block is read while the device stalls. None: each block is timed alone.
     DeviceReads* device = nullptr;
+    // Shared by the scan's readers to keep to a rate of reading; none without a limit.
+    ReadRateLimit* rateLimit = nullptr;
 };
 
 struct FileCheckResult

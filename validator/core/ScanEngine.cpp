@@ -9,6 +9,7 @@
 #include "validator/core/FolderHandle.h"
 #include "validator/core/HRTimer.h"
 #include "validator/core/ListedFiles.h"
+#include "validator/core/ReadRateLimit.h"
 #include "validator/core/ScanPath.h"
 #include "validator/core/ScanWalker.h"
 #include "validator/core/WorkerThreads.h"
@@ -73,6 +74,9 @@ struct ScanEngine::Run
 {
     Run(std::filesystem::path rootFolder, const ScanSettings& scanSettings, ScanListener* scanListener)
         : root(std::move(rootFolder)), settings(scanSettings), contentCheck(settings.contentCheck),
+          rateLimit(settings.maxBytesPerSecond > 0
+                        ? std::make_unique<ReadRateLimit>(settings.maxBytesPerSecond)
+                        : nullptr),
           deviceReads(settings.slowReadThreshold, [this](DeviceReads::Clock::duration stalled,
                                                          int held) { tellNote(stallNote(stalled, held)); }),
           finished(OrderWindow, false), listener(scanListener)
@@ -84,6 +88,7 @@ struct ScanEngine::Run
     const ScanSettings settings;
     // The settings' content check; fixed before the readers start: dropped when it cannot be used.
     std::shared_ptr<ContentCheck> contentCheck;
+    const std::unique_ptr<ReadRateLimit> rateLimit; // none without a limit
 
     ReadMode mode() const { return settings.deviceReads ? ReadMode::Device : ReadMode::Cached; }
 
@@ -381,7 +386,7 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
     FileReader reader(run->mode());
     ReadBuffer buffer(reader.blockSize());
     const FileCheckSettings checkSettings{run->settings.slowReadThreshold, &run->stop, &run->bytesProcessed,
-                                          &run->deviceReads};
+                                          &run->deviceReads, run->rateLimit.get()};
     FileCheck check(reader, buffer.bytes(), checkSettings);
     const std::unique_ptr<ContentReader> content =
         run->contentCheck ? run->contentCheck->newReader() : nullptr;
@@ -392,6 +397,8 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
             // Known without reading (a folder that could not be listed, a file gone since it was
             // counted): it holds its place among the files.
             found.push_back(std::move(*job->knownFailure));
+        } else if (content && !content->wanted(job->path)) {
+            // Left for another scan by the content check: neither read nor failed.
         } else if (!(job->folder ? reader.open(*job->folder, job->name) : reader.open(job->path))) {
             // A failure, but not processed.
             found.push_back(openFailure(*job, reader.lastError()));
@@ -633,6 +640,8 @@ void countFolders(const std::shared_ptr<ScanEngine::Run>& run, int readers)
         opening.join();
     if (!checkUsable)
         run->contentCheck.reset();
+    if (run->contentCheck && !run->stop.load())
+        run->contentCheck->counted(counting.FilesTotal, counting.BytesTotal);
 }
 
 void beginReading(ScanEngine::Run& run, int readers)

@@ -49,6 +49,8 @@ struct ScanSettings
     // A content check that cannot be used ends the scan before anything is read, rather than the
     // scan reading without it.
     bool contentCheckRequired = false;
+    // The most that all readers together read per second; 0 for no limit.
+    std::int64_t maxBytesPerSecond = 0;
 };
 
 // Told, on any thread, that the scan has something new that its front end should take at once

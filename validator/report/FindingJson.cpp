@@ -162,6 +162,10 @@ std::string summaryJson(const ScanSummary& summary)
         .number("online_only_files", summary.onlineOnlyFiles);
     if (summary.silentChanges)
         object.number("silent_changes", *summary.silentChanges);
+    if (summary.verification)
+        object.number("passed_over_files", summary.verification->passedOver)
+            .number("verified_within_7_days_bytes", summary.verification->within7DaysBytes)
+            .number("verified_within_30_days_bytes", summary.verification->within30DaysBytes);
     object.raw("duration_seconds", seconds(summary.durationSeconds))
         .number("end_time", summary.endTime)
         .flag("completed", summary.completed);

@@ -33,6 +33,15 @@ struct ScanSummary
     std::int64_t specialFiles = 0;             // FIFOs, sockets and devices, never opened
     std::int64_t onlineOnlyFiles = 0;          // kept online only by a sync client, not read
     std::optional<std::int64_t> silentChanges; // only when the catalogue is in use
+    // With the catalogue, once the reading has ended: the files its plan left for a later scan, and
+    // the bytes of the tree in files verified in the last 7 and 30 days (this scan's included).
+    struct Verification
+    {
+        std::int64_t passedOver = 0;
+        std::int64_t within7DaysBytes = 0;
+        std::int64_t within30DaysBytes = 0;
+    };
+    std::optional<Verification> verification;
     double durationSeconds = 0;
     std::int64_t endTime = 0; // Unix time the scan ended (while running: of this writing)
     bool running = false;

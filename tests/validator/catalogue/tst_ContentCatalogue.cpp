@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <xxhash.h>
@@ -119,10 +120,11 @@ struct CatalogueScan
 // as the front ends have it do, its notes taken from the scan's updates.
 CatalogueScan scanWith(const fs::path& root, const fs::path& database, bool verifyOnly = false,
                        const std::function<void(qvx::ScanEngine&, const qvx::ScanUpdate&)>& onUpdate = {},
-                       bool required = false)
+                       bool required = false, const qvx::ScrubPlan& plan = {})
 {
     CatalogueScan scan;
     const auto catalogue = std::make_shared<qvx::ContentCatalogue>(root, database, verifyOnly);
+    catalogue->setPlan(plan);
     qvx::ScanSettings settings;
     settings.deviceReads = false;
     settings.readers = 4;
@@ -330,27 +332,32 @@ TEST_F(ContentCatalogueTest, AFileReadPastTheCacheIsRecordedAndComparedAsThrough
 }
 #endif
 
-// The last verification is told as a date: one on an earlier day is brought up to date, one earlier
-// the same day is left as it is (a repeat scan writes nothing for unchanged files).
-TEST_F(ContentCatalogueTest, AVerificationOnALaterDayIsRecorded)
+// Moves the last verification of the records at paths back by seconds, as time passing would.
+void verifiedEarlier(const fs::path& root, const fs::path& database, const std::vector<std::string>& paths,
+                     std::int64_t seconds)
+{
+    const auto recorded = records(root, database);
+    std::vector<CatalogueRecord> older;
+    for (const std::string& path : paths) {
+        older.push_back(recorded.at(path));
+        older.back().verifiedAt -= seconds;
+    }
+    qvx::CatalogueStore(database, qvx::CataloguePathBytes(qvx::CatalogueFolder(root)),
+                        qvx::CatalogueStore::Access::ReadWrite)
+        .write(older);
+}
+
+// Every verification is recorded with its time, also one earlier the same day: a scan that reads a
+// part of the tree chooses the files by it.
+TEST_F(ContentCatalogueTest, EveryVerificationIsRecordedWithItsTime)
 {
     scanWith(m_root, m_database);
-    auto recorded = records(m_root, m_database);
-    const std::int64_t firstVerified = recorded.at("a.txt").verifiedAt;
-    const std::int64_t daysAgo = firstVerified - 3 * 24 * 60 * 60;
-    {
-        CatalogueRecord older = recorded.at("a.txt");
-        older.verifiedAt = daysAgo;
-        qvx::CatalogueStore(m_database, qvx::CataloguePathBytes(qvx::CatalogueFolder(m_root)),
-                            qvx::CatalogueStore::Access::ReadWrite)
-            .write({older});
-    }
+    const std::int64_t firstVerified = records(m_root, m_database).at("a.txt").verifiedAt;
+    verifiedEarlier(m_root, m_database, {"a.txt"}, 3 * 24 * 60 * 60);
+    verifiedEarlier(m_root, m_database, {"b.bin", "empty"}, 60);
     scanWith(m_root, m_database);
-    recorded = records(m_root, m_database);
-    EXPECT_GE(recorded.at("a.txt").verifiedAt, firstVerified);
-    if (firstVerified / 86400 == std::time(nullptr) / 86400) { // not across midnight (UTC)
-        EXPECT_EQ(recorded.at("b.bin").verifiedAt, firstVerified);
-    }
+    for (const auto& [path, record] : records(m_root, m_database))
+        EXPECT_GE(record.verifiedAt, firstVerified) << path;
 }
 
 TEST_F(ContentCatalogueTest, ModifiedFilesAreRecordedAgainWithoutAFailure)
@@ -664,7 +671,6 @@ TEST(KnownRecords, FindsEachPathByItsBytesAndNoOther)
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::size_t index = known.find(paths[i]);
         ASSERT_NE(index, qvx::KnownRecords::None) << paths[i];
-        EXPECT_EQ(known.path(index), paths[i]);
         EXPECT_EQ(known.at(index).size, static_cast<std::int64_t>(i));
     }
     for (const std::string missing : {"b", "a/", "d0/f0.bi", "d0/f0.bin ", "nul", "d36/f5000.bin"})
@@ -899,6 +905,223 @@ TEST_F(ContentCatalogueTest, AFolderInsideTheCataloguedOneIsCheckedAgainstItsOwn
 #endif
     // The whole tree, scanned again with it, finds what went from outside sub.
     EXPECT_EQ(scanWith(m_root, m_database).gone, std::vector<std::string>{"a.txt"});
+}
+
+} // namespace
+
+namespace {
+
+// The paths of the records whose verification is at least since (seconds since the Unix epoch).
+std::set<std::string> verifiedSince(const fs::path& root, const fs::path& database, std::int64_t since)
+{
+    std::set<std::string> paths;
+    for (const auto& [path, record] : records(root, database))
+        if (record.verifiedAt >= since)
+            paths.insert(path);
+    return paths;
+}
+
+// A stopped run keeps what it verified, and the next one goes on with the files it did not reach:
+// however far the first got, the second reads its share from the rest first.
+TEST_F(ContentCatalogueTest, ARunOfAPortionAfterAStoppedOneGoesOnWithTheRest)
+{
+    const fs::path tree = m_scratch.path() / "slices";
+    constexpr int Files = 2000;
+    constexpr std::int64_t Size = 4096;
+    for (int d = 0; d < 8; ++d)
+        fs::create_directories(tree / ("d" + std::to_string(d)));
+    for (int i = 0; i < Files; ++i)
+        writeText(tree / ("d" + std::to_string(i % 8)) / ("f" + std::to_string(i)), std::string(Size, 'x'));
+
+    const CatalogueScan stopped =
+        scanWith(tree, m_database, false, [](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+            // As soon as it can: the tree has files enough that no machine reads them all first.
+            if (update.readingStarted || update.figures.FilesProcessed > 0)
+                engine.requestStop();
+        });
+    ASSERT_EQ(stopped.result.end, qvx::ScanEnd::Stopped);
+    const auto kept = static_cast<std::int64_t>(records(tree, m_database).size());
+    EXPECT_EQ(kept, stopped.figures.added);
+    ASSERT_LT(kept, Files);
+
+    const CatalogueScan half =
+        scanWith(tree, m_database, false, {}, false, {.portionPercent = 50, .olderThanDays = std::nullopt});
+    EXPECT_EQ(half.result.end, qvx::ScanEnd::Completed);
+    // Half of the bytes: the files never read first, then the others.
+    EXPECT_EQ(half.figures.added, std::min<std::int64_t>(Files / 2, Files - kept));
+    EXPECT_EQ(half.figures.added + half.figures.verified, Files / 2);
+    EXPECT_EQ(half.figures.passedOver, Files / 2);
+    EXPECT_EQ(half.result.figures.FilesProcessed, Files / 2);
+    // Passed over is neither failed nor gone.
+    EXPECT_TRUE(half.result.findings.empty());
+    EXPECT_EQ(half.figures.gone, 0);
+    EXPECT_TRUE(qvx::GoneRecords(*qvx::OpenCatalogueToRead(tree, m_database)).empty());
+}
+
+#ifndef _WIN32
+// The summary object of qvx-cli's JSON output: one of its numbers, -1 when it is missing.
+std::int64_t summaryNumber(const std::string& output, const std::string& key)
+{
+    const std::size_t summary = output.rfind("{\"type\":\"summary\"");
+    if (summary == std::string::npos)
+        return -1;
+    const std::size_t at = output.find("\"" + key + "\":", summary);
+    return at == std::string::npos ? -1 : std::stoll(output.substr(at + key.size() + 3));
+}
+#endif
+
+// Four runs of a quarter read disjoint sets of files that cover the tree (the files opened, as
+// qvx-cli counts them, and the records each run adds); a fifth reads again the files verified
+// longest ago, and the summary tells how much of the tree was verified lately.
+TEST_F(ContentCatalogueTest, FourRunsOfAQuarterReadTheTreeOnceThenTheOldestAgain)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "runs qvx-cli through a POSIX shell";
+#else
+    const fs::path tree = m_scratch.path() / "quarters";
+    constexpr int Files = 40;
+    for (int d = 0; d < 3; ++d)
+        fs::create_directories(tree / ("d" + std::to_string(d)));
+    for (int i = 0; i < Files; ++i)
+        writeText(tree / ("d" + std::to_string(i % 3)) / ("f" + std::to_string(i)), std::string(1000, 'q'));
+    const std::string run =
+        "--remember --json --portion 25 --catalogue " + quoted(m_database) + " " + quoted(tree);
+
+    std::vector<std::vector<std::string>> slices; // the paths each run recorded first
+    std::set<std::string> before;
+    for (int k = 0; k < 4; ++k) {
+        const auto [status, output] = qvxCli(run);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_EQ(summaryNumber(output, "files_read"), Files / 4) << output;
+        EXPECT_EQ(summaryNumber(output, "passed_over_files"), Files - Files / 4) << output;
+        std::set<std::string> after;
+        for (const auto& [path, record] : records(tree, m_database))
+            after.insert(path);
+        std::vector<std::string> added;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(added));
+        EXPECT_EQ(added.size(), static_cast<std::size_t>(Files / 4)) << "run " << k;
+        slices.push_back(added);
+        before = after;
+    }
+    EXPECT_EQ(before.size(), static_cast<std::size_t>(Files));
+
+    // As if the runs had been 40, 35, 10 and 1 days ago.
+    constexpr std::int64_t Day = 24 * 60 * 60;
+    const std::int64_t daysAgo[] = {40, 35, 10, 1};
+    for (std::size_t k = 0; k < slices.size(); ++k)
+        verifiedEarlier(tree, m_database, slices[k], daysAgo[k] * Day);
+    const std::int64_t fifthStart = std::time(nullptr);
+    const auto [status, output] = qvxCli(run);
+    ASSERT_EQ(status, 0) << output;
+    const std::set<std::string> reread = verifiedSince(tree, m_database, fifthStart);
+    EXPECT_EQ(reread, std::set<std::string>(slices[0].begin(), slices[0].end()));
+    EXPECT_NE(output.find("10 unchanged"), std::string::npos) << output;
+    EXPECT_NE(output.find("30 left for a later scan"), std::string::npos) << output;
+    EXPECT_EQ(summaryNumber(output, "verified_within_7_days_bytes"), 20000) << output;
+    EXPECT_EQ(summaryNumber(output, "verified_within_30_days_bytes"), 30000) << output;
+    EXPECT_NE(output.find("Verified within 7 days: 50 % of 40.0 kB; within 30 days: 75 %."),
+              std::string::npos)
+        << output;
+#endif
+}
+
+// Right after a complete run, --older-than 1 reads nothing; a file verified longer ago and a new one
+// are read.
+TEST_F(ContentCatalogueTest, OlderThanReadsOnlyTheFilesNotVerifiedSince)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "runs qvx-cli through a POSIX shell";
+#else
+    const std::string catalogue = "--catalogue " + quoted(m_database) + " ";
+    const std::string run = "--remember --json --older-than 1 " + catalogue + quoted(m_root);
+    ASSERT_EQ(qvxCli("--remember " + catalogue + quoted(m_root)).first, 0);
+
+    auto [status, output] = qvxCli(run);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(summaryNumber(output, "files_read"), 0) << output;
+    EXPECT_EQ(summaryNumber(output, "passed_over_files"), 4) << output;
+    EXPECT_NE(output.find(", 0 gone"), std::string::npos) << output;
+
+    verifiedEarlier(m_root, m_database, {"sub/c.txt"}, 2 * 24 * 60 * 60);
+    verifiedEarlier(m_root, m_database, {"a.txt", "b.bin", "empty"}, 60); // before the next run's start
+    writeText(m_root / "new.txt", "new");
+    const std::int64_t start = std::time(nullptr);
+    std::tie(status, output) = qvxCli(run);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(summaryNumber(output, "files_read"), 2) << output;
+    EXPECT_EQ(verifiedSince(m_root, m_database, start), (std::set<std::string>{"new.txt", "sub/c.txt"}));
+#endif
+}
+
+} // namespace
+
+namespace {
+
+// The choice of a plan, on records as a catalogue would hold them: which records are read, and how
+// many of the new files offered (in that order) are.
+TEST(ScrubChoice, ChoosesByShareAgeAndNewBytes)
+{
+    constexpr std::int64_t Now = 1'800'000'000;
+    constexpr std::int64_t Day = 24 * 60 * 60;
+    struct Case
+    {
+        const char* name;
+        qvx::ScrubPlan plan;
+        std::int64_t treeBytes;
+        std::vector<bool> records; // chosen, for the records a, b, c, d (verified 4, 3, 2, 1 days ago)
+        std::vector<std::int64_t> newFiles;
+        int newChosen;
+    };
+    const std::vector<Case> cases{
+        {"half of the recorded bytes: the two oldest",
+         {50, std::nullopt},
+         400,
+         {true, true, false, false},
+         {},
+         0},
+        {"a share smaller than any file: still one",
+         {1, std::nullopt},
+         400,
+         {true, false, false, false},
+         {},
+         0},
+        {"older than two days, new files always", {100, 2}, 500, {true, true, false, false}, {100, 100}, 2},
+        {"new bytes below the share: all new, then the oldest",
+         {50, std::nullopt},
+         600,
+         {true, false, false, false},
+         {100, 100},
+         2},
+        {"new bytes above the share: new files only, while it lasts",
+         {25, std::nullopt},
+         850,
+         {false, false, false, false},
+         {150, 150, 150},
+         2},
+        {"older than a week: nothing recorded is due", {100, 7}, 400, {false, false, false, false}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        qvx::KnownRecords known;
+        const std::int64_t ages[] = {4, 3, 2, 1};
+        for (int i = 0; i < 4; ++i) {
+            CatalogueRecord record;
+            record.path = std::string(1, static_cast<char>('a' + i));
+            record.size = 100;
+            record.verifiedAt = Now - ages[i] * Day;
+            known.add(record);
+        }
+        known.seal();
+        qvx::ScrubChoice choice(c.plan, known, c.treeBytes, Now);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(choice.recordChosen(known.find(std::string(1, static_cast<char>('a' + i)))),
+                      c.records[static_cast<std::size_t>(i)])
+                << c.name << ": " << static_cast<char>('a' + i);
+        int newChosen = 0;
+        for (const std::int64_t size : c.newFiles)
+            newChosen += choice.newFileChosen(size) ? 1 : 0;
+        EXPECT_EQ(newChosen, c.newChosen) << c.name;
+    }
 }
 
 } // namespace

@@ -26,8 +26,11 @@
 #include <csignal>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -54,6 +57,41 @@ void writeFile(const QString& path, qint64 size)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.write(QByteArray(size, 'q')) == size);
+}
+
+// What the process has read so far (the read calls' bytes, from /proc), or -1 once it is gone.
+qint64 bytesReadBy(qint64 pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+// Each thread of the process as its I/O class (the kernel's IOPRIO_CLASS_*) and nice value; a thread
+// that ends meanwhile is left out.
+struct ThreadPriority
+{
+    int ioClass = 0;
+    int nice = 0;
+};
+std::vector<ThreadPriority> threadPriorities(qint64 pid)
+{
+    std::vector<ThreadPriority> threads;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const int tid = task.toInt();
+        constexpr int WhoProcess = 1;
+        const long io = syscall(SYS_ioprio_get, WhoProcess, tid);
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+        if (io >= 0 && errno == 0)
+            threads.push_back({static_cast<int>(io >> 13), nice});
+    }
+    return threads;
 }
 
 QSet<QByteArray> lineSet(const QByteArray& text)
@@ -642,6 +680,61 @@ private slots:
         const QByteArray err = process.readAllStandardError();
         QVERIFY2(err.startsWith("Scan stopped: 2 / 3 files, ") && err.contains(", failures: 1\n"),
                  err.constData());
+    }
+
+    // --idle puts every thread of the real process in the idle I/O class at nice 19; --max-rate keeps
+    // all its readers together to the rate: the bytes it has read, sampled as it runs, never grow by
+    // more than a second's worth (and a margin) within a second, and the whole takes its time.
+    void idleAndMaxRateHoldEveryReader()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        constexpr int Files = 640; // 2.5 MiB in 4 KiB files: 2.5 s at 1 MiB/s
+        constexpr qint64 MiB = 1024 * 1024;
+        for (int i = 0; i < Files; ++i)
+            writeFile(dir.filePath(QStringLiteral("f%1").arg(i)), 4096);
+
+        QElapsedTimer clock;
+        QProcess process;
+        clock.start();
+        process.start(QStringLiteral(QVX_CLI_PROGRAM),
+                      {QStringLiteral("--idle"), QStringLiteral("--max-rate"), QStringLiteral("1"),
+                       QStringLiteral("--jobs"), QStringLiteral("8"), dir.path()});
+        QVERIFY(process.waitForStarted());
+        struct Sample
+        {
+            qint64 ms;
+            qint64 bytes;
+        };
+        std::vector<Sample> samples;
+        int readingChecks = 0;
+        while (!process.waitForFinished(50)) {
+            if (const qint64 bytes = bytesReadBy(process.processId()); bytes >= 0)
+                samples.push_back({clock.elapsed(), bytes});
+            // Several threads: the readers have started, after the priority was set.
+            const std::vector<ThreadPriority> threads = threadPriorities(process.processId());
+            if (threads.size() < 2)
+                continue;
+            ++readingChecks;
+            for (const ThreadPriority& thread : threads) {
+                QCOMPARE(thread.ioClass, 3); // IOPRIO_CLASS_IDLE
+                QCOMPARE(thread.nice, 19);
+            }
+        }
+        const qint64 took = clock.elapsed();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(readingChecks > 5, QByteArray::number(readingChecks).constData());
+        QVERIFY2(took >= 2000, QByteArray::number(took).constData());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            for (std::size_t j = i + 1; j < samples.size() && samples[j].ms - samples[i].ms <= 1000; ++j)
+                QVERIFY2(samples[j].bytes - samples[i].bytes <= MiB + MiB / 4,
+                         QStringLiteral("%1 bytes from %2 ms to %3 ms")
+                             .arg(samples[j].bytes - samples[i].bytes)
+                             .arg(samples[i].ms)
+                             .arg(samples[j].ms)
+                             .toUtf8()
+                             .constData());
     }
 
     // A FIFO is never opened (it would wait for a writer), but it is counted: in the summary, the JSON
