@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,8 +39,9 @@ public:
     void wake();
 
     std::uint64_t begin();
-    // The time the ended read is held against its file.
-    Clock::duration end(std::uint64_t read);
+    // The time the ended read is held against its file; endedAt is when its data came back, taken
+    // as soon as it did (the readers a stall lets go all come here at once, in any order).
+    Clock::duration end(std::uint64_t read, Clock::time_point endedAt = Clock::now());
 
     // How many reads waiting behind a slow one make it a stall of the device worth saying.
     static constexpr int StallReads = 2;
@@ -49,12 +51,17 @@ private:
     {
         std::uint64_t id;
         Clock::time_point start;
-        bool duringStall;            // started while another read was stalled
-        Clock::time_point slowEnded; // the last end of a read held up by the device meanwhile
+        bool duringStall;                       // started while another read was stalled
+        Clock::time_point slowEnded;            // the last end of a read held up by the device meanwhile
+        std::optional<Clock::time_point> ended; // back, and on its way through end()
+        int readsBehind;                        // reads back after it that it held
     };
 
     bool stalled(Clock::time_point now) const;
     bool mayStart(Clock::time_point now) const;
+    bool heldUpItself(const InFlight& read) const;
+    bool othersHeldUnended(std::uint64_t read, Clock::time_point endedAt) const;
+    InFlight* firstHeldUpBefore(Clock::time_point endedAt);
 
     const Clock::duration m_slowAfter;
     const StallNotice m_stallNotice;
@@ -62,7 +69,6 @@ private:
     std::condition_variable m_served;
     std::vector<InFlight> m_inFlight; // in the order started
     std::uint64_t m_nextId = 1;
-    int m_waiting = 0;
 };
 
 // Times one read; with no device to share, from its start to its end.
@@ -84,9 +90,10 @@ public:
     // Ends the timing: the time the read is held against its file.
     DeviceReads::Clock::duration heldAgainstFile()
     {
+        const DeviceReads::Clock::time_point ended = DeviceReads::Clock::now();
         if (!m_device)
-            return DeviceReads::Clock::now() - m_started;
-        return m_device->end(std::exchange(m_read, 0));
+            return ended - m_started;
+        return m_device->end(std::exchange(m_read, 0), ended);
     }
 
 private:

@@ -54,6 +54,23 @@ TEST(DeviceReads, theReadThatComesBackFirstIsBlamedForTheWait)
     EXPECT_GT(device.end(later), Threshold);
 }
 
+// The readers a stall lets go reach the shared record in any order: a read queued behind the slow
+// one whose thread gets there first is still not blamed, since it says when its data came back.
+TEST(DeviceReads, whatCameBackFirstIsBlamedWhoeverGetsThereFirst)
+{
+    Notices notices;
+    qvx::DeviceReads device(Threshold, notices.notice());
+    const std::uint64_t slow = device.begin();
+    const std::uint64_t queued = device.begin();
+    std::this_thread::sleep_for(Stall);
+    const Clock::time_point slowBack = Clock::now();
+    auto behind = std::async(std::launch::async, [&] { return device.end(queued, slowBack + 1ms); });
+    std::this_thread::sleep_for(10ms);
+    EXPECT_GE(device.end(slow, slowBack), Stall);
+    EXPECT_LT(behind.get(), Threshold);
+    ASSERT_EQ(notices.said.size(), 0U); // one read held: no stall of the device worth saying
+}
+
 // While a read is stalled, one more read may start, and no other until it is back; a stop lets the
 // waiting readers go without starting anything.
 TEST(DeviceReads, aStalledDeviceIsGivenOneReadAtATime)
