@@ -468,6 +468,68 @@ TEST_F(ScanDeviceErrors, aBadBlockFailsItsFileOnEveryMountAndWayOfReading)
     }
 }
 
+// Files of 3 MiB on a read-only ext4 file system whose device, a loop device over the test file system,
+// is slow for one byte of one file: the device holds every read queued behind that one as long.
+class SlowDisk
+{
+public:
+    static constexpr int Files = 16;
+    static constexpr std::int64_t Size = 3 * MiB;
+
+    SlowDisk(const fs::path& dir, int slowFile, std::int64_t slowByte, std::chrono::milliseconds slow)
+    {
+        for (int i = 0; i < Files; ++i)
+            m_files.push_back({"f" + std::to_string(i) + ".bin", Size});
+        // Its bad range is where the slow byte lies on the device (the test file system's slow form
+        // takes one device byte).
+        m_files[static_cast<std::size_t>(slowFile)].badBegin = slowByte;
+        m_files[static_cast<std::size_t>(slowFile)].badEnd = slowByte + 1;
+        const fs::path image = dir / "disk.img";
+        const std::optional<std::string> slowRange =
+            writeImage(image, dir / "write", m_files, m_skip, 64 * MiB);
+        if (!slowRange)
+            return;
+        m_served.emplace(dir / "fs", std::vector<std::string>{"disk.img:from=" + image.string() + ":slow:" +
+                                                              slowRange->substr(0, slowRange->find('-')) +
+                                                              ":" + std::to_string(slow.count())});
+        if (!m_served->mounted()) {
+            m_problem = "the test file system was not mounted";
+            return;
+        }
+        m_device.emplace(m_served->root() / "disk.img", true);
+        if (m_device->device().empty()) {
+            m_problem = "no loop device over the served image";
+            return;
+        }
+        m_mounted.emplace(m_device->device(), root(dir), "ext4", MS_RDONLY, "noload");
+        if (!m_mounted->mounted())
+            m_problem = std::strerror(m_mounted->error());
+    }
+
+    // Why this machine cannot make it (then the test is skipped), or what went wrong (then it fails).
+    const std::string& skip() const { return m_skip; }
+    const std::string& problem() const { return m_problem; }
+    static fs::path root(const fs::path& dir) { return dir / "read"; }
+    const std::vector<FileOnDisk>& files() const { return m_files; }
+
+    // Nothing of the disk stays cached, neither the files' pages nor the served image's, through
+    // which the loop device reads: the next read meets the slow block anew.
+    void dropCaches(const fs::path& dir) const
+    {
+        for (const FileOnDisk& file : m_files)
+            dropCache(root(dir) / file.path);
+        dropCache(m_served->root() / "disk.img");
+    }
+
+private:
+    std::vector<FileOnDisk> m_files;
+    std::string m_skip;
+    std::string m_problem;
+    std::optional<TestFileSystem> m_served;
+    std::optional<LoopDevice> m_device;
+    std::optional<qvx::test::ScopedMount> m_mounted;
+};
+
 // One slow block among several large files, read by many readers at once. The loop device serves its
 // queue in turn, so every read queued behind the slow one waits as long; before, most slow-read
 // warnings fell on files without a slow block. Only the file that holds it is marked slow, with one
@@ -475,41 +537,18 @@ TEST_F(ScanDeviceErrors, aBadBlockFailsItsFileOnEveryMountAndWayOfReading)
 // said once, for the device.
 TEST_F(ScanDeviceErrors, aSlowBlockIsHeldAgainstItsOwnFileOnly)
 {
-    constexpr int Files = 16;
-    constexpr std::int64_t Size = 3 * MiB;
     constexpr int SlowFile = 5;
     constexpr std::int64_t SlowByte = MiB + 100 * KiB; // in the file's second block
     constexpr int SlowMs = 2500;                       // against the default threshold of 1 s
-    std::vector<FileOnDisk> files;
-    for (int i = 0; i < Files; ++i)
-        files.push_back({"f" + std::to_string(i) + ".bin", Size});
-    // Its bad range is where the slow byte lies on the device (the test file system's slow form
-    // takes one device byte).
-    files[SlowFile].badBegin = SlowByte;
-    files[SlowFile].badEnd = SlowByte + 1;
-    const fs::path image = m_dir.path() / "disk.img";
-    std::string skip;
-    const std::optional<std::string> slowRange =
-        writeImage(image, m_dir.path() / "write", files, skip, 64 * MiB);
-    if (!slowRange)
-        GTEST_SKIP() << skip;
-    const std::string slowDeviceByte = slowRange->substr(0, slowRange->find('-'));
-    TestFileSystem served(m_dir.path() / "fs", {"disk.img:from=" + image.string() +
-                                                ":slow:" + slowDeviceByte + ":" + std::to_string(SlowMs)});
-    ASSERT_TRUE(served.mounted());
-    LoopDevice device(served.root() / "disk.img", true);
-    ASSERT_FALSE(device.device().empty()) << "no loop device over the served image";
-    const fs::path root = m_dir.path() / "read";
-    const qvx::test::ScopedMount mounted(device.device(), root, "ext4", MS_RDONLY, "noload");
-    ASSERT_TRUE(mounted.mounted()) << std::strerror(mounted.error());
+    const SlowDisk disk(m_dir.path(), SlowFile, SlowByte, std::chrono::milliseconds(SlowMs));
+    if (!disk.skip().empty())
+        GTEST_SKIP() << disk.skip();
+    ASSERT_EQ(disk.problem(), "");
+    const fs::path root = SlowDisk::root(m_dir.path());
 
     for (const auto& [direct, readers] : {std::pair{true, 16}, std::pair{true, 1}, std::pair{false, 16}}) {
         SCOPED_TRACE(readWay(direct, readers));
-        // Each scan meets the slow block anew: nothing of it stays cached, neither the files' pages
-        // nor the served image's, through which the loop device reads.
-        for (const FileOnDisk& file : files)
-            dropCache(root / file.path);
-        dropCache(served.root() / "disk.img");
+        disk.dropCaches(m_dir.path());
         std::vector<std::string> stallNotes;
         const ScanResult result = runScan(root, {.deviceReads = direct, .readers = readers},
                                           [&stallNotes](qvx::ScanEngine&, const qvx::ScanUpdate& update) {
@@ -519,12 +558,12 @@ TEST_F(ScanDeviceErrors, aSlowBlockIsHeldAgainstItsOwnFileOnly)
                                               }
                                           });
         ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
-        EXPECT_EQ(result.figures.FilesProcessed, Files);
+        EXPECT_EQ(result.figures.FilesProcessed, SlowDisk::Files);
         EXPECT_EQ(result.figures.FailureCount, 0);
         ASSERT_EQ(result.findings.size(), 1U);
         const qvx::ScanFinding& slow = result.findings.front();
         EXPECT_EQ(slow.reason, FindingReason::SlowRead);
-        EXPECT_EQ(slow.path, root / files[SlowFile].path);
+        EXPECT_EQ(slow.path, root / disk.files()[SlowFile].path);
         EXPECT_LE(slow.offset, SlowByte);
         EXPECT_GE(slow.duration, std::chrono::milliseconds(SlowMs / 2));
         // One reader holds no other read behind it; many wait behind the slow one, told of once.
@@ -540,31 +579,13 @@ TEST_F(ScanDeviceErrors, aSlowBlockIsHeldAgainstItsOwnFileOnly)
 // process went on waiting for each such read in turn.
 TEST_F(ScanDeviceErrors, aStopDuringAStallEndsWhenTheStalledReadIsServed)
 {
-    constexpr int Files = 16;
-    constexpr std::int64_t Size = 3 * MiB;
-    constexpr std::int64_t SlowByte = MiB + 100 * KiB;
     constexpr auto Stall = std::chrono::seconds(12);
-    std::vector<FileOnDisk> files;
-    for (int i = 0; i < Files; ++i)
-        files.push_back({"f" + std::to_string(i) + ".bin", Size});
-    files[0].badBegin = SlowByte;
-    files[0].badEnd = SlowByte + 1;
-    const fs::path image = m_dir.path() / "disk.img";
-    std::string skip;
-    const std::optional<std::string> slowRange =
-        writeImage(image, m_dir.path() / "write", files, skip, 64 * MiB);
-    if (!slowRange)
-        GTEST_SKIP() << skip;
-    TestFileSystem served(m_dir.path() / "fs", {"disk.img:from=" + image.string() +
-                                                ":slow:" + slowRange->substr(0, slowRange->find('-')) + ":" +
-                                                std::to_string(std::chrono::milliseconds(Stall).count())});
-    ASSERT_TRUE(served.mounted());
-    LoopDevice device(served.root() / "disk.img", true);
-    ASSERT_FALSE(device.device().empty()) << "no loop device over the served image";
-    const fs::path root = m_dir.path() / "read";
-    const qvx::test::ScopedMount mounted(device.device(), root, "ext4", MS_RDONLY, "noload");
-    ASSERT_TRUE(mounted.mounted()) << std::strerror(mounted.error());
-    dropCache(served.root() / "disk.img");
+    const SlowDisk disk(m_dir.path(), 0, MiB + 100 * KiB, Stall);
+    if (!disk.skip().empty())
+        GTEST_SKIP() << disk.skip();
+    ASSERT_EQ(disk.problem(), "");
+    const fs::path root = SlowDisk::root(m_dir.path());
+    disk.dropCaches(m_dir.path());
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
