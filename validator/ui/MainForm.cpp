@@ -736,7 +736,7 @@ QString TfrmMain::SecToTime(qint32 Secs)
 
 void TfrmMain::UpdateAllProgress()
 {
-    const int percent = PercentDone(m_scan.BytesProcessed, m_scan.BytesTotal);
+    const int percent = PercentDone(m_scan.BytesProcessed, m_scan.bytesToRead());
     if (m_figures->showPercent(percent))
         m_progressPresenter->showProgress(percent);
 }
