@@ -286,11 +286,13 @@ ContentCatalogue::~ContentCatalogue()
     finish();
 }
 
-void ContentCatalogue::counted(std::int64_t /*files*/, std::int64_t bytes)
+std::optional<PlannedReading> ContentCatalogue::counted(std::int64_t files, std::int64_t bytes)
 {
     m_treeBytes = bytes;
-    if (!m_plan.readsAll())
-        m_choice = std::make_unique<ScrubChoice>(m_plan, m_known, bytes, now());
+    if (m_plan.readsAll())
+        return std::nullopt;
+    m_choice = std::make_unique<ScrubChoice>(m_plan, m_known, bytes, now());
+    return m_choice->planned(files);
 }
 
 std::unique_ptr<ContentReader> ContentCatalogue::newReader()

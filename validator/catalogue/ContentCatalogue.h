@@ -78,7 +78,7 @@ public:
 
     // Which files the scan reads; before the scan. Every file by default.
     void setPlan(const ScrubPlan& plan) { m_plan = plan; }
-    void counted(std::int64_t files, std::int64_t bytes) override;
+    std::optional<PlannedReading> counted(std::int64_t files, std::int64_t bytes) override;
     std::unique_ptr<ContentReader> newReader() override;
     void scanEnded(bool completed) override;
     // Commits what is still waiting and ends the writer; what readers still held by the system

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "validator/catalogue/KnownRecords.h"
+#include "validator/core/ContentCheck.h"
 
 #include <atomic>
 #include <cstddef>
@@ -39,11 +40,22 @@ public:
     // Whether a file without a record, of size bytes, is read: they are, in the order they are asked,
     // as long as the share of the bytes left to new files lasts.
     bool newFileChosen(std::int64_t size);
+    // What the choice reads of a tree of treeFiles files (the bytes counted when it was made): the
+    // records chosen and the new files as far as the records tell them from the tree (every file
+    // beyond those recorded is new); when the new files have only a share, as many of them as that
+    // share of their bytes would hold if they were alike.
+    PlannedReading planned(std::int64_t treeFiles) const;
 
 private:
+    void choose(const KnownRecords& known, std::uint32_t index);
+
     static constexpr std::int64_t Unlimited = std::numeric_limits<std::int64_t>::max();
 
     std::vector<bool> m_chosen;
+    std::int64_t m_recordedFiles = 0; // records of files that were there at the last scan
+    std::int64_t m_newBytes = 0;      // the tree's bytes beyond what those records hold
+    std::int64_t m_chosenFiles = 0;   // records chosen, of files that were there
+    std::int64_t m_chosenBytes = 0;
     std::int64_t m_newBudget = Unlimited;
     std::atomic<std::int64_t> m_newTaken{0};
 };

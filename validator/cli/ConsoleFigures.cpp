@@ -9,15 +9,15 @@ namespace {
 
 std::string filesText(const ScanState& state)
 {
-    return std::to_string(state.FilesProcessed) + " / " + std::to_string(state.FilesTotal);
+    return std::to_string(state.FilesProcessed) + " / " + std::to_string(state.filesToRead());
 }
 
 } // namespace
 
 void ConsoleFigures::refresh(const ScanState& state, std::uint32_t elapsedMs)
 {
-    m_kbProcessed = BytesToKBytes(state.BytesProcessed) + " / " + BytesToKBytes(state.BytesTotal);
-    RunningFigures figures = ComputeRunningFigures(elapsedMs, state.BytesProcessed, state.BytesTotal);
+    m_kbProcessed = BytesToKBytes(state.BytesProcessed) + " / " + BytesToKBytes(state.bytesToRead());
+    RunningFigures figures = ComputeRunningFigures(elapsedMs, state.BytesProcessed, state.bytesToRead());
     m_timeRunning = std::move(figures.timeRunning);
     if (figures.readSpeed)
         m_readSpeed = std::move(*figures.readSpeed);
@@ -27,9 +27,9 @@ void ConsoleFigures::refresh(const ScanState& state, std::uint32_t elapsedMs)
 
 std::string ConsoleFigures::progressLine(const ScanState& state) const
 {
-    return std::to_string(PercentDone(state.BytesProcessed, state.BytesTotal)) + "% | " + filesText(state) +
-           " files | " + m_kbProcessed + " | " + m_readSpeed + " | " + m_timeRunning + " running | " +
-           m_timeRemaining + " left";
+    return std::to_string(PercentDone(state.BytesProcessed, state.bytesToRead())) + "% | " +
+           filesText(state) + " files | " + m_kbProcessed + " | " + m_readSpeed + " | " + m_timeRunning +
+           " running | " + m_timeRemaining + " left";
 }
 
 std::string ConsoleFigures::countingLine(std::int64_t foldersFound, const ScanState& state)

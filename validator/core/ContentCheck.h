@@ -40,6 +40,13 @@ struct ScanNote
     friend bool operator==(const ScanNote&, const ScanNote&) = default;
 };
 
+// What a check that reads only a part of the tree expects the scan to read of it.
+struct PlannedReading
+{
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+};
+
 // How a content check's preparation went.
 struct ContentCheckStart
 {
@@ -85,11 +92,13 @@ public:
         return {};
     }
     // Called once the folders are counted, before any reader starts (not after a stop): the tree's
-    // files and their bytes, for a check that reads only a part of them.
-    virtual void counted(std::int64_t files, std::int64_t bytes)
+    // files and their bytes, for a check that reads only a part of them. Returns what it will let
+    // the scan read of them, the measure of the scan's progress; nothing when it lets every file be read.
+    virtual std::optional<PlannedReading> counted(std::int64_t files, std::int64_t bytes)
     {
         (void)files;
         (void)bytes;
+        return std::nullopt;
     }
     // Called by each reader thread when it starts.
     virtual std::unique_ptr<ContentReader> newReader() = 0;

@@ -101,6 +101,8 @@ struct ScanEngine::Run
     std::atomic<int> readers{0};
     std::atomic<std::int32_t> filesTotal{0};
     std::atomic<std::int64_t> bytesTotal{0};
+    std::atomic<std::int32_t> filesPlanned{-1}; // as the content check's plan tells, else -1
+    std::atomic<std::int64_t> bytesPlanned{-1};
     // Files whose reading has ended (read to their end, ended by a Stop, or failed while being
     // read), and files opened: the difference is the files in flight.
     std::atomic<std::int32_t> filesProcessed{0};
@@ -181,6 +183,8 @@ struct ScanEngine::Run
         ScanState figures;
         figures.FilesTotal = filesTotal.load(std::memory_order_relaxed);
         figures.BytesTotal = bytesTotal.load(std::memory_order_relaxed);
+        figures.FilesPlanned = filesPlanned.load(std::memory_order_relaxed);
+        figures.BytesPlanned = bytesPlanned.load(std::memory_order_relaxed);
         figures.FilesProcessed = filesProcessed.load(std::memory_order_relaxed);
         figures.BytesProcessed = bytesProcessed.load(std::memory_order_relaxed);
         figures.CachedFiles = cachedFiles.load(std::memory_order_relaxed);
@@ -640,8 +644,16 @@ void countFolders(const std::shared_ptr<ScanEngine::Run>& run, int readers)
         opening.join();
     if (!checkUsable)
         run->contentCheck.reset();
-    if (run->contentCheck && !run->stop.load())
-        run->contentCheck->counted(counting.FilesTotal, counting.BytesTotal);
+    if (!run->contentCheck || run->stop.load())
+        return;
+    if (const std::optional<PlannedReading> planned =
+            run->contentCheck->counted(counting.FilesTotal, counting.BytesTotal)) {
+        run->filesPlanned.store(
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(planned->files, 0, counting.FilesTotal)),
+            std::memory_order_relaxed);
+        run->bytesPlanned.store(std::clamp<std::int64_t>(planned->bytes, 0, counting.BytesTotal),
+                                std::memory_order_relaxed);
+    }
 }
 
 void beginReading(ScanEngine::Run& run, int readers)

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,13 +28,15 @@ TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skin
       cbDeviceReads(new QCheckBox(tr("Read from the &disk, past the system's cache"), gbScan)),
       seReaders(new QSpinBox(gbScan)),
       cbRememberContents(new QCheckBox(tr("&Remember file contents and report silent changes"), gbScan)),
-      edCatalogueFile(new QLineEdit(gbScan)), btnOK(new QPushButton(tr("OK"), this)),
+      edCatalogueFile(new QLineEdit(gbScan)), cbCheckPortion(new QCheckBox(tr("Check at &most"), gbScan)),
+      sePortion(new QSpinBox(gbScan)), btnOK(new QPushButton(tr("OK"), this)),
       btnCancel(new QPushButton(tr("Cancel"), this))
 {
     auto* sLabel1 = new QLabel(tr("Skin &folder:"), gbOptions);
     auto* sLabel2 = new QLabel(tr("&Skin:"), gbOptions);
     auto* lReaders = new QLabel(tr("Files read at &once:"), gbScan);
     auto* lCatalogueFile = new QLabel(tr("&Catalogue file:"), gbScan);
+    auto* lPortion = new QLabel(tr("% per scan, oldest first"), gbScan);
     auto* ActionList1 = new QObject(this);
     auto* actOK = new QAction(tr("OK"), ActionList1);
     auto* actCancel = new QAction(tr("Cancel"), ActionList1);
@@ -51,6 +54,9 @@ TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skin
     cbRememberContents->setObjectName(QStringLiteral("cbRememberContents"));
     lCatalogueFile->setObjectName(QStringLiteral("lCatalogueFile"));
     edCatalogueFile->setObjectName(QStringLiteral("edCatalogueFile"));
+    cbCheckPortion->setObjectName(QStringLiteral("cbCheckPortion"));
+    sePortion->setObjectName(QStringLiteral("sePortion"));
+    lPortion->setObjectName(QStringLiteral("lPortion"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
@@ -88,6 +94,17 @@ TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skin
     scanGrid->addWidget(cbRememberContents, 2, 0, 1, 2);
     scanGrid->addWidget(lCatalogueFile, 3, 0);
     scanGrid->addWidget(edCatalogueFile, 3, 1);
+    // A large store is checked a slice a scan: the files verified longest ago (or never) first.
+    cbCheckPortion->setToolTip(tr("With remembered contents, each scan reads only a share of the folder's "
+                                  "bytes; a few scans read every file once"));
+    sePortion->setRange(1, 100);
+    lPortion->setBuddy(sePortion);
+    auto* portionRow = new QHBoxLayout;
+    portionRow->addWidget(cbCheckPortion);
+    portionRow->addWidget(sePortion);
+    portionRow->addWidget(lPortion);
+    portionRow->addStretch(1);
+    scanGrid->addLayout(portionRow, 4, 0, 1, 2);
     scanGrid->setColumnStretch(0, 1);
 
     connect(btnOK, &QPushButton::clicked, actOK, &QAction::trigger);
@@ -123,6 +140,8 @@ void TfrmOptions::FormCreate()
     seReaders->setValue(m_store.readText(SettingsKeys::kReaders).toInt());
     cbRememberContents->setChecked(m_store.readBool(SettingsKeys::kRememberContents, false));
     edCatalogueFile->setText(m_store.readText(SettingsKeys::kCatalogueFile));
+    cbCheckPortion->setChecked(m_store.readBool(SettingsKeys::kCheckPortion, false));
+    sePortion->setValue(SettingsKeys::portionPercentFrom(m_store.readText(SettingsKeys::kPortionPercent)));
 }
 
 void TfrmOptions::fillSkins()
@@ -150,6 +169,8 @@ void TfrmOptions::actOKExecute()
                       seReaders->value() > 0 ? QString::number(seReaders->value()) : QString());
     m_store.writeBool(SettingsKeys::kRememberContents, cbRememberContents->isChecked());
     m_store.writeText(SettingsKeys::kCatalogueFile, edCatalogueFile->text().trimmed());
+    m_store.writeBool(SettingsKeys::kCheckPortion, cbCheckPortion->isChecked());
+    m_store.writeText(SettingsKeys::kPortionPercent, QString::number(sePortion->value()));
     accept();
 }
 

@@ -51,6 +51,8 @@ private:
     QSpinBox* seReaders;
     QCheckBox* cbRememberContents;
     QLineEdit* edCatalogueFile;
+    QCheckBox* cbCheckPortion;
+    QSpinBox* sePortion;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 
 namespace qvx::SettingsKeys {
 
@@ -17,6 +18,18 @@ inline const QString kReaders = QStringLiteral("Readers");
 // per folder in the user's data folder).
 inline const QString kRememberContents = QStringLiteral("RememberContents");
 inline const QString kCatalogueFile = QStringLiteral("CatalogueFile");
+// A scan with the catalogue checks at most a share of the folder's bytes, the files verified longest ago
+// first: on or off (yes/no, default off), and the share (text: a percent from 1 to 100).
+inline const QString kCheckPortion = QStringLiteral("CheckPortion");
+inline const QString kPortionPercent = QStringLiteral("PortionPercent");
+inline constexpr int kDefaultPortionPercent = 25;
+// The share as stored, kept within 1..100; the default when missing or not a number.
+inline int portionPercentFrom(const QString& stored)
+{
+    bool number = false;
+    const int percent = stored.toInt(&number);
+    return number ? std::clamp(percent, 1, 100) : kDefaultPortionPercent;
+}
 
 // The skin applied when "SelectedSkin" is missing or empty.
 inline const QString kDefaultSkin = QStringLiteral("MacOS (internal)");

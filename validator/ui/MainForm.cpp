@@ -686,10 +686,11 @@ ScanOutcome TfrmMain::outcome(ScanEnd end) const
     ScanOutcome outcome{
         .stopped = end != ScanEnd::Completed,
         .filesProcessed = m_scan.FilesProcessed,
-        .filesTotal = m_scan.FilesTotal,
+        .filesTotal = m_scan.filesToRead(),
         .failures = m_scan.FailureCount,
         .whileCounting = end == ScanEnd::StoppedCounting,
         .warnings = m_scan.WarningCount,
+        .filesLeftForLater = m_scan.FilesTotal - m_scan.filesToRead(),
     };
     for (const report::ReportEntry& entry : m_findings->entries())
         if (entry.reasonCode == reasonCode(FindingReason::ContentChanged))
@@ -736,7 +737,7 @@ QString TfrmMain::SecToTime(qint32 Secs)
 
 void TfrmMain::UpdateAllProgress()
 {
-    const int percent = PercentDone(m_scan.BytesProcessed, m_scan.BytesTotal);
+    const int percent = PercentDone(m_scan.BytesProcessed, m_scan.bytesToRead());
     if (m_figures->showPercent(percent))
         m_progressPresenter->showProgress(percent);
 }

@@ -58,6 +58,9 @@ std::shared_ptr<ContentCheck> ScanDriver::openCatalogue(const QString& folder)
         return {};
     m_catalogue = std::make_shared<ContentCatalogue>(pathFromText(folder),
                                                      pathFromText(m_store.readText(kCatalogueFile)), false);
+    if (m_store.readBool(kCheckPortion, false))
+        m_catalogue->setPlan({.portionPercent = portionPercentFrom(m_store.readText(kPortionPercent)),
+                              .olderThanDays = std::nullopt});
     return m_catalogue;
 #else
     Q_UNUSED(folder);

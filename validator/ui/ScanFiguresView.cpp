@@ -78,7 +78,7 @@ void ScanFiguresView::showFiles(const ScanState& figures)
         return;
     m_shownFilesProcessed = figures.FilesProcessed;
     m_labels.filesProcessed->setText(
-        ofTotal(QString::number(figures.FilesProcessed), QString::number(figures.FilesTotal)));
+        ofTotal(QString::number(figures.FilesProcessed), QString::number(figures.filesToRead())));
 }
 
 void ScanFiguresView::showFailures(const ScanState& figures)
@@ -114,7 +114,8 @@ bool ScanFiguresView::showPercent(int percent)
 
 void ScanFiguresView::showKBProcessed(const ScanState& figures)
 {
-    m_labels.kbProcessed->setText(ofTotal(kilobytes(figures.BytesProcessed), kilobytes(figures.BytesTotal)));
+    m_labels.kbProcessed->setText(
+        ofTotal(kilobytes(figures.BytesProcessed), kilobytes(figures.bytesToRead())));
 }
 
 void ScanFiguresView::showRunning(std::uint32_t elapsedMs, const ScanState& figures)
@@ -122,7 +123,7 @@ void ScanFiguresView::showRunning(std::uint32_t elapsedMs, const ScanState& figu
     if (!m_readingShown)
         return;
     const RunningFigures running =
-        ComputeRunningFigures(elapsedMs, figures.BytesProcessed, figures.BytesTotal);
+        ComputeRunningFigures(elapsedMs, figures.BytesProcessed, figures.bytesToRead());
     m_labels.timeRunning->setText(QString::fromStdString(running.timeRunning));
     const bool measured = elapsedMs >= kLeastMeasuredMs;
     if (!measured)
@@ -130,7 +131,7 @@ void ScanFiguresView::showRunning(std::uint32_t elapsedMs, const ScanState& figu
     else if (running.readSpeed)
         m_labels.readSpeed->setText(QString::fromStdString(*running.readSpeed));
     // Nothing left to read needs no measure.
-    if (!measured && figures.BytesProcessed < figures.BytesTotal)
+    if (!measured && figures.BytesProcessed < figures.bytesToRead())
         m_labels.timeRemaining->setText(kNoFigure);
     else if (running.timeRemaining)
         m_labels.timeRemaining->setText(QString::fromStdString(*running.timeRemaining));

@@ -53,6 +53,10 @@ QString ScanProgressPresenter::outcomeLine(const ScanOutcome& outcome)
             tr("Stopped after %1 of %2 files").arg(count(outcome.filesProcessed), count(outcome.filesTotal));
     else if (outcome.failures > 0)
         line = tr("Done: %1").arg(counted(outcome.filesProcessed, "1 file read", "%1 files read"));
+    else if (outcome.filesLeftForLater > 0)
+        line = tr("Done: %1, %2 left for later scans")
+                   .arg(counted(outcome.filesProcessed, "1 file read", "%1 files read"),
+                        count(outcome.filesLeftForLater));
     else if (outcome.filesTotal == 0)
         line = tr("Done: the folder holds no files");
     else
@@ -115,6 +119,10 @@ QString ScanProgressPresenter::outcomeMessage(const ScanOutcome& outcome)
             .arg(outcome.filesTotal);
     if (outcome.failures == 0 && outcome.filesTotal == 0)
         return tr("The folder holds no files.");
+    if (outcome.failures == 0 && outcome.filesLeftForLater > 0)
+        return tr("All %1 files planned were read from first to last byte; %2 are left for later scans.")
+            .arg(outcome.filesTotal)
+            .arg(outcome.filesLeftForLater);
     if (outcome.failures == 0)
         return outcome.filesTotal == 1
                    ? tr("The one file was read from first to last byte.")

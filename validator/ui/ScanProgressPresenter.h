@@ -26,6 +26,8 @@ struct ScanOutcome
     qint32 warnings = 0;
     // Failures whose content changed with its size and time kept (counted among the failures).
     qint32 silentChanges = 0;
+    // Files found that the scan's plan left for later scans (filesTotal counts only what it meant to read).
+    qint32 filesLeftForLater = 0;
 };
 
 class ScanProgressPresenter

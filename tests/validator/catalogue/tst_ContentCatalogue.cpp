@@ -9,6 +9,7 @@
 #include "validator/catalogue/ContentCatalogue.h"
 #include "validator/catalogue/HashExport.h"
 #include "validator/catalogue/KnownRecords.h"
+#include "validator/cli/ConsoleFigures.h"
 
 #include <algorithm>
 #include <csignal>
@@ -956,6 +957,61 @@ TEST_F(ContentCatalogueTest, ARunOfAPortionAfterAStoppedOneGoesOnWithTheRest)
     EXPECT_TRUE(half.result.findings.empty());
     EXPECT_EQ(half.figures.gone, 0);
     EXPECT_TRUE(qvx::GoneRecords(*qvx::OpenCatalogueToRead(tree, m_database)).empty());
+}
+
+// The progress of a scan with a plan is measured against what the plan reads, so that a run of a slice
+// ends its progress at 100 %, with every file it meant to read read; the files and bytes found stay the
+// tree's. Without a plan, and with one that reads everything, it is measured against the tree.
+TEST_F(ContentCatalogueTest, ProgressOfAPlannedScanIsMeasuredAgainstWhatThePlanReads)
+{
+    const fs::path tree = m_scratch.path() / "progress";
+    constexpr int Files = 8;
+    constexpr std::int64_t Size = 4096;
+    fs::create_directories(tree / "d");
+    for (int i = 0; i < Files; ++i)
+        writeText(tree / (i % 2 == 0 ? "d" : "") / ("f" + std::to_string(i)), std::string(Size, 'x'));
+    const std::string treeKB = std::to_string(Files * Size / 1024) + " KB";
+    struct Case
+    {
+        const char* name;
+        bool recordedBefore; // a full run with the catalogue came first
+        qvx::ScrubPlan plan;
+        int filesRead;
+        std::string progress; // how the progress line starts at the end
+    };
+    const std::vector<Case> cases{
+        {"no plan", true, {}, Files, "100% | 8 / 8 files | " + treeKB + " / " + treeKB + " | "},
+        {"half of a recorded tree", true, {50, std::nullopt}, 4, "100% | 4 / 4 files | 16 KB / 16 KB | "},
+        {"a quarter of a tree never read",
+         false,
+         {25, std::nullopt},
+         2,
+         "100% | 2 / 2 files | 8 KB / 8 KB | "},
+        {"older than a day, every file never read",
+         false,
+         {100, 1},
+         Files,
+         "100% | 8 / 8 files | " + treeKB + " / " + treeKB + " | "},
+    };
+    for (const Case& c : cases) {
+        const fs::path database = m_scratch.path() / (std::string(c.name) + ".sqlite");
+        if (c.recordedBefore) {
+            ASSERT_EQ(scanWith(tree, database).result.end, qvx::ScanEnd::Completed) << c.name;
+        }
+        const CatalogueScan scan = scanWith(tree, database, false, {}, false, c.plan);
+        const qvx::ScanState& state = scan.result.figures;
+        ASSERT_EQ(scan.result.end, qvx::ScanEnd::Completed) << c.name;
+        EXPECT_EQ(state.FilesProcessed, c.filesRead) << c.name;
+        EXPECT_EQ(state.FilesTotal, Files) << c.name;
+        EXPECT_EQ(state.BytesTotal, Files * Size) << c.name;
+        EXPECT_EQ(state.filesToRead(), c.filesRead) << c.name;
+        EXPECT_EQ(state.bytesToRead(), c.filesRead * Size) << c.name;
+        qvx::cli::ConsoleFigures figures;
+        figures.refresh(state, 2000);
+        const std::string line = figures.progressLine(state);
+        EXPECT_EQ(line.rfind(c.progress, 0), 0u) << c.name << ": " << line;
+        EXPECT_TRUE(line.ends_with(" | 00:00:00 left")) << c.name << ": " << line;
+    }
 }
 
 #ifndef _WIN32

@@ -110,6 +110,15 @@ void tst_OptionsForm::opensWithCurrentState()
     QCOMPARE(child<QSpinBox>("seReaders")->text(), QStringLiteral("Automatic"));
     QVERIFY(!child<QCheckBox>("cbRememberContents")->isChecked()); // opt-in
     QVERIFY(child<QLineEdit>("edCatalogueFile")->text().isEmpty());
+    QVERIFY(!child<QCheckBox>("cbCheckPortion")->isChecked()); // every file, unless asked
+    QCOMPARE(child<QSpinBox>("sePortion")->minimum(), 1);
+    QCOMPARE(child<QSpinBox>("sePortion")->maximum(), 100);
+    // The share's row is whole: its texts are not cut, and it lies within the scan's group.
+    for (const char* name : {"cbCheckPortion", "sePortion", "lPortion"}) {
+        const auto* control = child<QWidget>(name);
+        QVERIFY2(control->width() >= control->sizeHint().width(), name);
+        QVERIFY2(child<QGroupBox>("gbScan")->rect().contains(control->geometry()), name);
+    }
     QCOMPARE(child<QGroupBox>("gbScan")->width(), child<QGroupBox>("gbOptions")->width());
 
     const auto* group = child<QGroupBox>("gbOptions");
@@ -242,11 +251,15 @@ void tst_OptionsForm::scanSettingsRoundTrip_data()
     QTest::addColumn<QString>("storedReaders");
     QTest::addColumn<bool>("remember");
     QTest::addColumn<QString>("catalogueFile");
+    QTest::addColumn<bool>("checkPortion");
+    QTest::addColumn<int>("portion");
     QTest::newRow("through the cache, one at a time")
-        << false << 1 << QStringLiteral("1") << false << QString();
-    QTest::newRow("from the disk, 32 at a time") << true << 32 << QStringLiteral("32") << false << QString();
+        << false << 1 << QStringLiteral("1") << false << QString() << false << 25;
+    QTest::newRow("from the disk, 32 at a time")
+        << true << 32 << QStringLiteral("32") << false << QString() << false << 100;
     QTest::newRow("from the disk, automatic, remembered")
-        << true << 0 << QString() << true << QStringLiteral("backup/catalogue.sqlite");
+        << true << 0 << QString() << true << QStringLiteral("backup/catalogue.sqlite") << false << 25;
+    QTest::newRow("remembered, 5 % a scan") << true << 0 << QString() << true << QString() << true << 5;
 }
 
 void tst_OptionsForm::scanSettingsRoundTrip()
@@ -256,22 +269,30 @@ void tst_OptionsForm::scanSettingsRoundTrip()
     QFETCH(QString, storedReaders);
     QFETCH(bool, remember);
     QFETCH(QString, catalogueFile);
+    QFETCH(bool, checkPortion);
+    QFETCH(int, portion);
     m_dialog = open();
     child<QCheckBox>("cbDeviceReads")->setChecked(deviceReads);
     child<QSpinBox>("seReaders")->setValue(readers);
     child<QCheckBox>("cbRememberContents")->setChecked(remember);
     child<QLineEdit>("edCatalogueFile")->setText(catalogueFile);
+    child<QCheckBox>("cbCheckPortion")->setChecked(checkPortion);
+    child<QSpinBox>("sePortion")->setValue(portion);
     child<QAction>("actOK")->trigger();
     QCOMPARE(m_store->readBool(QStringLiteral("ReadFromDevice"), !deviceReads), deviceReads);
     QCOMPARE(m_store->readText(QStringLiteral("Readers"), QStringLiteral("unset")), storedReaders);
     QCOMPARE(m_store->readBool(QStringLiteral("RememberContents"), !remember), remember);
     QCOMPARE(m_store->readText(QStringLiteral("CatalogueFile"), QStringLiteral("unset")), catalogueFile);
+    QCOMPARE(m_store->readBool(QStringLiteral("CheckPortion"), !checkPortion), checkPortion);
+    QCOMPARE(m_store->readText(QStringLiteral("PortionPercent")), QString::number(portion));
 
     m_dialog = open();
     QCOMPARE(child<QCheckBox>("cbDeviceReads")->isChecked(), deviceReads);
     QCOMPARE(child<QSpinBox>("seReaders")->value(), readers);
     QCOMPARE(child<QCheckBox>("cbRememberContents")->isChecked(), remember);
     QCOMPARE(child<QLineEdit>("edCatalogueFile")->text(), catalogueFile);
+    QCOMPARE(child<QCheckBox>("cbCheckPortion")->isChecked(), checkPortion);
+    QCOMPARE(child<QSpinBox>("sePortion")->value(), portion);
 }
 
 QTEST_MAIN(tst_OptionsForm)

@@ -363,6 +363,33 @@ private slots:
         QTRY_VERIFY(!win.w.findChild<QMessageBox*>(QStringLiteral("catalogueNote")));
     }
 
+    // With a share a scan set in the options, the window's catalogue scan reads that share, the files
+    // never read first, and its figures end full against what it read.
+    void aShareAScanReadsThatShareOfTheFolder()
+    {
+        const QString root = makeFolder("shared");
+        for (int i = 0; i < 4; ++i)
+            writeFile(root + QStringLiteral("/f%1.bin").arg(i), 4096);
+        Window win;
+        win.store.writeBool(qvx::SettingsKeys::kRememberContents, true);
+        win.store.writeText(qvx::SettingsKeys::kCatalogueFile, m_dir.filePath("shared.sqlite"));
+        win.store.writeBool(qvx::SettingsKeys::kCheckPortion, true);
+        win.store.writeText(qvx::SettingsKeys::kPortionPercent, QStringLiteral("50"));
+        win.w.show();
+        win.scan(root);
+        if (auto* note = win.w.findChild<QMessageBox*>(QStringLiteral("catalogueNote")))
+            note->close();
+        QCOMPARE(win.w.scanState().FilesTotal, 4);
+        QCOMPARE(win.w.scanState().FilesProcessed, 2);
+        QCOMPARE(win.text("lFilesProcessed"), QStringLiteral("2 / 2"));
+        QCOMPARE(win.text("lKBProcessed"), QStringLiteral("8 KB / 8 KB"));
+        QCOMPARE(win.text("lTimeRemaining"), QStringLiteral("00:00:00"));
+        QVERIFY2(
+            win.text("lOutcome").startsWith(QStringLiteral("Done: 2 files read, 2 left for later scans")),
+            qPrintable(win.text("lOutcome")));
+        win.verifyIdle();
+    }
+
     // A catalogue that another scan holds is no reason to hold the window or to skip the scan: the
     // files are read without it, and the note says why.
     void aCatalogueInUseLeavesTheScanReadingWithoutIt()

@@ -237,6 +237,15 @@ private slots:
         QTEST(qvx::ScanProgressPresenter::outcomeMessage(outcome), "message");
     }
 
+    // A scan whose plan read a share of the folder says so, not that it read every file.
+    void outcomeMessageOfAShare()
+    {
+        const qvx::ScanOutcome outcome{.filesProcessed = 2, .filesTotal = 2, .filesLeftForLater = 6};
+        QCOMPARE(qvx::ScanProgressPresenter::outcomeMessage(outcome),
+                 QStringLiteral(
+                     "All 2 files planned were read from first to last byte; 6 are left for later scans."));
+    }
+
     // The outcome line: how the scan ended, what was read, and every kind of finding by its count.
     void outcomeLines_data()
     {
@@ -269,6 +278,9 @@ private slots:
             << "Stopped after 12 of 1" + nbsp + "234" + nbsp + "567 files, 1 failure (1 silent change)";
         QTest::newRow("stopped counting") << qvx::ScanOutcome{.stopped = true, .whileCounting = true}
                                           << "Stopped while the files were being counted";
+        QTest::newRow("a share of the folder")
+            << qvx::ScanOutcome{.filesProcessed = 2, .filesTotal = 2, .filesLeftForLater = 6}
+            << "Done: 2 files read, 6 left for later scans";
     }
     void outcomeLines()
     {
