@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -62,7 +64,11 @@ std::string DisplayText(const std::filesystem::path& path)
     return path.native();
 }
 
-std::string EnterIdlePriority()
+namespace {
+
+// Linux keeps both priorities per thread (a new thread takes its creator's): each thread that runs
+// already, a runtime's own included, is set, not just the calling one.
+std::string setIdlePriority(pid_t thread)
 {
 #ifdef __linux__
     // The I/O priority of the block layer's schedulers: the idle class is served only when no one
@@ -70,11 +76,29 @@ std::string EnterIdlePriority()
     constexpr int WhoProcess = 1;
     constexpr int IdleClass = 3;
     constexpr int ClassShift = 13;
-    if (syscall(SYS_ioprio_set, WhoProcess, 0, IdleClass << ClassShift) != 0)
+    if (syscall(SYS_ioprio_set, WhoProcess, thread, IdleClass << ClassShift) != 0)
         return std::string("the idle I/O class: ") + std::strerror(errno);
 #endif
-    if (setpriority(PRIO_PROCESS, 0, 19) != 0)
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread), 19) != 0)
         return std::string("nice 19: ") + std::strerror(errno);
+    return {};
+}
+
+} // namespace
+
+std::string EnterIdlePriority()
+{
+    if (std::string failed = setIdlePriority(0); !failed.empty())
+        return failed;
+#ifdef __linux__
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const pid_t thread = static_cast<pid_t>(std::strtol(task.path().filename().c_str(), nullptr, 10));
+        // A thread that has ended since it was listed is no matter.
+        if (std::string failed = setIdlePriority(thread); !failed.empty() && errno != ESRCH)
+            return failed;
+    }
+#endif
     return {};
 }
 
