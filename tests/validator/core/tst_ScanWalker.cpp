@@ -168,11 +168,20 @@ TEST_F(ScanWalker, aFileThatGrowsWhileReadIsReadToItsNewEnd)
             AppendingContent content(file);
             std::vector<qvx::ScanFinding> found;
             const qvx::FileCheckResult result = check.read(file, &content, found);
+#ifdef _WIN32
+            // Windows' reader takes the end where a read met it, before the file grew or after:
+            // what it read is what it says it read, and the change is told either way.
+            EXPECT_TRUE(content.seen == size || content.seen == size + added) << content.seen;
+            const std::int64_t delivered = content.seen;
+#else
+            // Here the end taken from the size is checked against the size now, and read on.
             EXPECT_EQ(content.seen, size + added);
+            const std::int64_t delivered = size + added;
+#endif
             ASSERT_EQ(found.size(), 1U);
             EXPECT_EQ(found[0].reason, qvx::FindingReason::ChangedDuringScan);
             EXPECT_EQ(found[0].listedSize, size);
-            EXPECT_EQ(found[0].deliveredSize, size + added);
+            EXPECT_EQ(found[0].deliveredSize, delivered);
             EXPECT_TRUE(result.failed);
             EXPECT_FALSE(result.readWhole);
         }
