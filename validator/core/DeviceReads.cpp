@@ -10,12 +10,73 @@ namespace {
 constexpr std::chrono::milliseconds StopPoll{50};
 // How long a slow read waits for the reads held with it to say when they came back.
 constexpr std::chrono::milliseconds SettleTime{100};
+// The watcher looks this often at the reads in flight, in parts of the slow-read threshold: a read
+// held past the threshold has its thread's wait noted while it is still held.
+constexpr int WatchesPerThreshold = 4;
+constexpr std::chrono::milliseconds ShortestWatch{10};
 
 } // namespace
 
 DeviceReads::DeviceReads(Clock::duration slowAfter, StallNotice stallNotice)
     : m_slowAfter(slowAfter), m_stallNotice(std::move(stallNotice))
 {
+    // Only where the system keeps the waits.
+    if (ThreadReadyWait(CurrentThreadId()))
+        m_watcher = std::jthread([this](std::stop_token stop) { watch(std::move(stop)); });
+}
+
+void DeviceReads::watch(std::stop_token stop)
+{
+    const Clock::duration every = std::max<Clock::duration>(m_slowAfter / WatchesPerThreshold, ShortestWatch);
+    std::unique_lock lock(m_mutex);
+    while (!m_watchTick.wait_for(lock, stop, every, [] { return false; }) && !stop.stop_requested())
+        noteReadyWaits(lock);
+}
+
+void DeviceReads::noteReadyWaits(std::unique_lock<std::mutex>& lock)
+{
+    // Reads in flight for half the threshold: their threads are held in the system, so what they
+    // have waited for a processor so far does not grow until their data is back.
+    const Clock::time_point now = Clock::now();
+    std::vector<std::pair<std::uint64_t, ThreadId>> held;
+    for (const InFlight& r : m_inFlight) {
+        if (!r.ended && !r.readyWaitNoted && now - r.start >= m_slowAfter / 2)
+            held.emplace_back(r.id, r.thread);
+    }
+    if (held.empty())
+        return;
+    lock.unlock();
+    std::vector<std::optional<std::chrono::nanoseconds>> waits;
+    for (const auto& [read, thread] : held)
+        waits.push_back(ThreadReadyWait(thread));
+    lock.lock();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const auto noted = std::find_if(m_inFlight.begin(), m_inFlight.end(),
+                                        [&](const InFlight& r) { return r.id == held[i].first; });
+        if (noted == m_inFlight.end() || noted->ended || !waits[i])
+            continue;
+        noted->readyWaitNoted = waits[i];
+        m_readyWaitsNoted.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+std::optional<std::chrono::nanoseconds> DeviceReads::readyWaitNow() const
+{
+    if (m_readyWaitsNoted.load(std::memory_order_relaxed) == 0)
+        return std::nullopt;
+    return ThreadReadyWait(CurrentThreadId());
+}
+
+DeviceReads::Clock::time_point
+DeviceReads::backWhenReady(const InFlight& read, Clock::time_point endedAt,
+                           std::optional<std::chrono::nanoseconds> readyWait) const
+{
+    if (!read.readyWaitNoted || !readyWait)
+        return endedAt;
+    // What the thread waited for a processor since the note is time after its data came back.
+    const Clock::duration late =
+        std::chrono::duration_cast<Clock::duration>(*readyWait - *read.readyWaitNoted);
+    return endedAt - std::clamp<Clock::duration>(late, Clock::duration::zero(), endedAt - read.start);
 }
 
 bool DeviceReads::stalled(Clock::time_point now) const
@@ -49,7 +110,7 @@ std::uint64_t DeviceReads::begin()
     std::lock_guard lock(m_mutex);
     const std::uint64_t id = m_nextId++;
     const Clock::time_point now = Clock::now();
-    m_inFlight.push_back({id, now, stalled(now), now, std::nullopt, 0});
+    m_inFlight.push_back({id, now, stalled(now), now, std::nullopt, 0, CurrentThreadId(), std::nullopt});
     return id;
 }
 
@@ -76,7 +137,8 @@ DeviceReads::InFlight* DeviceReads::firstHeldUpBefore(Clock::time_point endedAt)
     return first;
 }
 
-DeviceReads::Clock::duration DeviceReads::end(std::uint64_t read, Clock::time_point endedAt)
+DeviceReads::Clock::duration DeviceReads::end(std::uint64_t read, Clock::time_point endedAt,
+                                              std::optional<std::chrono::nanoseconds> readyWait)
 {
     const auto find = [this, read] {
         return std::find_if(m_inFlight.begin(), m_inFlight.end(),
@@ -89,6 +151,7 @@ DeviceReads::Clock::duration DeviceReads::end(std::uint64_t read, Clock::time_po
         auto ended = find();
         if (ended == m_inFlight.end())
             return held;
+        endedAt = backWhenReady(*ended, endedAt, readyWait);
         ended->ended = endedAt;
         m_served.notify_all();
         if (heldUpItself(*ended)) {
@@ -100,6 +163,8 @@ DeviceReads::Clock::duration DeviceReads::end(std::uint64_t read, Clock::time_po
         }
         InFlight done = *ended;
         m_inFlight.erase(ended);
+        if (done.readyWaitNoted)
+            m_readyWaitsNoted.fetch_sub(1, std::memory_order_relaxed);
         if (InFlight* first = firstHeldUpBefore(endedAt)) {
             // Still on its way through here: it counts this read among those it held.
             done.slowEnded = std::max(done.slowEnded, first->ended.value());

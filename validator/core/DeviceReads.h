@@ -8,7 +8,13 @@
 // than the slow-read threshold, one read at a time is started: a stalled device gets few more
 // requests than it already has (each would keep the process from ending until served), and one that
 // serves other reads meanwhile still gets on with them.
+// When a reader takes the time its read came back, it may have waited for a processor since: the
+// readers a stall lets go are all ready at once, and on a busy machine the one whose data came back
+// first can run last. So for each read in flight for a while a watcher notes how long its thread
+// has waited for a processor so far, and the read's end is taken back by what that wait grew by.
 #pragma once
+
+#include "validator/core/WorkerThreads.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +23,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,8 +48,13 @@ public:
 
     std::uint64_t begin();
     // The time the ended read is held against its file; endedAt is when its data came back, taken
-    // as soon as it did (the readers a stall lets go all come here at once, in any order).
-    Clock::duration end(std::uint64_t read, Clock::time_point endedAt = Clock::now());
+    // as soon as it did (the readers a stall lets go all come here at once, in any order), and
+    // readyWait the reader's wait for a processor taken then (see readyWaitNow).
+    Clock::duration end(std::uint64_t read, Clock::time_point endedAt = Clock::now(),
+                        std::optional<std::chrono::nanoseconds> readyWait = std::nullopt);
+    // The calling thread's wait for a processor so far, while a read in flight has had it noted
+    // (during a stall); empty otherwise, at no cost.
+    std::optional<std::chrono::nanoseconds> readyWaitNow() const;
 
     // How many reads waiting behind a slow one make it a stall of the device worth saying.
     static constexpr int StallReads = 2;
@@ -55,6 +68,8 @@ private:
         Clock::time_point slowEnded;            // the last end of a read held up by the device meanwhile
         std::optional<Clock::time_point> ended; // back, and on its way through end()
         int readsBehind;                        // reads back after it that it held
+        ThreadId thread;
+        std::optional<std::chrono::nanoseconds> readyWaitNoted; // its thread's, while it was in flight
     };
 
     bool stalled(Clock::time_point now) const;
@@ -62,6 +77,10 @@ private:
     bool heldUpItself(const InFlight& read) const;
     bool othersHeldUnended(std::uint64_t read, Clock::time_point endedAt) const;
     InFlight* firstHeldUpBefore(Clock::time_point endedAt);
+    Clock::time_point backWhenReady(const InFlight& read, Clock::time_point endedAt,
+                                    std::optional<std::chrono::nanoseconds> readyWait) const;
+    void watch(std::stop_token stop);
+    void noteReadyWaits(std::unique_lock<std::mutex>& lock);
 
     const Clock::duration m_slowAfter;
     const StallNotice m_stallNotice;
@@ -69,6 +88,9 @@ private:
     std::condition_variable m_served;
     std::vector<InFlight> m_inFlight; // in the order started
     std::uint64_t m_nextId = 1;
+    std::atomic<int> m_readyWaitsNoted{0}; // reads in flight with their thread's wait noted
+    std::condition_variable_any m_watchTick;
+    std::jthread m_watcher; // last: stopped and joined before the rest goes
 };
 
 // Times one read; with no device to share, from its start to its end.
@@ -93,7 +115,7 @@ public:
         const DeviceReads::Clock::time_point ended = DeviceReads::Clock::now();
         if (!m_device)
             return ended - m_started;
-        return m_device->end(std::exchange(m_read, 0), ended);
+        return m_device->end(std::exchange(m_read, 0), ended, m_device->readyWaitNow());
     }
 
 private:

@@ -2,7 +2,10 @@
 // suit the device that holds a folder.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace qvx {
 
@@ -30,6 +33,16 @@ int AutomaticReaderCount(const std::filesystem::path& folder);
 // against 0.32 s for 50 000 small files), while what is not cached still needs several requests in
 // flight (two readers took seven times as long as sixteen on a cold disk, four twice as long).
 int CachedReaderCount();
+
+// A thread of this process, as the system names it.
+using ThreadId = std::int64_t;
+ThreadId CurrentThreadId();
+
+// How long a thread of this process has waited, ready to run, for a processor since it started;
+// empty where the system does not keep it. What it grew by over a blocking call is how late the
+// thread ran after the call was done: the part of the call's time that was the system's, not the
+// device's.
+std::optional<std::chrono::nanoseconds> ThreadReadyWait(ThreadId thread);
 
 inline constexpr int ManyReaders = 16;
 inline constexpr int RotatingDiskReaders = 2;

@@ -1,13 +1,18 @@
-// POSIX: signals blocked with pthread_sigmask; the device's kind from /sys/dev/block.
+// POSIX: signals blocked with pthread_sigmask; the device's kind from /sys/dev/block; a thread's
+// wait for a processor from the scheduler's figures in /proc.
 #include "validator/core/WorkerThreads.h"
 
+#include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace qvx {
 
@@ -70,6 +75,33 @@ int AutomaticReaderCount(const std::filesystem::path& folder)
     if (rotational != "1" || isVirtualDisk(device.string(), device.filename().string()))
         return ManyReaders;
     return RotatingDiskReaders;
+}
+
+ThreadId CurrentThreadId()
+{
+    thread_local const ThreadId self = gettid();
+    return self;
+}
+
+std::optional<std::chrono::nanoseconds> ThreadReadyWait(ThreadId thread)
+{
+    // "schedstat" holds three figures: time run, time waited ready to run (both in nanoseconds) and
+    // times run.
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/schedstat";
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    char text[96];
+    const ssize_t size = read(file, text, sizeof text - 1);
+    close(file);
+    if (size <= 0)
+        return std::nullopt;
+    const char* const end = text + size;
+    const char* waited = std::find(static_cast<const char*>(text), end, ' ');
+    std::int64_t nanoseconds = 0;
+    if (waited == end || std::from_chars(waited + 1, end, nanoseconds).ec != std::errc())
+        return std::nullopt;
+    return std::chrono::nanoseconds(nanoseconds);
 }
 
 } // namespace qvx

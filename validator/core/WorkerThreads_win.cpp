@@ -38,4 +38,16 @@ int AutomaticReaderCount(const std::filesystem::path& folder)
     return known && penalty.IncursSeekPenalty ? RotatingDiskReaders : ManyReaders;
 }
 
+ThreadId CurrentThreadId()
+{
+    return static_cast<ThreadId>(GetCurrentThreadId());
+}
+
+// Windows keeps no thread's wait for a processor where a program can read it: reads are timed as
+// they are seen.
+std::optional<std::chrono::nanoseconds> ThreadReadyWait(ThreadId)
+{
+    return std::nullopt;
+}
+
 } // namespace qvx

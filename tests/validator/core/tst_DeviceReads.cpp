@@ -12,6 +12,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using Clock = qvx::DeviceReads::Clock;
@@ -100,5 +106,112 @@ TEST(DeviceReads, aStalledDeviceIsGivenOneReadAtATime)
     stop.store(false);
     EXPECT_TRUE(device.waitWhileStalled(&stop));
 }
+
+#ifndef _WIN32
+
+// A pipe whose read end a thread blocks on as a reader blocks on its device.
+class Pipe
+{
+public:
+    Pipe() { m_ok = pipe(m_ends) == 0; }
+    ~Pipe()
+    {
+        if (m_ok) {
+            close(m_ends[0]);
+            close(m_ends[1]);
+        }
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    bool ok() const { return m_ok; }
+    void waitForData() const
+    {
+        char byte = 0;
+        ASSERT_EQ(read(m_ends[0], &byte, 1), 1);
+    }
+    void giveData() const { ASSERT_EQ(write(m_ends[1], "x", 1), 1); }
+
+private:
+    int m_ends[2] = {-1, -1};
+    bool m_ok = false;
+};
+
+constexpr auto SpinTime = 60ms;
+
+bool runOnlyOn(int cpu)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+}
+
+// A reader whose data came back first, but whose thread the system runs only after another reader,
+// whose data came back later, has told its own end: a processor is kept busy by something more urgent
+// (here a real-time thread that spins). The first read back is still the one blamed, as the device
+// held it up: the time its thread waited for a processor is taken off its end. Before, the other
+// read was blamed for the whole stall.
+TEST(DeviceReads, aReaderTheSystemRunsLateIsStillBlamed)
+{
+    constexpr int Late = 0;  // the processor the slow read's thread waits for
+    constexpr int Other = 1; // where everything else runs
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(Late, &allowed) ||
+        !CPU_ISSET(Other, &allowed))
+        GTEST_SKIP() << "needs two processors";
+    if (!qvx::ThreadReadyWait(qvx::CurrentThreadId()))
+        GTEST_SKIP() << "the system keeps no thread's wait for a processor";
+    cpu_set_t saved;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof saved, &saved), 0);
+    ASSERT_TRUE(runOnlyOn(Other));
+
+    qvx::DeviceReads device(Threshold);
+    Pipe slowData;
+    Pipe queuedData;
+    ASSERT_TRUE(slowData.ok() && queuedData.ok());
+    const auto timedRead = [&device](int cpu, const Pipe& data) {
+        runOnlyOn(cpu);
+        qvx::ReadTimer timer(&device);
+        data.waitForData();
+        return timer.heldAgainstFile();
+    };
+    auto slow = std::async(std::launch::async, timedRead, Late, std::cref(slowData));
+    auto queued = std::async(std::launch::async, timedRead, Other, std::cref(queuedData));
+    std::this_thread::sleep_for(Stall);
+
+    // Keeps the slow read's processor to itself, for less than a slow read waits for the others.
+    std::atomic<int> busy{0}; // 1 while it spins, -1 when it could not
+    std::thread spinner([&busy] {
+        sched_param urgent{};
+        urgent.sched_priority = 1;
+        if (!runOnlyOn(Late) || pthread_setschedparam(pthread_self(), SCHED_FIFO, &urgent) != 0) {
+            busy.store(-1);
+            return;
+        }
+        busy.store(1);
+        for (const Clock::time_point until = Clock::now() + SpinTime; Clock::now() < until;) {
+        }
+    });
+    while (busy.load() == 0)
+        std::this_thread::yield();
+    if (busy.load() > 0) {
+        slowData.giveData();
+        std::this_thread::sleep_for(10ms);
+    }
+    queuedData.giveData();
+    if (busy.load() < 0)
+        slowData.giveData();
+    spinner.join();
+    const Clock::duration slowHeld = slow.get();
+    const Clock::duration queuedHeld = queued.get();
+    pthread_setaffinity_np(pthread_self(), sizeof saved, &saved);
+    if (busy.load() < 0)
+        GTEST_SKIP() << "no real-time thread may be started here";
+
+    EXPECT_GE(slowHeld, Stall);
+    EXPECT_LT(queuedHeld, Threshold);
+}
+
+#endif
 
 } // namespace

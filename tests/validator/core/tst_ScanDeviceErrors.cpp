@@ -533,8 +533,9 @@ private:
 // One slow block among several large files, read by many readers at once. The loop device serves its
 // queue in turn, so every read queued behind the slow one waits as long; before, most slow-read
 // warnings fell on files without a slow block. One file is marked slow, with one reader as with many,
-// through the cache as past it (with one reader, the file that holds it), and the stall that held
-// the other reads is said once, for the device.
+// through the cache as past it: the file that holds it. The stall that held the other reads is said
+// once, for the device. The readers the stall lets go are all ready at once; on a busy machine the one
+// that holds the slow block may run last, and is still the one named.
 TEST_F(ScanDeviceErrors, aSlowBlockIsHeldAgainstItsOwnFileOnly)
 {
     constexpr int SlowFile = 5;
@@ -564,17 +565,8 @@ TEST_F(ScanDeviceErrors, aSlowBlockIsHeldAgainstItsOwnFileOnly)
         const qvx::ScanFinding& slow = result.findings.front();
         EXPECT_EQ(slow.reason, FindingReason::SlowRead);
         EXPECT_GE(slow.duration, std::chrono::milliseconds(SlowMs / 2));
-        // With many readers the reads the stall held come back together, and the first back is taken
-        // for the slow one; on a busy machine (the sanitizers' build, say) its reader can be scheduled
-        // after another's, and the warning falls on a neighbour. Not yet certain, so only checked for
-        // one reader here; see the known limits in the user guide.
-        if (readers == 1) {
-            EXPECT_EQ(slow.path, root / disk.files()[SlowFile].path);
-            EXPECT_LE(slow.offset, SlowByte);
-        } else if (slow.path != root / disk.files()[SlowFile].path) {
-            std::printf("the slow read was blamed on %s, not on %s\n", slow.path.c_str(),
-                        disk.files()[SlowFile].path.c_str());
-        }
+        EXPECT_EQ(slow.path, root / disk.files()[SlowFile].path);
+        EXPECT_LE(slow.offset, SlowByte);
         // One reader holds no other read behind it; many wait behind the slow one, told of once.
         EXPECT_EQ(stallNotes.size(), readers == 1 ? 0U : 1U);
         for (const std::string& note : stallNotes)
