@@ -106,6 +106,8 @@ QString ScanProgressPresenter::outcomeTitle(const ScanOutcome& outcome)
 {
     if (outcome.stopped)
         return tr("Stopped");
+    if (outcome.failures == 0 && outcome.filesLeftForLater > 0)
+        return tr("Done, all planned read");
     if (outcome.failures == 0)
         return tr("Done, all read");
     return outcome.failures == 1 ? tr("Done, 1 failure") : tr("Done, %1 failures").arg(outcome.failures);

@@ -237,10 +237,12 @@ private slots:
         QTEST(qvx::ScanProgressPresenter::outcomeMessage(outcome), "message");
     }
 
-    // A scan whose plan read a share of the folder says so, not that it read every file.
+    // A scan whose plan read a share of the folder says so, in its title as in its text, not that it
+    // read every file.
     void outcomeMessageOfAShare()
     {
         const qvx::ScanOutcome outcome{.filesProcessed = 2, .filesTotal = 2, .filesLeftForLater = 6};
+        QCOMPARE(qvx::ScanProgressPresenter::outcomeTitle(outcome), QStringLiteral("Done, all planned read"));
         QCOMPARE(qvx::ScanProgressPresenter::outcomeMessage(outcome),
                  QStringLiteral(
                      "All 2 files planned were read from first to last byte; 6 are left for later scans."));
