@@ -112,6 +112,8 @@ TfrmOptions::TfrmOptions(SkinManager& skins, SettingsStore& store, QString& skin
     connect(actOK, &QAction::triggered, this, &TfrmOptions::actOKExecute);
     connect(actCancel, &QAction::triggered, this, &TfrmOptions::actCancelExecute);
     connect(edSkinFolder, &FolderEdit::textChanged, this, &TfrmOptions::edSkinFolderChange);
+    connect(cbRememberContents, &QCheckBox::toggled, this, &TfrmOptions::enableCatalogueControls);
+    connect(cbCheckPortion, &QCheckBox::toggled, this, &TfrmOptions::enableCatalogueControls);
 
     FormCreate();
 }
@@ -142,6 +144,18 @@ void TfrmOptions::FormCreate()
     edCatalogueFile->setText(m_store.readText(SettingsKeys::kCatalogueFile));
     cbCheckPortion->setChecked(m_store.readBool(SettingsKeys::kCheckPortion, false));
     sePortion->setValue(SettingsKeys::portionPercentFrom(m_store.readText(SettingsKeys::kPortionPercent)));
+    enableCatalogueControls();
+}
+
+// The catalogue's file and share only count with remembered contents, the share's size only when a
+// share is checked; what they hold is kept either way.
+void TfrmOptions::enableCatalogueControls()
+{
+    const bool remember = cbRememberContents->isChecked();
+    edCatalogueFile->setEnabled(remember);
+    cbCheckPortion->setEnabled(remember);
+    const bool portion = remember && cbCheckPortion->isChecked();
+    sePortion->setEnabled(portion);
 }
 
 void TfrmOptions::fillSkins()

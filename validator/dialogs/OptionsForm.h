@@ -35,6 +35,7 @@ private:
     void actOKExecute();
     void actCancelExecute();
     void fillSkins();
+    void enableCatalogueControls();
 
     SkinManager& m_skins;
     SettingsStore& m_store;

@@ -43,6 +43,7 @@ private slots:
     void browseButtonSetsFolder();
     void scanSettingsRoundTrip_data();
     void scanSettingsRoundTrip();
+    void catalogueControlsFollowTheirCheckBoxes();
 
 private:
     std::unique_ptr<qvx::TfrmOptions> open();
@@ -293,6 +294,29 @@ void tst_OptionsForm::scanSettingsRoundTrip()
     QCOMPARE(child<QLineEdit>("edCatalogueFile")->text(), catalogueFile);
     QCOMPARE(child<QCheckBox>("cbCheckPortion")->isChecked(), checkPortion);
     QCOMPARE(child<QSpinBox>("sePortion")->value(), portion);
+}
+
+// The catalogue's file and the share are only open to change when they count: with remembered
+// contents, and for the share's size with the share checked.
+void tst_OptionsForm::catalogueControlsFollowTheirCheckBoxes()
+{
+    m_dialog = open();
+    auto* remember = child<QCheckBox>("cbRememberContents");
+    auto* portion = child<QCheckBox>("cbCheckPortion");
+    const auto enabled = [this] {
+        QString states;
+        for (const char* name : {"edCatalogueFile", "cbCheckPortion", "sePortion"})
+            states += child<QWidget>(name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return states;
+    };
+    QCOMPARE(enabled(), QStringLiteral("000")); // remembering is off by default
+    remember->setChecked(true);
+    QCOMPARE(enabled(), QStringLiteral("110"));
+    portion->setChecked(true);
+    QCOMPARE(enabled(), QStringLiteral("111"));
+    remember->setChecked(false);
+    QCOMPARE(enabled(), QStringLiteral("000"));
+    QVERIFY(portion->isChecked()); // kept for when remembering is on again
 }
 
 QTEST_MAIN(tst_OptionsForm)
