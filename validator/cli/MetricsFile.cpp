@@ -244,6 +244,13 @@ void runningFigures(MetricsWriter& out, const report::ScanSummary& m)
     out.gauge("qvx_scan_running_found_bytes", "Bytes in the files found so far by the running scan.",
               m.bytesFound);
     out.gauge("qvx_scan_running_read_bytes", "Bytes read so far by the running scan.", m.bytesRead);
+    // A scan of a share: its progress is against what it reads, not against everything found.
+    if (m.filesPlanned)
+        out.gauge("qvx_scan_running_planned_files", "Files the running scan's plan reads of those found.",
+                  *m.filesPlanned);
+    if (m.bytesPlanned)
+        out.gauge("qvx_scan_running_planned_bytes", "Bytes the running scan's plan reads of those found.",
+                  *m.bytesPlanned);
     out.gauge("qvx_scan_running_failed_files", "Files that failed so far in the running scan.",
               failedFiles(m));
 }

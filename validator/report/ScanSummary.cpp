@@ -39,6 +39,10 @@ void ScanSummary::takeFigures(const ScanState& state)
     cachedFiles = state.CachedFiles;
     specialFiles = state.SpecialFiles;
     onlineOnlyFiles = state.OnlineOnlyFiles;
+    if (state.FilesPlanned >= 0)
+        filesPlanned = state.FilesPlanned;
+    if (state.BytesPlanned >= 0)
+        bytesPlanned = state.BytesPlanned;
 }
 
 std::string onlineOnlyFilesLine(std::int64_t files)

@@ -42,6 +42,9 @@ struct ScanSummary
         std::int64_t within30DaysBytes = 0;
     };
     std::optional<Verification> verification;
+    // With the catalogue's plan: the files and bytes it reads of those found.
+    std::optional<std::int64_t> filesPlanned;
+    std::optional<std::int64_t> bytesPlanned;
     double durationSeconds = 0;
     std::int64_t endTime = 0; // Unix time the scan ended (while running: of this writing)
     bool running = false;

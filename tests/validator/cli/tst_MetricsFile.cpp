@@ -143,6 +143,8 @@ TEST(MetricsText, ACheckpointKeepsTheLastScansFiguresAndShowsItsOwnProgress)
     running.durationSeconds = 60;
     running.endTime = 1'766'000'060;
     running.running = true;
+    running.filesPlanned = 48; // a share of the tree, chosen by the catalogue
+    running.bytesPlanned = 9'000'000;
     const std::string checkpoint = MetricsText(running, history);
     for (const char* line : {
              R"(qvx_scan_failed_files{folder="/srv/backup"} 3)",
@@ -156,6 +158,8 @@ TEST(MetricsText, ACheckpointKeepsTheLastScansFiguresAndShowsItsOwnProgress)
              R"(qvx_scan_running_update_time_seconds{folder="/srv/backup"} 1766000060)",
              R"(qvx_scan_running_files_read{folder="/srv/backup"} 12)",
              R"(qvx_scan_running_read_bytes{folder="/srv/backup"} 1000000)",
+             R"(qvx_scan_running_planned_files{folder="/srv/backup"} 48)",
+             R"(qvx_scan_running_planned_bytes{folder="/srv/backup"} 9000000)",
              R"(qvx_scan_running_failed_files{folder="/srv/backup"} 0)",
              R"(qvx_scan_last_complete_end_time_seconds{folder="/srv/backup"} 1765000000)",
              R"(qvx_scan_first_start_time_seconds{folder="/srv/backup"} 1764999939)",
@@ -190,6 +194,7 @@ TEST(MetricsText, TheFirstCheckpointRecordsTheFirstStart)
         << text;
     EXPECT_EQ(text.find("qvx_scan_failed_files"), std::string::npos) << text;
     EXPECT_EQ(text.find("qvx_scan_exit_status"), std::string::npos) << text;
+    EXPECT_EQ(text.find("planned"), std::string::npos) << text; // no plan, no planned figures
 }
 
 // Unreadable files are files that could not be opened or read: a folder that cannot be listed and a file
