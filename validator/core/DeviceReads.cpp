@@ -20,9 +20,12 @@ constexpr std::chrono::milliseconds ShortestWatch{10};
 DeviceReads::DeviceReads(Clock::duration slowAfter, StallNotice stallNotice)
     : m_slowAfter(slowAfter), m_stallNotice(std::move(stallNotice))
 {
-    // Only where the system keeps the waits.
+}
+
+DeviceReads::Watch::Watch(DeviceReads& device)
+{
     if (ThreadReadyWait(CurrentThreadId()))
-        m_watcher = std::jthread([this](std::stop_token stop) { watch(std::move(stop)); });
+        m_thread = std::jthread([&device](std::stop_token stop) { device.watch(std::move(stop)); });
 }
 
 void DeviceReads::watch(std::stop_token stop)

@@ -10,8 +10,9 @@
 // serves other reads meanwhile still gets on with them.
 // When a reader takes the time its read came back, it may have waited for a processor since: the
 // readers a stall lets go are all ready at once, and on a busy machine the one whose data came back
-// first can run last. So for each read in flight for a while a watcher notes how long its thread
-// has waited for a processor so far, and the read's end is taken back by what that wait grew by.
+// first can run last. So for each read in flight for a while a watcher (see Watch) notes how long
+// its thread has waited for a processor so far, and the read's end is taken back by what that wait
+// grew by.
 #pragma once
 
 #include "validator/core/WorkerThreads.h"
@@ -59,6 +60,17 @@ public:
     // How many reads waiting behind a slow one make it a stall of the device worth saying.
     static constexpr int StallReads = 2;
 
+    // While it lives, a thread of its own notes the waits for a processor of the readers held in a
+    // stall; none where the system keeps no such wait.
+    class Watch
+    {
+    public:
+        explicit Watch(DeviceReads& device);
+
+    private:
+        std::jthread m_thread;
+    };
+
 private:
     struct InFlight
     {
@@ -88,9 +100,8 @@ private:
     std::condition_variable m_served;
     std::vector<InFlight> m_inFlight; // in the order started
     std::uint64_t m_nextId = 1;
-    std::atomic<int> m_readyWaitsNoted{0}; // reads in flight with their thread's wait noted
-    std::condition_variable_any m_watchTick;
-    std::jthread m_watcher; // last: stopped and joined before the rest goes
+    std::atomic<int> m_readyWaitsNoted{0};   // reads in flight with their thread's wait noted
+    std::condition_variable_any m_watchTick; // only ever times out, or sees the watch end
 };
 
 // Times one read; with no device to share, from its start to its end.

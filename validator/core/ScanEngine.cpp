@@ -765,6 +765,7 @@ void ScanEngine::runScan(std::shared_ptr<Run> run)
     countFolders(run, readers);
     if (!run->stop.load()) {
         beginReading(*run, readers);
+        const DeviceReads::Watch watch(run->deviceReads);
         std::vector<std::thread> pool;
         pool.reserve(static_cast<std::size_t>(readers));
         for (int i = 0; i < readers; ++i)

@@ -166,6 +166,7 @@ TEST(DeviceReads, aReaderTheSystemRunsLateIsStillBlamed)
     ASSERT_TRUE(runOnlyOn(Other));
 
     qvx::DeviceReads device(Threshold);
+    const qvx::DeviceReads::Watch watch(device);
     Pipe slowData;
     Pipe queuedData;
     ASSERT_TRUE(slowData.ok() && queuedData.ok());
@@ -208,7 +209,9 @@ TEST(DeviceReads, aReaderTheSystemRunsLateIsStillBlamed)
     if (busy.load() < 0)
         GTEST_SKIP() << "no real-time thread may be started here";
 
-    EXPECT_GE(slowHeld, Stall);
+    // The readers' threads start when the system runs them, so the stall they saw may be a little
+    // shorter than the one slept here: what counts is which read is held past the threshold.
+    EXPECT_GT(slowHeld, Threshold);
     EXPECT_LT(queuedHeld, Threshold);
 }
 
