@@ -26,6 +26,7 @@
 #include <linux/fs.h>
 #include <optional>
 #include <set>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -561,16 +562,28 @@ TEST_F(ScanDeviceErrors, aSlowBlockIsHeldAgainstItsOwnFileOnly)
         ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
         EXPECT_EQ(result.figures.FilesProcessed, SlowDisk::Files);
         EXPECT_EQ(result.figures.FailureCount, 0);
-        ASSERT_EQ(result.findings.size(), 1U);
+        std::string told; // what was found and said, for a failure's message
+        for (const qvx::ScanFinding& finding : result.findings)
+            told += finding.path.filename().string() + " at " + std::to_string(finding.offset) + ", " +
+                    std::to_string(finding.duration.count()) + " ms\n";
+        for (const std::string& note : stallNotes)
+            told += note + "\n";
+        ASSERT_EQ(result.findings.size(), 1U) << told;
         const qvx::ScanFinding& slow = result.findings.front();
         EXPECT_EQ(slow.reason, FindingReason::SlowRead);
         EXPECT_GE(slow.duration, std::chrono::milliseconds(SlowMs / 2));
         EXPECT_EQ(slow.path, root / disk.files()[SlowFile].path);
         EXPECT_LE(slow.offset, SlowByte);
         // One reader holds no other read behind it; many wait behind the slow one, told of once.
-        EXPECT_EQ(stallNotes.size(), readers == 1 ? 0U : 1U);
-        for (const std::string& note : stallNotes)
-            EXPECT_EQ(note.find("The device stalled for 2."), 0U) << note;
+        EXPECT_EQ(stallNotes.size(), readers == 1 ? 0U : 1U) << told;
+        // The stall is said with about the slow block's time: longer on a busy machine, and through the
+        // cache a little shorter, as the block may have been asked for (read ahead) before the read
+        // that waited for it began.
+        const std::string stalledFor = "The device stalled for ";
+        for (const std::string& note : stallNotes) {
+            ASSERT_EQ(note.find(stalledFor), 0U) << note;
+            EXPECT_GE(std::stod(note.substr(stalledFor.size())), SlowMs / 2000.0) << note;
+        }
     }
 }
 
