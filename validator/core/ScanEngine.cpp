@@ -35,6 +35,9 @@ constexpr std::size_t QueuedFiles = 1024;
 // A full queue is filled again only once readers have taken half of it: one wake of the listing
 // for many files, not one per file.
 constexpr std::size_t RefillBelow = QueuedFiles / 2;
+// Files the listing hands to the readers at once, unless a reader waits: one lock of the queue for
+// many files, where a lock per file had the listing and the readers waiting on each other.
+constexpr std::size_t HandOutBatch = 64;
 // How far readers may run ahead of the earliest unfinished file. Failures are reported in listing
 // order, so those of later files wait until that file is done; this bounds what waits.
 constexpr std::uint64_t OrderWindow = 1 << 16;
@@ -137,14 +140,16 @@ struct ScanEngine::Run
     std::atomic<std::int32_t> specialFiles{0};
     std::atomic<std::int32_t> onlineOnlyFiles{0};
     std::optional<std::filesystem::path> folderQueued;
-    std::optional<std::filesystem::path> currentFile;
+    // The path of the current file, kept as text: copied for each file into the same buffer.
+    std::optional<std::filesystem::path::string_type> currentFile;
     std::vector<ScanFinding> findings; // reported, not yet taken
     std::vector<ScanNote> notes;       // not yet taken
     bool contentCheckDropped = false;  // not yet taken
     std::deque<FileJob> jobs;
     bool jobsClosed = false;
-    std::uint64_t firstUnfinished = 0; // every file listed before it is done
-    std::vector<bool> finished;        // ring of OrderWindow files from firstUnfinished on
+    std::atomic<int> readersWaiting{0}; // for a job: the listing hands out what it has at once
+    std::uint64_t firstUnfinished = 0;  // every file listed before it is done
+    std::vector<bool> finished;         // ring of OrderWindow files from firstUnfinished on
     std::multimap<std::uint64_t, ScanFinding> heldFindings; // waiting for earlier files
 
     // --- The front end, told of events; cleared when the engine goes ---
@@ -260,15 +265,20 @@ struct ScanEngine::Run
 
     // --- Listing and reading ---
 
-    bool addJob(FileJob&& job)
+    // Queues the batch in its order and empties it; false once the scan stops taking files.
+    bool addJobs(std::vector<FileJob>& batch)
     {
         std::unique_lock lock(mutex);
         if (jobs.size() >= QueuedFiles)
             roomForJob.wait(lock, [this] { return stop.load() || jobs.size() <= RefillBelow; });
         if (stop.load())
             return false;
-        jobs.push_back(std::move(job));
-        jobReady.notify_one();
+        std::move(batch.begin(), batch.end(), std::back_inserter(jobs));
+        if (batch.size() == 1)
+            jobReady.notify_one();
+        else
+            jobReady.notify_all();
+        batch.clear();
         return true;
     }
 
@@ -283,18 +293,27 @@ struct ScanEngine::Run
     std::optional<FileJob> takeJob()
     {
         std::unique_lock lock(mutex);
-        jobReady.wait(lock, [this] {
+        const auto ready = [this] {
             return stop.load() || finalized || (jobs.empty() && jobsClosed) ||
                    (!jobs.empty() && jobs.front().order < firstUnfinished + OrderWindow);
-        });
+        };
+        if (!ready()) {
+            readersWaiting.fetch_add(1, std::memory_order_relaxed);
+            jobReady.wait(lock, ready);
+            readersWaiting.fetch_sub(1, std::memory_order_relaxed);
+        }
         if (stop.load() || finalized || jobs.empty())
             return std::nullopt;
         std::optional<FileJob> job(std::move(jobs.front()));
         jobs.pop_front();
         if (jobs.size() == RefillBelow)
             roomForJob.notify_one();
-        if (!job->knownFailure)
-            currentFile = job->path;
+        if (!job->knownFailure) {
+            if (currentFile)
+                currentFile->assign(job->path.native());
+            else
+                currentFile.emplace(job->path.native());
+        }
         return job;
     }
 
@@ -670,20 +689,42 @@ void beginReading(ScanEngine::Run& run, int readers)
     run.tellListener();
 }
 
+// The listing's files on their way to the readers: handed out a batch at a time, and at once while
+// a reader waits for one.
+class JobHandout
+{
+public:
+    explicit JobHandout(ScanEngine::Run& run) : m_run(run) { m_batch.reserve(HandOutBatch); }
+
+    // False once the scan stops taking files.
+    bool add(FileJob&& job)
+    {
+        m_batch.push_back(std::move(job));
+        if (m_batch.size() < HandOutBatch && m_run.readersWaiting.load(std::memory_order_relaxed) == 0)
+            return true;
+        return flush();
+    }
+    bool flush() { return m_batch.empty() || m_run.addJobs(m_batch); }
+
+private:
+    ScanEngine::Run& m_run;
+    std::vector<FileJob> m_batch;
+};
+
 // Hands the files of one folder, listed again as it is now, to the readers in listing order, with a
 // failure in its place for the folder when it cannot be listed (or not to its end) and for each file
 // counted that is gone or no file any more. False once the scan stops taking files.
-bool handOutFolder(ScanEngine::Run& run, FolderOpener& opener, std::size_t index, bool holdFolders,
-                   std::uint64_t& order, DirectoryEntry& entry)
+bool handOutFolder(ScanEngine::Run& run, JobHandout& out, FolderOpener& opener, std::size_t index,
+                   bool holdFolders, std::uint64_t& order, DirectoryEntry& entry)
 {
     const std::filesystem::path folder = run.folders.path(index);
     const std::shared_ptr<const FolderHandle> handle = opener.open(index);
     if (!handle)
-        return run.addJob({order++, folder, folderFailure(folder, opener.error(), std::nullopt)});
+        return out.add({order++, folder, folderFailure(folder, opener.error(), std::nullopt)});
     DirectoryListing listing(*handle, ListingDetail::KindsOnly); // sizes were counted already
     if (!listing.isOpen()) {
         return listing.error() == 0 ||
-               run.addJob({order++, folder, folderFailure(folder, listing.error(), std::nullopt)});
+               out.add({order++, folder, folderFailure(folder, listing.error(), std::nullopt)});
     }
     // Files are opened from their folder by name, so that long paths never matter; where the
     // process cannot hold that many folders open, only those whose paths are too long.
@@ -702,24 +743,24 @@ bool handOutFolder(ScanEngine::Run& run, FolderOpener& opener, std::size_t index
             continue;
         }
         counted.seen(entry.name);
-        if (!run.addJob({order++, ReturnPath(folder, entry.name), std::nullopt, hold ? handle : nullptr,
-                         hold ? entry.name : decltype(entry.name){}}))
+        if (!out.add({order++, ReturnPath(folder, entry.name), std::nullopt, hold ? handle : nullptr,
+                      hold ? entry.name : decltype(entry.name){}}))
             return false;
     }
     if (listing.error() != 0)
-        return run.addJob({order++, folder, folderFailure(folder, listing.error(), listing.entriesListed())});
+        return out.add({order++, folder, folderFailure(folder, listing.error(), listing.entriesListed())});
     // Files counted that are gone now, or something else, would otherwise only show as a total
     // never reached.
     for (const ListedFiles::Name name : counted.noFilesAnyMore()) {
         ScanFinding other{ReturnPath(folder, name), FindingReason::NotRegularFile};
         std::filesystem::path path = other.path;
-        if (!run.addJob({order++, std::move(path), std::move(other)}))
+        if (!out.add({order++, std::move(path), std::move(other)}))
             return false;
     }
     for (const ListedFiles::Name name : counted.vanished()) {
         ScanFinding gone{ReturnPath(folder, name), FindingReason::Missing};
         std::filesystem::path path = gone.path;
-        if (!run.addJob({order++, std::move(path), std::move(gone)}))
+        if (!out.add({order++, std::move(path), std::move(gone)}))
             return false;
     }
     return true;
@@ -733,9 +774,11 @@ void handOutFiles(ScanEngine::Run& run)
     std::uint64_t order = 0;
     DirectoryEntry entry; // its name's buffer kept for every folder
     FolderOpener opener(run.folders);
+    JobHandout out(run);
     const bool holdFolders = mayHoldManyFolders();
     for (std::size_t i = 0; i < run.folders.size() && !run.stop.load(); ++i) {
-        if (!handOutFolder(run, opener, i, holdFolders, order, entry))
+        // A folder's files go out once it is listed, whatever the listing of the next one takes.
+        if (!handOutFolder(run, out, opener, i, holdFolders, order, entry) || !out.flush())
             break;
     }
     run.closeJobs();
@@ -876,7 +919,8 @@ ScanUpdate ScanEngine::takeUpdate()
     update.foldersFound = run.foldersFound.load(std::memory_order_relaxed);
     update.folderQueued = std::exchange(run.folderQueued, std::nullopt);
     update.readingStarted = std::exchange(run.readingStartedUntaken, false);
-    update.currentFile = std::exchange(run.currentFile, std::nullopt);
+    if (run.currentFile)
+        update.currentFile = std::filesystem::path(std::move(*std::exchange(run.currentFile, std::nullopt)));
     update.findings.swap(run.findings);
     update.notes.swap(run.notes);
     update.contentCheckDropped = std::exchange(run.contentCheckDropped, false);
