@@ -30,10 +30,10 @@ namespace qvx {
 namespace {
 
 // Files listed ahead of the readers: enough that a reader never waits for the listing, few enough
-// that memory does not grow with the tree.
-constexpr std::size_t QueuedFiles = 1024;
+// that memory does not grow with the tree (a queued file takes about 80 bytes).
+constexpr std::size_t QueuedFiles = 4096;
 // A full queue is filled again only once readers have taken half of it: one wake of the listing
-// for many files, not one per file.
+// for many files (each wake costs the listing and a reader some system calls), not one per file.
 constexpr std::size_t RefillBelow = QueuedFiles / 2;
 // Files the listing hands to the readers at once, unless a reader waits: one lock of the queue for
 // many files, where a lock per file had the listing and the readers waiting on each other.
@@ -59,14 +59,18 @@ ScanNote stallNote(DeviceReads::Clock::duration stalled, int readsHeld)
 struct FileJob
 {
     std::uint64_t order = 0;
-    std::filesystem::path path;
     // Set for a failure known without reading (a folder that could not be listed, or not to its
     // end; a file gone since it was counted): it takes its place in the order of the listing like
     // a file, and nothing is read.
-    std::optional<ScanFinding> knownFailure{};
-    // The file's folder, held open, and its name there; no folder: the file is opened by its path.
-    std::shared_ptr<const FolderHandle> folder{};
+    std::unique_ptr<ScanFinding> knownFailure{};
+    // The file's folder, shared by its files, and its name there: the reader makes the path, on its
+    // own thread, so that the listing neither builds nor allocates one per file.
+    std::shared_ptr<const std::filesystem::path> folderPath{};
     std::filesystem::path::string_type name{};
+    // The file's folder, held open; none: the file is opened by its path.
+    std::shared_ptr<const FolderHandle> folder{};
+
+    std::filesystem::path path() const { return ReturnPath(*folderPath, name); }
 };
 
 } // namespace
@@ -140,8 +144,10 @@ struct ScanEngine::Run
     std::atomic<std::int32_t> specialFiles{0};
     std::atomic<std::int32_t> onlineOnlyFiles{0};
     std::optional<std::filesystem::path> folderQueued;
-    // The path of the current file, kept as text: copied for each file into the same buffer.
-    std::optional<std::filesystem::path::string_type> currentFile;
+    // The current file, not yet taken: its folder and its name, made a path when taken.
+    std::shared_ptr<const std::filesystem::path> currentFolder;
+    std::filesystem::path::string_type currentName;
+    bool currentFileUntaken = false;
     std::vector<ScanFinding> findings; // reported, not yet taken
     std::vector<ScanNote> notes;       // not yet taken
     bool contentCheckDropped = false;  // not yet taken
@@ -309,10 +315,9 @@ struct ScanEngine::Run
         if (jobs.size() == RefillBelow)
             roomForJob.notify_one();
         if (!job->knownFailure) {
-            if (currentFile)
-                currentFile->assign(job->path.native());
-            else
-                currentFile.emplace(job->path.native());
+            currentFolder = job->folderPath;
+            currentName.assign(job->name);
+            currentFileUntaken = true;
         }
         return job;
     }
@@ -379,13 +384,13 @@ ScanFinding folderFailure(const std::filesystem::path& folder, int error,
     return failure;
 }
 
-ScanFinding openFailure(const FileJob& job, int error)
+ScanFinding openFailure(const FileJob& job, const std::filesystem::path& path, int error)
 {
-    ScanFinding failure = systemFailure(job.path, error);
+    ScanFinding failure = systemFailure(path, error);
     // A link whose target is missing is a harmless thing beside a file that vanished.
     std::error_code ignored;
     if (failure.reason == FindingReason::Missing &&
-        (job.folder ? job.folder->isLink(job.name) : std::filesystem::is_symlink(job.path, ignored)))
+        (job.folder ? job.folder->isLink(job.name) : std::filesystem::is_symlink(path, ignored)))
         failure.reason = FindingReason::LinkTargetMissing;
     return failure;
 }
@@ -414,32 +419,35 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
     const std::unique_ptr<ContentReader> content =
         run->contentCheck ? run->contentCheck->newReader() : nullptr;
     std::vector<ScanFinding> found;
+    std::filesystem::path path;
     while (std::optional<FileJob> job = run->takeJob()) {
         found.clear();
+        if (!job->knownFailure)
+            path = job->path();
         if (job->knownFailure) {
             // Known without reading (a folder that could not be listed, a file gone since it was
             // counted): it holds its place among the files.
             found.push_back(std::move(*job->knownFailure));
-        } else if (content && !content->wanted(job->path)) {
+        } else if (content && !content->wanted(path)) {
             // Left for another scan by the content check: neither read nor failed.
-        } else if (!(job->folder ? reader.open(*job->folder, job->name) : reader.open(job->path))) {
+        } else if (!(job->folder ? reader.open(*job->folder, job->name) : reader.open(path))) {
             // A failure, but not processed.
-            found.push_back(openFailure(*job, reader.lastError()));
+            found.push_back(openFailure(*job, path, reader.lastError()));
             if (content)
-                content->notOpened(job->path);
+                content->notOpened(path);
         } else {
             // Processed once its reading has ended; a file the system holds still counts when the
             // scan ends without it, as opened.
             run->filesOpened.fetch_add(1);
             const std::optional<FileIdentity> identity = content ? reader.openedIdentity() : std::nullopt;
             if (identity)
-                content->begin(job->path, *identity);
-            const FileCheckResult result = check.read(job->path, identity ? content.get() : nullptr, found);
+                content->begin(path, *identity);
+            const FileCheckResult result = check.read(path, identity ? content.get() : nullptr, found);
             bool failed = result.failed;
             const bool pastCache = reader.readPastCache();
             if (!reader.close() && !failed) {
                 // Before the warnings, as a file's failure always comes first.
-                found.insert(found.begin(), systemFailure(job->path, reader.lastError()));
+                found.insert(found.begin(), systemFailure(path, reader.lastError()));
                 failed = true;
             }
             if (identity) {
@@ -717,14 +725,17 @@ private:
 bool handOutFolder(ScanEngine::Run& run, JobHandout& out, FolderOpener& opener, std::size_t index,
                    bool holdFolders, std::uint64_t& order, DirectoryEntry& entry)
 {
-    const std::filesystem::path folder = run.folders.path(index);
+    const auto folderPath = std::make_shared<const std::filesystem::path>(run.folders.path(index));
+    const std::filesystem::path& folder = *folderPath;
     const std::shared_ptr<const FolderHandle> handle = opener.open(index);
     if (!handle)
-        return out.add({order++, folder, folderFailure(folder, opener.error(), std::nullopt)});
+        return out.add(
+            {order++, std::make_unique<ScanFinding>(folderFailure(folder, opener.error(), std::nullopt))});
     DirectoryListing listing(*handle, ListingDetail::KindsOnly); // sizes were counted already
     if (!listing.isOpen()) {
         return listing.error() == 0 ||
-               out.add({order++, folder, folderFailure(folder, listing.error(), std::nullopt)});
+               out.add({order++,
+                        std::make_unique<ScanFinding>(folderFailure(folder, listing.error(), std::nullopt))});
     }
     // Files are opened from their folder by name, so that long paths never matter; where the
     // process cannot hold that many folders open, only those whose paths are too long.
@@ -743,24 +754,22 @@ bool handOutFolder(ScanEngine::Run& run, JobHandout& out, FolderOpener& opener, 
             continue;
         }
         counted.seen(entry.name);
-        if (!out.add({order++, ReturnPath(folder, entry.name), std::nullopt, hold ? handle : nullptr,
-                      hold ? entry.name : decltype(entry.name){}}))
+        if (!out.add({order++, nullptr, folderPath, entry.name, hold ? handle : nullptr}))
             return false;
     }
     if (listing.error() != 0)
-        return out.add({order++, folder, folderFailure(folder, listing.error(), listing.entriesListed())});
+        return out.add({order++, std::make_unique<ScanFinding>(
+                                     folderFailure(folder, listing.error(), listing.entriesListed()))});
     // Files counted that are gone now, or something else, would otherwise only show as a total
     // never reached.
     for (const ListedFiles::Name name : counted.noFilesAnyMore()) {
-        ScanFinding other{ReturnPath(folder, name), FindingReason::NotRegularFile};
-        std::filesystem::path path = other.path;
-        if (!out.add({order++, std::move(path), std::move(other)}))
+        if (!out.add({order++, std::make_unique<ScanFinding>(ReturnPath(folder, name),
+                                                             FindingReason::NotRegularFile)}))
             return false;
     }
     for (const ListedFiles::Name name : counted.vanished()) {
-        ScanFinding gone{ReturnPath(folder, name), FindingReason::Missing};
-        std::filesystem::path path = gone.path;
-        if (!out.add({order++, std::move(path), std::move(gone)}))
+        if (!out.add(
+                {order++, std::make_unique<ScanFinding>(ReturnPath(folder, name), FindingReason::Missing)}))
             return false;
     }
     return true;
@@ -919,8 +928,8 @@ ScanUpdate ScanEngine::takeUpdate()
     update.foldersFound = run.foldersFound.load(std::memory_order_relaxed);
     update.folderQueued = std::exchange(run.folderQueued, std::nullopt);
     update.readingStarted = std::exchange(run.readingStartedUntaken, false);
-    if (run.currentFile)
-        update.currentFile = std::filesystem::path(std::move(*std::exchange(run.currentFile, std::nullopt)));
+    if (std::exchange(run.currentFileUntaken, false))
+        update.currentFile = ReturnPath(*run.currentFolder, run.currentName);
     update.findings.swap(run.findings);
     update.notes.swap(run.notes);
     update.contentCheckDropped = std::exchange(run.contentCheckDropped, false);
