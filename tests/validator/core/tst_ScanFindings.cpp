@@ -1,8 +1,9 @@
 // Linux only: what a scan says about each file and folder that fails, from a FUSE file system of
 // the tests' own that fails to open, fails reads in given ranges, delivers less than it lists, is
 // slow on one block, or cannot list a folder to its end; and the pseudo file systems, which a scan
-// passes over.
-// Covers validator/core/ScanEngine.cpp, FileCheck.cpp, FileReader_posix.cpp and ScanFinding.cpp.
+// passes over, at its root or mounted inside its tree.
+// Covers validator/core/ScanEngine.cpp, FileCheck.cpp, FileReader_posix.cpp, ScanFinding.cpp,
+// FolderHandle_posix.cpp and DirectoryListing_posix.cpp.
 #include "tests/support/OpenFiles.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/ScratchFolder.h"
