@@ -8,6 +8,7 @@
 namespace qvx {
 
 class FolderHandle;
+enum class FolderContent;
 
 enum class EntryKind
 {
@@ -64,7 +65,7 @@ public:
     bool next(DirectoryEntry& entry);
 
 private:
-    void openFrom(int descriptor, ListingDetail detail);
+    void openFrom(int descriptor, bool owned, FolderContent content, ListingDetail detail);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     int m_error = 0;

@@ -1,4 +1,4 @@
-// POSIX listing: readdir order, classified by d_type and fstatat on the open folder.
+// POSIX listing: the system's order (getdents64), classified by d_type and fstatat on the open folder.
 #include "validator/core/DirectoryListing.h"
 #include "validator/core/FolderHandle.h"
 
@@ -6,18 +6,63 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace qvx {
 
+// The entries are taken from the system a buffer at a time, as readdir does, but on a descriptor
+// the listing may share with its folder's handle: that saves opening the folder again, and the
+// checks that fdopendir makes of a descriptor known to be an open folder.
 struct DirectoryListing::Impl
 {
-    DIR* dir = nullptr;
-    ListingDetail detail = ListingDetail::KindsAndSizes;
+    Impl(int descriptor, bool owned, ListingDetail listingDetail)
+        : fd(descriptor), ownsDescriptor(owned), detail(listingDetail)
+    {
+    }
+    ~Impl()
+    {
+        if (ownsDescriptor)
+            ::close(fd);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // The next entry; nothing at the end of the listing or when it fails (error tells).
+    const struct dirent64* nextRecord(int& error);
+
+    // As much as readdir takes at a time: a folder of a few hundred entries comes in one call.
+    static constexpr std::size_t BufferSize = 32768;
+
+    int fd;
+    bool ownsDescriptor;
+    ListingDetail detail;
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+    std::size_t at = 0;
+    std::size_t filled = 0;
+    bool ended = false;
 };
+
+const struct dirent64* DirectoryListing::Impl::nextRecord(int& error)
+{
+    if (at >= filled) {
+        if (ended)
+            return nullptr;
+        const ssize_t count = getdents64(fd, buffer.get(), BufferSize);
+        // A folder removed while it is listed may say ENOENT: that is its end, as readdir takes it.
+        if (count < 0 && errno != ENOENT)
+            error = errno;
+        if (count <= 0) {
+            ended = true;
+            return nullptr;
+        }
+        at = 0;
+        filled = static_cast<std::size_t>(count);
+    }
+    const auto* record = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
+    at += record->d_reclen;
+    return record;
+}
 
 namespace {
 
@@ -51,7 +96,7 @@ void classifyLink(int folderFd, const char* name, DirectoryEntry& entry)
         entry.kind = EntryKind::File;
 }
 
-void classify(int folderFd, const dirent& d, ListingDetail detail, DirectoryEntry& entry)
+void classify(int folderFd, const struct dirent64& d, ListingDetail detail, DirectoryEntry& entry)
 {
     switch (d.d_type) {
     case DT_REG:
@@ -89,85 +134,42 @@ void classify(int folderFd, const dirent& d, ListingDetail detail, DirectoryEntr
         classifyByMode(info, false, entry);
 }
 
-// File systems whose entries are the kernel's live state, not stored data: their files never end
-// (/proc/self/pagemap), block, or change as they are read. Not in every kernel's headers:
-constexpr unsigned long ConfigfsMagic = 0x62656570;
-constexpr unsigned long FuseControlMagic = 0x65735543;
-constexpr unsigned long MqueueMagic = 0x19800202;
-constexpr unsigned long TracefsMagic = 0x74726163;
-
-bool onPseudoFileSystem(int folderFd)
-{
-    struct statfs info
-    {
-    };
-    if (fstatfs(folderFd, &info) != 0)
-        return false;
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TracefsMagic:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case BPF_FS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case ConfigfsMagic:
-    case EFIVARFS_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case FuseControlMagic:
-    case BINFMTFS_MAGIC:
-    case SELINUX_MAGIC:
-    case SMACK_MAGIC:
-    case MqueueMagic:
-    case AUTOFS_SUPER_MAGIC:
-    case NSFS_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 DirectoryListing::DirectoryListing(const std::filesystem::path& folder, ListingDetail detail)
 {
-    openFrom(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), detail);
+    openFrom(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), true, FolderContent::Unknown,
+             detail);
 }
 
 DirectoryListing::DirectoryListing(const FolderHandle& folder, ListingDetail detail)
 {
-    // A description of its own, so that listings of one folder never share a position.
-    openFrom(::openat(static_cast<int>(folder.descriptor()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC),
-             detail);
+    const int fd = static_cast<int>(folder.descriptor());
+    // Listings of one folder never share a position: only the first lists on the handle's own.
+    if (folder.takeForListing())
+        openFrom(fd, false, folder.content(), detail);
+    else
+        openFrom(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), true, folder.content(), detail);
 }
 
-void DirectoryListing::openFrom(int fd, ListingDetail detail)
+void DirectoryListing::openFrom(int fd, bool owned, FolderContent content, ListingDetail detail)
 {
     if (fd < 0) {
         m_error = errno;
         return;
     }
-    if (onPseudoFileSystem(fd)) {
-        close(fd);
+    if (content == FolderContent::Unknown)
+        content = folderContentOf(fd);
+    if (content == FolderContent::LiveState) {
+        if (owned)
+            close(fd);
         m_passedOver = true;
         return;
     }
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        m_error = errno;
-        close(fd);
-        return;
-    }
-    m_impl = std::make_unique<Impl>(Impl{dir, detail});
+    m_impl = std::make_unique<Impl>(fd, owned, detail);
 }
 
-DirectoryListing::~DirectoryListing()
-{
-    if (m_impl)
-        closedir(m_impl->dir);
-}
+DirectoryListing::~DirectoryListing() = default;
 
 bool DirectoryListing::next(DirectoryEntry& entry)
 {
@@ -175,20 +177,16 @@ bool DirectoryListing::next(DirectoryEntry& entry)
         return false;
     if (m_error != 0)
         return false;
-    // readdir tells the end of the listing from a failure only by errno.
-    errno = 0;
-    const dirent* d = readdir(m_impl->dir);
-    if (d == nullptr) {
-        m_error = errno;
+    const struct dirent64* d = m_impl->nextRecord(m_error);
+    if (d == nullptr)
         return false;
-    }
     entry.name.assign(d->d_name);
     entry.size = 0;
     if (isDots(d->d_name)) {
         entry.kind = EntryKind::Dots;
     } else {
         ++m_listed;
-        classify(dirfd(m_impl->dir), *d, m_impl->detail, entry);
+        classify(m_impl->fd, *d, m_impl->detail, entry);
     }
     return true;
 }

@@ -95,7 +95,7 @@ DirectoryListing::DirectoryListing(const FolderHandle& folder, ListingDetail det
 {
 }
 
-void DirectoryListing::openFrom(int, ListingDetail) {}
+void DirectoryListing::openFrom(int, bool, FolderContent, ListingDetail) {}
 
 DirectoryListing::~DirectoryListing()
 {

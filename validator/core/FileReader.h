@@ -87,7 +87,7 @@ public:
     // programs; never creates anything. False when it cannot be opened.
     bool open(const std::filesystem::path& file, OpenCheck check = OpenCheck::Verify);
     // The same for an entry of a folder held open, by its name: its path's length does not matter.
-    bool open(const FolderHandle& folder, std::basic_string_view<std::filesystem::path::value_type> name,
+    bool open(const FolderHandle& folder, const std::filesystem::path::string_type& name,
               OpenCheck check = OpenCheck::Verify);
 
     // Size in bytes of the open file, taken when it was opened; -1 when not taken (Listed).

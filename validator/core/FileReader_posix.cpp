@@ -108,11 +108,10 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck check)
     return openAt(AT_FDCWD, file.c_str(), check);
 }
 
-bool FileReader::open(const FolderHandle& folder,
-                      std::basic_string_view<std::filesystem::path::value_type> name, OpenCheck check)
+bool FileReader::open(const FolderHandle& folder, const std::filesystem::path::string_type& name,
+                      OpenCheck check)
 {
-    const std::string entry(name);
-    return openAt(folder.descriptor(), entry.c_str(), check);
+    return openAt(folder.descriptor(), name.c_str(), check);
 }
 
 bool FileReader::openAt(std::intptr_t folder, const char* name, OpenCheck check)

@@ -64,8 +64,8 @@ bool FileReader::open(const std::filesystem::path& file, OpenCheck)
     return true;
 }
 
-bool FileReader::open(const FolderHandle& folder,
-                      std::basic_string_view<std::filesystem::path::value_type> name, OpenCheck check)
+bool FileReader::open(const FolderHandle& folder, const std::filesystem::path::string_type& name,
+                      OpenCheck check)
 {
     return open(ReturnPath(folder.path(), name), check);
 }

@@ -5,6 +5,7 @@
 
 #include "validator/core/FolderTree.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,11 +14,20 @@
 
 namespace qvx {
 
+// What the folder's file system holds, as far as it is known when the folder is opened.
+enum class FolderContent
+{
+    Unknown,    // to be asked of the system (POSIX) before the folder is listed
+    StoredData, // files stored on a device or a network
+    LiveState,  // a pseudo file system (proc, sysfs and the like): the system's live state
+};
+
 class FolderHandle
 {
 public:
-    FolderHandle(std::filesystem::path path, std::intptr_t descriptor)
-        : m_path(std::move(path)), m_descriptor(descriptor)
+    FolderHandle(std::filesystem::path path, std::intptr_t descriptor,
+                 FolderContent content = FolderContent::Unknown)
+        : m_path(std::move(path)), m_descriptor(descriptor), m_content(content)
     {
     }
     ~FolderHandle();
@@ -30,11 +40,21 @@ public:
     std::intptr_t descriptor() const { return m_descriptor; }
     // The entry is a symbolic link (so that a failure to open it is its target's).
     bool isLink(std::basic_string_view<std::filesystem::path::value_type> name) const;
+    // What its file system holds, when known from its opening (a folder on its parent's mount).
+    FolderContent content() const { return m_content; }
+    // POSIX: true for the first caller only, which may then list the folder on descriptor() itself
+    // (its position is that caller's); any other listing opens a description of its own.
+    bool takeForListing() const { return !m_listingTaken.exchange(true, std::memory_order_relaxed); }
 
 private:
     std::filesystem::path m_path;
     std::intptr_t m_descriptor;
+    FolderContent m_content;
+    mutable std::atomic<bool> m_listingTaken{false};
 };
+
+// POSIX: what the file system of the open folder holds, asked of the system (one call).
+FolderContent folderContentOf(std::intptr_t descriptor);
 
 // Whether the process may hold open a folder for each of the files queued for the readers (some
 // thousands), raising its own limit of open descriptors where the system allows. Where it may not,

@@ -30,11 +30,14 @@ namespace qvx {
 namespace {
 
 // Files listed ahead of the readers: enough that a reader never waits for the listing, few enough
-// that memory does not grow with the tree.
-constexpr std::size_t QueuedFiles = 1024;
+// that memory does not grow with the tree (a queued file takes about 80 bytes).
+constexpr std::size_t QueuedFiles = 4096;
 // A full queue is filled again only once readers have taken half of it: one wake of the listing
-// for many files, not one per file.
+// for many files (each wake costs the listing and a reader some system calls), not one per file.
 constexpr std::size_t RefillBelow = QueuedFiles / 2;
+// Files the listing hands to the readers at once, unless a reader waits: one lock of the queue for
+// many files, where a lock per file had the listing and the readers waiting on each other.
+constexpr std::size_t HandOutBatch = 64;
 // How far readers may run ahead of the earliest unfinished file. Failures are reported in listing
 // order, so those of later files wait until that file is done; this bounds what waits.
 constexpr std::uint64_t OrderWindow = 1 << 16;
@@ -56,14 +59,18 @@ ScanNote stallNote(DeviceReads::Clock::duration stalled, int readsHeld)
 struct FileJob
 {
     std::uint64_t order = 0;
-    std::filesystem::path path;
     // Set for a failure known without reading (a folder that could not be listed, or not to its
     // end; a file gone since it was counted): it takes its place in the order of the listing like
     // a file, and nothing is read.
-    std::optional<ScanFinding> knownFailure{};
-    // The file's folder, held open, and its name there; no folder: the file is opened by its path.
-    std::shared_ptr<const FolderHandle> folder{};
+    std::unique_ptr<ScanFinding> knownFailure{};
+    // The file's folder, shared by its files, and its name there: the reader makes the path, on its
+    // own thread, so that the listing neither builds nor allocates one per file.
+    std::shared_ptr<const std::filesystem::path> folderPath{};
     std::filesystem::path::string_type name{};
+    // The file's folder, held open; none: the file is opened by its path.
+    std::shared_ptr<const FolderHandle> folder{};
+
+    std::filesystem::path path() const { return ReturnPath(*folderPath, name); }
 };
 
 } // namespace
@@ -137,14 +144,18 @@ struct ScanEngine::Run
     std::atomic<std::int32_t> specialFiles{0};
     std::atomic<std::int32_t> onlineOnlyFiles{0};
     std::optional<std::filesystem::path> folderQueued;
-    std::optional<std::filesystem::path> currentFile;
+    // The current file, not yet taken: its folder and its name, made a path when taken.
+    std::shared_ptr<const std::filesystem::path> currentFolder;
+    std::filesystem::path::string_type currentName;
+    bool currentFileUntaken = false;
     std::vector<ScanFinding> findings; // reported, not yet taken
     std::vector<ScanNote> notes;       // not yet taken
     bool contentCheckDropped = false;  // not yet taken
     std::deque<FileJob> jobs;
     bool jobsClosed = false;
-    std::uint64_t firstUnfinished = 0; // every file listed before it is done
-    std::vector<bool> finished;        // ring of OrderWindow files from firstUnfinished on
+    std::atomic<int> readersWaiting{0}; // for a job: the listing hands out what it has at once
+    std::uint64_t firstUnfinished = 0;  // every file listed before it is done
+    std::vector<bool> finished;         // ring of OrderWindow files from firstUnfinished on
     std::multimap<std::uint64_t, ScanFinding> heldFindings; // waiting for earlier files
 
     // --- The front end, told of events; cleared when the engine goes ---
@@ -260,15 +271,20 @@ struct ScanEngine::Run
 
     // --- Listing and reading ---
 
-    bool addJob(FileJob&& job)
+    // Queues the batch in its order and empties it; false once the scan stops taking files.
+    bool addJobs(std::vector<FileJob>& batch)
     {
         std::unique_lock lock(mutex);
         if (jobs.size() >= QueuedFiles)
             roomForJob.wait(lock, [this] { return stop.load() || jobs.size() <= RefillBelow; });
         if (stop.load())
             return false;
-        jobs.push_back(std::move(job));
-        jobReady.notify_one();
+        std::move(batch.begin(), batch.end(), std::back_inserter(jobs));
+        if (batch.size() == 1)
+            jobReady.notify_one();
+        else
+            jobReady.notify_all();
+        batch.clear();
         return true;
     }
 
@@ -283,18 +299,26 @@ struct ScanEngine::Run
     std::optional<FileJob> takeJob()
     {
         std::unique_lock lock(mutex);
-        jobReady.wait(lock, [this] {
+        const auto ready = [this] {
             return stop.load() || finalized || (jobs.empty() && jobsClosed) ||
                    (!jobs.empty() && jobs.front().order < firstUnfinished + OrderWindow);
-        });
+        };
+        if (!ready()) {
+            readersWaiting.fetch_add(1, std::memory_order_relaxed);
+            jobReady.wait(lock, ready);
+            readersWaiting.fetch_sub(1, std::memory_order_relaxed);
+        }
         if (stop.load() || finalized || jobs.empty())
             return std::nullopt;
         std::optional<FileJob> job(std::move(jobs.front()));
         jobs.pop_front();
         if (jobs.size() == RefillBelow)
             roomForJob.notify_one();
-        if (!job->knownFailure)
-            currentFile = job->path;
+        if (!job->knownFailure) {
+            currentFolder = job->folderPath;
+            currentName.assign(job->name);
+            currentFileUntaken = true;
+        }
         return job;
     }
 
@@ -360,13 +384,13 @@ ScanFinding folderFailure(const std::filesystem::path& folder, int error,
     return failure;
 }
 
-ScanFinding openFailure(const FileJob& job, int error)
+ScanFinding openFailure(const FileJob& job, const std::filesystem::path& path, int error)
 {
-    ScanFinding failure = systemFailure(job.path, error);
+    ScanFinding failure = systemFailure(path, error);
     // A link whose target is missing is a harmless thing beside a file that vanished.
     std::error_code ignored;
     if (failure.reason == FindingReason::Missing &&
-        (job.folder ? job.folder->isLink(job.name) : std::filesystem::is_symlink(job.path, ignored)))
+        (job.folder ? job.folder->isLink(job.name) : std::filesystem::is_symlink(path, ignored)))
         failure.reason = FindingReason::LinkTargetMissing;
     return failure;
 }
@@ -395,32 +419,35 @@ void readFiles(const std::shared_ptr<ScanEngine::Run>& run, int index)
     const std::unique_ptr<ContentReader> content =
         run->contentCheck ? run->contentCheck->newReader() : nullptr;
     std::vector<ScanFinding> found;
+    std::filesystem::path path;
     while (std::optional<FileJob> job = run->takeJob()) {
         found.clear();
+        if (!job->knownFailure)
+            path = job->path();
         if (job->knownFailure) {
             // Known without reading (a folder that could not be listed, a file gone since it was
             // counted): it holds its place among the files.
             found.push_back(std::move(*job->knownFailure));
-        } else if (content && !content->wanted(job->path)) {
+        } else if (content && !content->wanted(path)) {
             // Left for another scan by the content check: neither read nor failed.
-        } else if (!(job->folder ? reader.open(*job->folder, job->name) : reader.open(job->path))) {
+        } else if (!(job->folder ? reader.open(*job->folder, job->name) : reader.open(path))) {
             // A failure, but not processed.
-            found.push_back(openFailure(*job, reader.lastError()));
+            found.push_back(openFailure(*job, path, reader.lastError()));
             if (content)
-                content->notOpened(job->path);
+                content->notOpened(path);
         } else {
             // Processed once its reading has ended; a file the system holds still counts when the
             // scan ends without it, as opened.
             run->filesOpened.fetch_add(1);
             const std::optional<FileIdentity> identity = content ? reader.openedIdentity() : std::nullopt;
             if (identity)
-                content->begin(job->path, *identity);
-            const FileCheckResult result = check.read(job->path, identity ? content.get() : nullptr, found);
+                content->begin(path, *identity);
+            const FileCheckResult result = check.read(path, identity ? content.get() : nullptr, found);
             bool failed = result.failed;
             const bool pastCache = reader.readPastCache();
             if (!reader.close() && !failed) {
                 // Before the warnings, as a file's failure always comes first.
-                found.insert(found.begin(), systemFailure(job->path, reader.lastError()));
+                found.insert(found.begin(), systemFailure(path, reader.lastError()));
                 failed = true;
             }
             if (identity) {
@@ -670,20 +697,45 @@ void beginReading(ScanEngine::Run& run, int readers)
     run.tellListener();
 }
 
+// The listing's files on their way to the readers: handed out a batch at a time, and at once while
+// a reader waits for one.
+class JobHandout
+{
+public:
+    explicit JobHandout(ScanEngine::Run& run) : m_run(run) { m_batch.reserve(HandOutBatch); }
+
+    // False once the scan stops taking files.
+    bool add(FileJob&& job)
+    {
+        m_batch.push_back(std::move(job));
+        if (m_batch.size() < HandOutBatch && m_run.readersWaiting.load(std::memory_order_relaxed) == 0)
+            return true;
+        return flush();
+    }
+    bool flush() { return m_batch.empty() || m_run.addJobs(m_batch); }
+
+private:
+    ScanEngine::Run& m_run;
+    std::vector<FileJob> m_batch;
+};
+
 // Hands the files of one folder, listed again as it is now, to the readers in listing order, with a
 // failure in its place for the folder when it cannot be listed (or not to its end) and for each file
 // counted that is gone or no file any more. False once the scan stops taking files.
-bool handOutFolder(ScanEngine::Run& run, FolderOpener& opener, std::size_t index, bool holdFolders,
-                   std::uint64_t& order, DirectoryEntry& entry)
+bool handOutFolder(ScanEngine::Run& run, JobHandout& out, FolderOpener& opener, std::size_t index,
+                   bool holdFolders, std::uint64_t& order, DirectoryEntry& entry)
 {
-    const std::filesystem::path folder = run.folders.path(index);
+    const auto folderPath = std::make_shared<const std::filesystem::path>(run.folders.path(index));
+    const std::filesystem::path& folder = *folderPath;
     const std::shared_ptr<const FolderHandle> handle = opener.open(index);
     if (!handle)
-        return run.addJob({order++, folder, folderFailure(folder, opener.error(), std::nullopt)});
+        return out.add(
+            {order++, std::make_unique<ScanFinding>(folderFailure(folder, opener.error(), std::nullopt))});
     DirectoryListing listing(*handle, ListingDetail::KindsOnly); // sizes were counted already
     if (!listing.isOpen()) {
         return listing.error() == 0 ||
-               run.addJob({order++, folder, folderFailure(folder, listing.error(), std::nullopt)});
+               out.add({order++,
+                        std::make_unique<ScanFinding>(folderFailure(folder, listing.error(), std::nullopt))});
     }
     // Files are opened from their folder by name, so that long paths never matter; where the
     // process cannot hold that many folders open, only those whose paths are too long.
@@ -702,24 +754,22 @@ bool handOutFolder(ScanEngine::Run& run, FolderOpener& opener, std::size_t index
             continue;
         }
         counted.seen(entry.name);
-        if (!run.addJob({order++, ReturnPath(folder, entry.name), std::nullopt, hold ? handle : nullptr,
-                         hold ? entry.name : decltype(entry.name){}}))
+        if (!out.add({order++, nullptr, folderPath, entry.name, hold ? handle : nullptr}))
             return false;
     }
     if (listing.error() != 0)
-        return run.addJob({order++, folder, folderFailure(folder, listing.error(), listing.entriesListed())});
+        return out.add({order++, std::make_unique<ScanFinding>(
+                                     folderFailure(folder, listing.error(), listing.entriesListed()))});
     // Files counted that are gone now, or something else, would otherwise only show as a total
     // never reached.
     for (const ListedFiles::Name name : counted.noFilesAnyMore()) {
-        ScanFinding other{ReturnPath(folder, name), FindingReason::NotRegularFile};
-        std::filesystem::path path = other.path;
-        if (!run.addJob({order++, std::move(path), std::move(other)}))
+        if (!out.add({order++, std::make_unique<ScanFinding>(ReturnPath(folder, name),
+                                                             FindingReason::NotRegularFile)}))
             return false;
     }
     for (const ListedFiles::Name name : counted.vanished()) {
-        ScanFinding gone{ReturnPath(folder, name), FindingReason::Missing};
-        std::filesystem::path path = gone.path;
-        if (!run.addJob({order++, std::move(path), std::move(gone)}))
+        if (!out.add(
+                {order++, std::make_unique<ScanFinding>(ReturnPath(folder, name), FindingReason::Missing)}))
             return false;
     }
     return true;
@@ -733,9 +783,11 @@ void handOutFiles(ScanEngine::Run& run)
     std::uint64_t order = 0;
     DirectoryEntry entry; // its name's buffer kept for every folder
     FolderOpener opener(run.folders);
+    JobHandout out(run);
     const bool holdFolders = mayHoldManyFolders();
     for (std::size_t i = 0; i < run.folders.size() && !run.stop.load(); ++i) {
-        if (!handOutFolder(run, opener, i, holdFolders, order, entry))
+        // A folder's files go out once it is listed, whatever the listing of the next one takes.
+        if (!handOutFolder(run, out, opener, i, holdFolders, order, entry) || !out.flush())
             break;
     }
     run.closeJobs();
@@ -877,7 +929,8 @@ ScanUpdate ScanEngine::takeUpdate()
     update.foldersFound = run.foldersFound.load(std::memory_order_relaxed);
     update.folderQueued = std::exchange(run.folderQueued, std::nullopt);
     update.readingStarted = std::exchange(run.readingStartedUntaken, false);
-    update.currentFile = std::exchange(run.currentFile, std::nullopt);
+    if (std::exchange(run.currentFileUntaken, false))
+        update.currentFile = ReturnPath(*run.currentFolder, run.currentName);
     update.findings.swap(run.findings);
     update.notes.swap(run.notes);
     update.contentCheckDropped = std::exchange(run.contentCheckDropped, false);

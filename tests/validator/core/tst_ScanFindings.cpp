@@ -1,9 +1,12 @@
 // Linux only: what a scan says about each file and folder that fails, from a FUSE file system of
 // the tests' own that fails to open, fails reads in given ranges, delivers less than it lists, is
 // slow on one block, or cannot list a folder to its end; and the pseudo file systems, which a scan
-// passes over.
-// Covers validator/core/ScanEngine.cpp, FileCheck.cpp, FileReader_posix.cpp and ScanFinding.cpp.
+// passes over, at its root or mounted inside its tree.
+// Covers validator/core/ScanEngine.cpp, FileCheck.cpp, FileReader_posix.cpp, ScanFinding.cpp,
+// FolderHandle_posix.cpp and DirectoryListing_posix.cpp.
 #include "tests/support/OpenFiles.h"
+#include "tests/support/ScopedMount.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFileSystem.h"
 #include "tests/support/TestFileSystemTest.h"
 #include "tests/validator/core/RecordingContent.h"
@@ -256,6 +259,41 @@ TEST(ScanPseudoFileSystems, procAndSysArePassedOver)
         EXPECT_EQ(result.figures.SkippedFolders, 1);
         EXPECT_EQ(result.figures.FailureCount, 0);
         EXPECT_EQ(result.folders, std::vector<fs::path>{root});
+    }
+}
+
+// Below the root, a folder on its parent's mount is taken to hold what its parent holds; a mount
+// point met in the tree is asked again: a pseudo file system there is passed over, stored data
+// mounted under one (a tmpfs under a folder that a proc file system sits beside) is read, by both
+// passes and with any number of readers.
+TEST(ScanPseudoFileSystems, mountsInsideTheTreeAreEachJudgedOnTheirOwn)
+{
+    for (const int readers : {1, 4}) {
+        SCOPED_TRACE(readers);
+        const qvx::test::ScratchFolder dir;
+        const fs::path root = dir.path() / "tree";
+        fs::create_directories(root / "a" / "live");
+        fs::create_directories(root / "b" / "stored");
+        writeFile(root / "top.txt", 10);
+        writeFile(root / "a" / "beside.txt", 20);
+        const qvx::test::ScopedMount proc("proc", root / "a" / "live", "proc");
+        const qvx::test::ScopedMount tmpfs("tmpfs", root / "b" / "stored", "tmpfs");
+        ASSERT_TRUE(proc.mounted()) << proc.error();
+        ASSERT_TRUE(tmpfs.mounted()) << tmpfs.error();
+        fs::create_directories(root / "b" / "stored" / "deeper");
+        writeFile(root / "b" / "stored" / "deeper" / "kept.txt", 30);
+
+        const ScanResult result = runScan(root, {.readers = readers});
+        ASSERT_EQ(result.end, qvx::ScanEnd::Completed);
+        EXPECT_EQ(result.figures.FilesTotal, 3);
+        EXPECT_EQ(result.figures.BytesTotal, 60);
+        EXPECT_EQ(result.figures.BytesProcessed, 60);
+        EXPECT_EQ(result.figures.SkippedFolders, 1);
+        EXPECT_EQ(result.figures.FailureCount, 0) << described(result);
+        const std::set<fs::path> folders(result.folders.begin(), result.folders.end());
+        EXPECT_TRUE(folders.count(root / "a" / "live"));
+        EXPECT_TRUE(folders.count(root / "b" / "stored" / "deeper"));
+        EXPECT_EQ(folders.size(), 6U);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "validator/core/EntryAttributes.h"
 #include "validator/core/FileCheck.h"
 #include "validator/core/FileReader.h"
+#include "validator/core/FolderHandle.h"
 #include "validator/core/ListedFiles.h"
 #include "validator/core/ScanWalker.h"
 
@@ -448,6 +449,33 @@ TEST_F(ScanWalker, listingClassifiesEntries)
     EXPECT_EQ(listed, seen.size());
 
     EXPECT_FALSE(qvx::DirectoryListing(m_root / "a.txt").isOpen());
+}
+
+// A folder held open is listed on its own descriptor by the first listing only: a second listing of
+// the same handle, started while the first is under way, keeps a place of its own, and neither
+// loses an entry to the other.
+TEST_F(ScanWalker, listingsOfOneFolderHandleKeepTheirOwnPlace)
+{
+    qvx::FolderTree tree;
+    tree.reset(m_root);
+    qvx::FolderOpener opener(tree);
+    const std::shared_ptr<const qvx::FolderHandle> handle = opener.open(0);
+    ASSERT_TRUE(handle);
+    const auto listAll = [](qvx::DirectoryListing& listing, qvx::DirectoryEntry& entry) {
+        std::size_t count = 0;
+        while (listing.next(entry))
+            ++count;
+        return count;
+    };
+    qvx::DirectoryEntry entry;
+    qvx::DirectoryListing first(*handle, qvx::ListingDetail::KindsOnly);
+    ASSERT_TRUE(first.next(entry));
+    qvx::DirectoryListing second(*handle, qvx::ListingDetail::KindsOnly);
+    EXPECT_EQ(listAll(second, entry), 8U);
+    EXPECT_EQ(1 + listAll(first, entry), 8U);
+    EXPECT_EQ(first.error(), 0);
+    qvx::DirectoryListing third(*handle);
+    EXPECT_EQ(listAll(third, entry), 8U);
 }
 
 TEST_F(ScanWalker, readerOpensOnlyFiles)
