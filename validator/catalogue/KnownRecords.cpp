@@ -2,6 +2,7 @@
 #include "validator/catalogue/KnownRecords.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <stdexcept>
 #include <xxhash.h>
@@ -33,6 +34,39 @@ KnownRecords::PathHash KnownRecords::hashOf(std::string_view path)
 {
     const XXH128_hash_t hash = XXH3_128bits(path.data(), path.size());
     return {.key = hash.low64, .check = static_cast<std::uint32_t>(hash.high64) & 0x7fffffffu};
+}
+
+void KnownRecords::markVerified(std::size_t index, std::int64_t time) const
+{
+    // The record's own time is read by no one else once its file is read: it holds the new one until
+    // the writer takes it. The flag is set after it, so that whoever sees the flag sees the time.
+    std::atomic_ref(const_cast<std::uint32_t&>(m_records[index].verifiedAt))
+        .store(verifiedTime(time), std::memory_order_relaxed);
+    m_state[index].fetch_or(Seen | ReadWhole | VerifiedDue, std::memory_order_release);
+}
+
+std::int64_t KnownRecords::verifiedDue(std::size_t index, bool take) const
+{
+    const std::uint8_t was =
+        take ? m_state[index].fetch_and(static_cast<std::uint8_t>(~VerifiedDue), std::memory_order_acquire)
+             : m_state[index].load(std::memory_order_acquire);
+    if ((was & VerifiedDue) == 0)
+        return -1;
+    return verifiedAt(index);
+}
+
+std::int64_t KnownRecords::verifiedAt(std::size_t index) const
+{
+    return std::atomic_ref(const_cast<std::uint32_t&>(m_records[index].verifiedAt))
+        .load(std::memory_order_relaxed);
+}
+
+bool KnownRecords::anyVerifiedDue() const
+{
+    for (std::size_t i = 0; i < m_records.size(); ++i)
+        if ((m_state[i].load(std::memory_order_acquire) & VerifiedDue) != 0)
+            return true;
+    return false;
 }
 
 void KnownRecords::reserve(std::size_t records)
@@ -85,8 +119,15 @@ std::size_t KnownRecords::find(const PathHash& pathHash) const
     std::size_t probe = guess(pathHash.key);
     for (int round = 0; round < 4 && low < high; ++round) {
         const std::uint64_t key = m_records[probe].key;
-        if (key == pathHash.key)
+        if (key == pathHash.key) {
+            // Found where the guess fell: the records that share the key (almost never more than
+            // this one) lie around it.
+            low = probe;
+            while (low > 0 && m_records[low - 1].key == pathHash.key)
+                --low;
+            high = low + 1;
             break;
+        }
         if (key < pathHash.key)
             low = probe + 1;
         else

@@ -2,7 +2,8 @@
 // entries sorted by a 96-bit hash of the path, which stands for the path (no path is held in memory;
 // two paths of one tree sharing it are beyond any real chance), and of the content hash the half
 // that a comparison needs. A lookup is an interpolation search, a probe or two into the array: the
-// keys are spread evenly. 40 bytes and one byte of state a file.
+// keys are spread evenly. 40 bytes and one byte of state a file. A file found unchanged leaves its new
+// verification time in its record, to be written with the others in one pass over the database.
 #pragma once
 
 #include "validator/catalogue/CatalogueStore.h"
@@ -70,11 +71,23 @@ public:
     }
     bool readWhole(std::size_t index) const { return (state(index) & ReadWhole) != 0; }
 
+    // Its file was read whole and found as recorded at time (seconds since the Unix epoch): the
+    // record's new verification waits to be written (any thread; once per record and scan).
+    void markVerified(std::size_t index, std::int64_t time) const;
+    // The new verification time of the record at index while it waits to be written, or -1; take:
+    // and it no longer waits (the one thread that writes them).
+    std::int64_t verifiedDue(std::size_t index, bool take) const;
+    // The record's verification time: the recorded one, or the new one once its file was verified.
+    std::int64_t verifiedAt(std::size_t index) const;
+    // Some record's new verification waits to be written.
+    bool anyVerifiedDue() const;
+
     static PathHash hashOf(std::string_view path);
 
 private:
     static constexpr std::uint8_t Seen = 1;
     static constexpr std::uint8_t ReadWhole = 2;
+    static constexpr std::uint8_t VerifiedDue = 4;
 
     std::uint8_t state(std::size_t index) const { return m_state[index].load(std::memory_order_relaxed); }
     // Where the key would be if the keys were spread perfectly evenly over the array.
