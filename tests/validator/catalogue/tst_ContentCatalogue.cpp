@@ -654,28 +654,32 @@ TEST_F(ContentCatalogueTest, TheChecksumListIsCheckedByXxhsum)
 #endif
 }
 
-// Every record is found by its exact bytes, whatever their hashes share, and nothing else is.
+// Every record is found by its exact bytes, whatever their hashes share, and nothing else is: with
+// a handful of records, and with so many that their keys are found through an index of ranges.
 TEST(KnownRecords, FindsEachPathByItsBytesAndNoOther)
 {
-    std::vector<std::string> paths{"", "a", "a/b", "a/b/", "caf\xe9", std::string("nul\0inside", 10)};
-    for (int i = 0; i < 5000; ++i)
-        paths.push_back("d" + std::to_string(i % 37) + "/f" + std::to_string(i) + ".bin");
-    qvx::KnownRecords known;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        CatalogueRecord record;
-        record.path = paths[i];
-        record.size = static_cast<std::int64_t>(i);
-        known.add(record);
+    for (const int extra : {0, 2, 3, 11, 5000}) {
+        SCOPED_TRACE(extra);
+        std::vector<std::string> paths{"", "a", "a/b", "a/b/", "caf\xe9", std::string("nul\0inside", 10)};
+        for (int i = 0; i < extra; ++i)
+            paths.push_back("d" + std::to_string(i % 37) + "/f" + std::to_string(i) + ".bin");
+        qvx::KnownRecords known;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            CatalogueRecord record;
+            record.path = paths[i];
+            record.size = static_cast<std::int64_t>(i);
+            known.add(record);
+        }
+        known.seal();
+        ASSERT_EQ(known.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::size_t index = known.find(paths[i]);
+            ASSERT_NE(index, qvx::KnownRecords::None) << paths[i];
+            EXPECT_EQ(known.at(index).size, static_cast<std::int64_t>(i));
+        }
+        for (const std::string missing : {"b", "a/", "d0/f0.bi", "d0/f0.bin ", "nul", "d36/f5000.bin"})
+            EXPECT_EQ(known.find(missing), qvx::KnownRecords::None) << missing;
     }
-    known.seal();
-    ASSERT_EQ(known.size(), paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const std::size_t index = known.find(paths[i]);
-        ASSERT_NE(index, qvx::KnownRecords::None) << paths[i];
-        EXPECT_EQ(known.at(index).size, static_cast<std::int64_t>(i));
-    }
-    for (const std::string missing : {"b", "a/", "d0/f0.bi", "d0/f0.bin ", "nul", "d36/f5000.bin"})
-        EXPECT_EQ(known.find(missing), qvx::KnownRecords::None) << missing;
     EXPECT_EQ(qvx::KnownRecords().find("a"), qvx::KnownRecords::None); // nothing loaded
 }
 
