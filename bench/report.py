@@ -4,13 +4,15 @@
 usage: report.py warm WORK WARMUP RUNS
        report.py cold WORK
        report.py catalogue WORK ROUNDS
+       report.py catalogue-memory WORK
 WORK holds trees.jsonl (the trees' sizes, from make_fixtures.py) and whatever the run made:
   warm: hyperfine's TREE-ROUND.json for each tree and round, and window-TREE.txt (the seconds of
         the window's scan, one line per run; each round adds WARMUP warm-up lines, then RUNS);
   cold: cold.json and repeat.json from rounds.py;
   both: memory.json from rounds.py;
   catalogue: catalogue.json from rounds.py (qvx-cli without and with --remember) and the
-        catalogues themselves, catalogue-TREE.sqlite.
+        catalogues themselves, catalogue-TREE.sqlite;
+  catalogue-memory: catalogue-memory.json from rounds.py.
 Ratios are those of the medians. On a shared machine a run's time can vary several times over from
 one round to the next, so the cold report also gives each command's range.
 """
@@ -407,10 +409,54 @@ def catalogue_report(work, rounds):
               f"{CATALOGUE_MAX_BYTES / 1e6:.0f} MB: {verdict(size, CATALOGUE_MAX_BYTES)}")
 
 
+# Most the catalogue may add to a repeat scan's peak memory, per file.
+CATALOGUE_MAX_BYTES_PER_FILE = 40
+
+
+def catalogue_memory_report(work):
+    results = stage_data(work, "catalogue-memory.json")
+    if results is None:
+        return
+    trees = load_trees(work)
+    peaks, disk, status = {}, {}, {}
+    for r in results:
+        if "bytes" in r:
+            disk[r["tree"]] = r["bytes"]
+        else:
+            peaks.setdefault(r["tree"], {})[r["name"]] = r["peak_kib"] * 1024
+            status[(r["tree"], r["name"])] = r["status"]
+    print()
+    print("The catalogue's memory: peak resident memory (MiB) of `qvx-cli --cached` without --remember, "
+          "with it on a first scan and on a repeat; per file: the repeat's peak above the scan's without "
+          f"it, over the files (target: at most {CATALOGUE_MAX_BYTES_PER_FILE} bytes).")
+    print()
+    print("| tree | without | first scan | repeat | per file | catalogue on disk |")
+    print("|---|---|---|---|---|---|")
+    for tree, p in peaks.items():
+        def cell(name):
+            value = p.get(name)
+            if value is None:
+                return ""
+            code = status[(tree, name)]
+            return f"{value / MIB:.1f}" + ("" if code == 0 else " (failures)" if code == 1 else f" (exit {code})")
+
+        files = trees.get(tree, {}).get("files")
+        per_file = ""
+        if files and "qvx-cli --cached" in p and "remember, repeat" in p:
+            per = (p["remember, repeat"] - p["qvx-cli --cached"]) / files
+            per_file = f"{per:.0f} B {verdict(per, CATALOGUE_MAX_BYTES_PER_FILE)}"
+        on_disk = f"{disk[tree] / 1e6:.0f} MB" if tree in disk else ""
+        print(f"| {tree_label(trees, tree)} | {cell('qvx-cli --cached')} | {cell('remember, first scan')} | "
+              f"{cell('remember, repeat')} | {per_file} | {on_disk} |")
+
+
 def main():
     mode, work = sys.argv[1], sys.argv[2]
     if mode == "catalogue":
         catalogue_report(work, int(sys.argv[3]))
+        return
+    if mode == "catalogue-memory":
+        catalogue_memory_report(work)
         return
     print(f"Machine: {machine()}")
     print()
