@@ -2,7 +2,7 @@
 """Makes the benchmark's fixture trees once and keeps them for later runs.
 
 usage: make_fixtures.py CACHE TREE... [--small-files N] [--large-mib M] [--mixed-mib M]
-                        [--folders N] [--depth N]
+                        [--folders N] [--depth N] [--million-files N]
 Trees, each a folder of CACHE:
   small     N files of 2 to 8 KiB spread over 200 folders
   small-x4  the same 200 folders with four times the files
@@ -11,6 +11,7 @@ Trees, each a folder of CACHE:
   folders   N folders side by side, one file of 1 KiB in each
   nested    N folders each inside the one before, one file of 1 KiB in each
   nested-1000, nested-2000  the same 1 000 and 2 000 deep, to see how memory grows with depth
+  million   N files (1 000 000) of one byte in folders of 1 000, for the catalogue's memory
 A tree is reused when CACHE/TREE.made records the same parameters; otherwise it is made anew.
 The content is random, so that no layer can shortcut it. Prints the trees' sizes as JSON lines.
 """
@@ -60,6 +61,18 @@ def mixed_sizes(total, low=KIB, high=20 * MIB, seed=2):
     while sum(sizes) < total:
         sizes.append(int(math.exp(rng.uniform(math.log(low), math.log(high)))))
     return sizes
+
+
+def make_million(root, files, per_folder=1000):
+    # One byte each: the catalogue's memory is per file, whatever the files hold, and so many files
+    # of a block each already take some 4 GiB of the disk.
+    for i in range(files):
+        if i % per_folder == 0:
+            folder = os.path.join(root, f"d{i // per_folder:04d}")
+            os.makedirs(folder)
+        fd = os.open(os.path.join(folder, f"f{i:07d}.dat"), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+        os.write(fd, bytes((i % 251,)))
+        os.close(fd)
 
 
 def make_mixed(root, mib, folders=20):
@@ -150,8 +163,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("cache")
     parser.add_argument("trees", nargs="+",
-                        choices=["small", "small-x4", "mixed", "large", "folders", "nested", "nested-1000", "nested-2000"])
+                        choices=["small", "small-x4", "mixed", "large", "folders", "nested", "nested-1000", "nested-2000",
+                                 "million"])
     parser.add_argument("--small-files", type=int, default=50000)
+    parser.add_argument("--million-files", type=int, default=1000000)
     parser.add_argument("--large-mib", type=int, default=256)
     parser.add_argument("--mixed-mib", type=int, default=4096)
     parser.add_argument("--folders", type=int, default=200000)
@@ -172,6 +187,8 @@ def main():
         "nested": (lambda r: make_nested(r, args.depth), {"depth": args.depth}, args.depth * 8 * KIB),
         "nested-1000": (lambda r: make_nested(r, 1000), {"depth": 1000}, 1000 * 8 * KIB),
         "nested-2000": (lambda r: make_nested(r, 2000), {"depth": 2000}, 2000 * 8 * KIB),
+        "million": (lambda r: make_million(r, args.million_files), {"files": args.million_files},
+                    args.million_files * 4 * KIB),
     }
     os.makedirs(args.cache, exist_ok=True)
     for tree in args.trees:

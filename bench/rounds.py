@@ -14,6 +14,9 @@ Stages:
           on a repeat, the three in turn run after run (warm, or with --cold each after a drop);
           warm, on the small tree, the tools people hash a tree with run in the same turns: xxhsum
           over find's files four at a time, and hashdeep where it is installed
+  catalogue-memory
+          peak memory of qvx-cli --cached without --remember, with it on a first scan and with it on
+          a repeat, on the trees given (the million tree: 1 000 000 files)
 Each stage writes STAGE.json into --work; report.py prints them.
 
 Device bytes are the run's own block input (getrusage of the child, all its threads), which
@@ -252,6 +255,31 @@ def stage_memory(args):
         json.dump(results, f, indent=1)
 
 
+def stage_catalogue_memory(args):
+    cli = os.path.join(args.bin, "qvx-cli")
+    results = []
+    for tree in args.trees:
+        folder = os.path.join(args.cache, tree)
+        database = os.path.join(args.work, f"catalogue-memory-{tree}.sqlite")
+        for path in glob.glob(database + "*"):
+            os.remove(path)
+        without = [cli, "--quiet", "--cached", folder]
+        remember = [cli, "--quiet", "--cached", "--remember", "--catalogue", database, folder]
+        run(without, args.work)  # the tree's listing and its files come into the cache
+        # Without, then the first scan (which makes the catalogue), then the repeat: each measured
+        # alone, one after the other, the catalogue written out before the repeat starts.
+        for name, argv in (("qvx-cli --cached", without), ("remember, first scan", remember),
+                           ("remember, repeat", remember)):
+            os.sync()
+            peak, status = peak_kib(argv, args.work)
+            results.append({"tree": tree, "name": name, "peak_kib": peak, "status": status})
+            print(f"catalogue-memory: {tree}, {name}: {peak / 1024:.1f} MiB", file=sys.stderr, flush=True)
+        size = sum(os.path.getsize(p) for p in glob.glob(database + "*"))
+        results.append({"tree": tree, "name": "catalogue on disk", "bytes": size})
+    with open(os.path.join(args.work, "catalogue-memory.json"), "w") as f:
+        json.dump(results, f, indent=1)
+
+
 def hashing_peers(folder):
     """The standard tools that read and hash every file of a tree, as people run them on two or more
     processors; those not installed are left out."""
@@ -319,7 +347,7 @@ def stage_catalogue(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("stage", choices=["cold", "repeat", "memory", "catalogue"])
+    parser.add_argument("stage", choices=["cold", "repeat", "memory", "catalogue", "catalogue-memory"])
     parser.add_argument("--bin", required=True, help="the build's programs")
     parser.add_argument("--compare", help="programs of an earlier build, run beside as 'before'")
     parser.add_argument("--cache", required=True, help="the fixture trees")
@@ -336,7 +364,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
     {"cold": stage_cold, "repeat": stage_repeat, "memory": stage_memory,
-     "catalogue": stage_catalogue}[args.stage](args)
+     "catalogue": stage_catalogue, "catalogue-memory": stage_catalogue_memory}[args.stage](args)
 
 
 if __name__ == "__main__":

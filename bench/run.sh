@@ -9,12 +9,15 @@
 #  cold (--cold): drops the page cache before every run and times, in the same rounds, the floor,
 #    the parallel yardsticks, fio as the device's ceiling, qvx-cli and the window's scan on three
 #    trees; then the repeat test (the bytes a second scan reads from the device);
-#  both: the peak memory of qvx-cli and the window on trees of many files and many folders.
+#  both: the peak memory of qvx-cli and the window on trees of many files and many folders;
+#    asked for (--stages catalogue-memory), the peak memory of qvx-cli with the catalogue on a tree
+#    of a million files (made once: some 4 GiB of disk and a minute or two; the runs take minutes).
 # The report is printed and kept in BUILD/bench-report-MODE.md, the raw figures in BUILD/bench-MODE/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: bench/run.sh [--cold] [--cache DIR] [--build DIR] [--compare BINDIR] [--rounds R]
                     [--runs N] [--stages LIST] [--small-files N] [--mixed-mib M] [--large-mib M]
+                    [--million-files N]
   --cold           drop the page cache before every run (needs root and a writable /proc/sys)
   --cache DIR      where the fixture trees are made once and kept (\$QVX_BENCH_CACHE, else
                    \${XDG_CACHE_HOME:-~/.cache}/qvx-bench); must lie outside the repository
@@ -22,11 +25,13 @@ usage="usage: bench/run.sh [--cold] [--cache DIR] [--build DIR] [--compare BINDI
   --compare BINDIR programs of an earlier build (its qvx-cli and qvx-window-bench), run in the
                    same rounds as \"qvx-cli before\" and \"window before\"
   --rounds R       rounds (warm 3, cold 5); --runs N: runs per round on a warm cache (5)
-  --stages LIST    which of \"times repeat memory catalogue\" to run (warm: times memory
-                   catalogue; cold: all four)
+  --stages LIST    which of \"times repeat memory catalogue catalogue-memory\" to run (warm:
+                   times memory catalogue; cold: times repeat memory catalogue)
   --small-files N  files of the small tree (50000); --mixed-mib M: size of the mixed tree (4096);
-  --large-mib M    size of each of the large tree's 4 files (256)"
+  --large-mib M    size of each of the large tree's 4 files (256)
+  --million-files N  files of the catalogue-memory stage's tree (1000000)"
 mode=warm rounds="" runs=5 warmup=1 small_files=50000 large_mib=256 mixed_mib=4096 stages=""
+million_files=1000000
 cache=${QVX_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/qvx-bench}
 build=$root/build-release compare=""
 while [ $# -gt 0 ]; do
@@ -41,6 +46,7 @@ while [ $# -gt 0 ]; do
     --small-files) small_files=$2; shift 2 ;;
     --mixed-mib) mixed_mib=$2; shift 2 ;;
     --large-mib) large_mib=$2; shift 2 ;;
+    --million-files) million_files=$2; shift 2 ;;
     -h|--help) echo "$usage"; exit 0 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
@@ -90,9 +96,10 @@ has_stage times && { [ "$mode" = cold ] && trees+=(small mixed large) || trees+=
 has_stage repeat && trees+=(small large)
 has_stage memory && trees+=(small small-x4 folders nested-1000 nested-2000 nested large)
 has_stage catalogue && trees+=(small large)
+has_stage catalogue-memory && trees+=(million)
 mapfile -t trees < <(printf '%s\n' "${trees[@]}" | awk '!seen[$0]++')
 python3 "$root/bench/make_fixtures.py" "$cache" "${trees[@]}" --small-files "$small_files" \
-  --large-mib "$large_mib" --mixed-mib "$mixed_mib" >"$work/trees.jsonl"
+  --large-mib "$large_mib" --mixed-mib "$mixed_mib" --million-files "$million_files" >"$work/trees.jsonl"
 echo "Trees in $cache:"
 cat "$work/trees.jsonl"
 
@@ -152,9 +159,13 @@ if has_stage catalogue; then
   fi
   python3 "$root/bench/report.py" catalogue "$work" "$rounds" >"$work/catalogue-report.md"
 fi
+if has_stage catalogue-memory; then
+  "${rounds_py[@]}" catalogue-memory --trees million
+  python3 "$root/bench/report.py" catalogue-memory "$work" >>"$work/catalogue-report.md"
+fi
 
 echo
-if has_stage catalogue; then
+if has_stage catalogue || has_stage catalogue-memory; then
   cat "$work/catalogue-report.md"
   echo
 fi

@@ -452,6 +452,62 @@ void CatalogueStore::write(const std::vector<CatalogueRecord>& records)
     m_empty = false;
 }
 
+void CatalogueStore::writeVerified(const std::function<std::int64_t(std::string_view path, bool take)>& due)
+{
+    struct Call
+    {
+        const std::function<std::int64_t(std::string_view, bool)>* due;
+        std::size_t prefix;
+    } call{&due, m_prefix.size()};
+    // due(path, take) as an SQL function, for this statement only. Its first use, in the condition,
+    // only looks; the second, in the new value, takes: the statement may collect the rows it
+    // changes before changing them, and a time taken while looking would be gone by then.
+    const auto function = [](sqlite3_context* context, int, sqlite3_value** values) {
+        const auto* target = static_cast<const Call*>(sqlite3_user_data(context));
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(values[0]));
+        const auto size = static_cast<std::size_t>(sqlite3_value_bytes(values[0]));
+        if (bytes == nullptr || size < target->prefix) {
+            sqlite3_result_null(context);
+            return;
+        }
+        const std::int64_t time =
+            (*target->due)(std::string_view(bytes + target->prefix, size - target->prefix),
+                           sqlite3_value_int(values[1]) != 0);
+        if (time < 0)
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_int64(context, time);
+    };
+    if (sqlite3_create_function_v2(m_db, "qvx_verified", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &call, function,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail("written");
+    const std::string where = m_prefix.empty() ? " WHERE " : inFolder(m_prefix) + " AND ";
+    try {
+        exec("BEGIN IMMEDIATE");
+        Statement update(m_db,
+                         ("UPDATE files SET verified=coalesce(qvx_verified(path, 1), verified), gone=0" +
+                          where + "qvx_verified(path, 0) IS NOT NULL")
+                             .c_str());
+        if (!update.ok()) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            fail("written");
+        }
+        bindFolder(update.get(), m_prefix);
+        if (sqlite3_step(update.get()) != SQLITE_DONE) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            fail("written");
+        }
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_create_function_v2(m_db, "qvx_verified", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+        throw;
+    }
+    // Never left behind with a pointer to what is gone once this returns.
+    sqlite3_create_function_v2(m_db, "qvx_verified", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
+}
+
 void CatalogueStore::markGone(const std::vector<std::string>& paths, std::int64_t since)
 {
     if (paths.empty())

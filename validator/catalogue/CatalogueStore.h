@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -96,6 +97,11 @@ public:
                  const std::atomic<bool>* stop = nullptr) const;
     // Writes the records (inserted or replaced) in one transaction.
     void write(const std::vector<CatalogueRecord>& records);
+    // Writes new verification times in one transaction and one pass over the records: due(path,
+    // take) gives the record's new time (seconds since the Unix epoch), or -1 when it has none;
+    // take: the time is being written (asked once per record written, after a look without it).
+    // A record given a time is no longer gone. Much cheaper than writing the records one by one.
+    void writeVerified(const std::function<std::int64_t(std::string_view path, bool take)>& due);
     // Sets goneSince of the paths in one transaction (0 clears it).
     void markGone(const std::vector<std::string>& paths, std::int64_t since);
 

@@ -113,8 +113,14 @@ public:
         } else if (record->size != m_identity.size || record->modifiedNs != m_identity.modifiedNs) {
             ++m_figures.rerecorded;
         } else if (record->content == KnownRecords::contentOf(hash)) {
-            // Recorded again, for its new time: a scan that reads a part of the tree chooses by it.
             ++m_figures.verified;
+            if (!m_catalogue->verifyOnly()) {
+                // Its new time, by which a scan that reads a part of the tree chooses, waits in its
+                // record to be written with the others in one pass: nothing is copied per file.
+                known.markVerified(index, verifiedAt);
+                m_figures.readBytes += m_identity.size;
+                return std::nullopt;
+            }
         } else {
             // The recorded content is kept, so that the change is reported again until the file
             // is restored or deliberately rewritten.
@@ -349,7 +355,10 @@ void ContentCatalogue::keep(std::vector<CatalogueRecord>& records)
 
 void ContentCatalogue::writeLoop()
 {
+    using Clock = std::chrono::steady_clock;
     std::vector<CatalogueRecord> batch;
+    Clock::time_point lastPass = Clock::now();
+    Clock::duration passTook{};
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait_for(lock, BatchInterval, [this] { return m_finished || m_pending.size() >= BatchSize; });
@@ -357,9 +366,49 @@ void ContentCatalogue::writeLoop()
         const bool last = m_finished;
         lock.unlock();
         writeBatch(batch);
+        // A pass reads every record: on a large catalogue it comes rarely enough to cost at most a
+        // hundredth of the time.
+        const Clock::time_point now = Clock::now();
+        if (last || now - lastPass >= std::max<Clock::duration>(VerifiedInterval, 100 * passTook)) {
+            writeVerified();
+            lastPass = Clock::now();
+            passTook = lastPass - now;
+        }
         lock.lock();
         if (last && m_pending.empty())
             return;
+    }
+}
+
+void ContentCatalogue::writeVerified()
+{
+    // Also at the end, when some reader may not have said what it verified last.
+    if (!m_known.anyVerifiedDue())
+        return;
+    std::string error;
+    {
+        std::lock_guard storeLock(m_storeMutex);
+        try {
+            // Each path is asked twice in a row (a look, then the time taken): found once.
+            std::string lastPath;
+            std::size_t lastIndex = KnownRecords::None;
+            if (m_store)
+                m_store->writeVerified([&](std::string_view path, bool take) {
+                    if (path != lastPath) {
+                        lastPath.assign(path);
+                        lastIndex = m_known.find(path);
+                    }
+                    return lastIndex == KnownRecords::None ? std::int64_t{-1}
+                                                           : m_known.verifiedDue(lastIndex, take);
+                });
+        } catch (const CatalogueError& failure) {
+            error = failure.what();
+        }
+    }
+    if (!error.empty()) {
+        std::lock_guard lock(m_mutex);
+        if (m_writeError.empty())
+            m_writeError = error;
     }
 }
 
@@ -398,7 +447,7 @@ RecentVerification ContentCatalogue::recentOf(bool completed, std::int64_t readB
         // Read whole by this scan (counted in readBytes when good), or no longer there.
         if (m_known.readWhole(i) || (!m_known.seen(i) && (completed || record.wasGone)))
             continue;
-        const std::int64_t verifiedAt = record.verifiedAt;
+        const std::int64_t verifiedAt = m_known.verifiedAt(i);
         if (verifiedAt >= time - 7 * SecondsPerDay)
             recent.within7Days += record.size;
         if (verifiedAt >= time - 30 * SecondsPerDay)

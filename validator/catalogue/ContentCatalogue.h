@@ -52,6 +52,11 @@ public:
     // costs SQLite more than the rows in it: batches of 8192 took a third less of its time than 2048.
     static constexpr std::size_t BatchSize = 8192;
     static constexpr std::chrono::milliseconds BatchInterval{1000};
+    // The files found unchanged are not written one by one: each keeps its new verification time in
+    // its record, and one pass over the database writes those waiting, at a fraction of the cost of
+    // writing each record alone. A pass comes at the end (also of a stopped scan) and, on a long
+    // scan, every few minutes: a scan that is killed loses at most that many minutes' times.
+    static constexpr std::chrono::minutes VerifiedInterval{5};
 
     // folder: the folder exactly as the scan is given it (paths are made relative to it); file: the
     // catalogue's database, or empty for the folder's own in the user's data folder. verifyOnly:
@@ -117,6 +122,8 @@ public:
 private:
     void writeLoop();
     void writeBatch(std::vector<CatalogueRecord>& batch);
+    // The pass that writes the verification times waiting in the records.
+    void writeVerified();
     // After a completed scan: the records it did not meet are gone, those gone before and met are back.
     void settleGone();
     RecentVerification recentOf(bool completed, std::int64_t readBytes) const;

@@ -2,6 +2,8 @@
 #include "validator/catalogue/KnownRecords.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <limits>
 #include <stdexcept>
 #include <xxhash.h>
@@ -35,6 +37,39 @@ KnownRecords::PathHash KnownRecords::hashOf(std::string_view path)
     return {.key = hash.low64, .check = static_cast<std::uint32_t>(hash.high64) & 0x7fffffffu};
 }
 
+void KnownRecords::markVerified(std::size_t index, std::int64_t time) const
+{
+    // The record's own time is read by no one else once its file is read: it holds the new one until
+    // the writer takes it. The flag is set after it, so that whoever sees the flag sees the time.
+    std::atomic_ref(const_cast<std::uint32_t&>(m_records[index].verifiedAt))
+        .store(verifiedTime(time), std::memory_order_relaxed);
+    m_state[index].fetch_or(Seen | ReadWhole | VerifiedDue, std::memory_order_release);
+}
+
+std::int64_t KnownRecords::verifiedDue(std::size_t index, bool take) const
+{
+    const std::uint8_t was =
+        take ? m_state[index].fetch_and(static_cast<std::uint8_t>(~VerifiedDue), std::memory_order_acquire)
+             : m_state[index].load(std::memory_order_acquire);
+    if ((was & VerifiedDue) == 0)
+        return -1;
+    return verifiedAt(index);
+}
+
+std::int64_t KnownRecords::verifiedAt(std::size_t index) const
+{
+    return std::atomic_ref(const_cast<std::uint32_t&>(m_records[index].verifiedAt))
+        .load(std::memory_order_relaxed);
+}
+
+bool KnownRecords::anyVerifiedDue() const
+{
+    for (std::size_t i = 0; i < m_records.size(); ++i)
+        if ((m_state[i].load(std::memory_order_acquire) & VerifiedDue) != 0)
+            return true;
+    return false;
+}
+
 void KnownRecords::reserve(std::size_t records)
 {
     m_records.reserve(records);
@@ -59,58 +94,53 @@ void KnownRecords::seal()
         return a.key < b.key || (a.key == b.key && a.check < b.check);
     });
     m_state = std::make_unique<std::atomic<std::uint8_t>[]>(m_records.size());
+    if (m_records.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("more records than the catalogue's index can hold");
+    // As many ranges as the power of two above an eighth of the records.
+    m_indexBits = static_cast<unsigned>(std::bit_width(m_records.size() / 8));
+    m_index.assign((std::size_t{1} << m_indexBits) + 1, 0);
+    std::size_t at = 0;
+    for (std::size_t bucket = 0; bucket + 1 < m_index.size(); ++bucket) {
+        m_index[bucket] = static_cast<std::uint32_t>(at);
+        while (at < m_records.size() &&
+               (m_indexBits == 0 || (m_records[at].key >> (64 - m_indexBits)) == bucket))
+            ++at;
+    }
+    m_index.back() = static_cast<std::uint32_t>(m_records.size());
 }
 
-std::size_t KnownRecords::guess(std::uint64_t key) const
+std::pair<std::size_t, std::size_t> KnownRecords::range(std::uint64_t key) const
 {
-    const double share = static_cast<double>(key) / 18446744073709551616.0; // 2^64
-    return std::min(static_cast<std::size_t>(share * static_cast<double>(m_records.size())),
-                    m_records.size() - 1);
+    const std::size_t bucket = m_indexBits == 0 ? 0 : static_cast<std::size_t>(key >> (64 - m_indexBits));
+    return {m_index[bucket], m_index[bucket + 1]};
 }
 
 void KnownRecords::prefetch(const PathHash& pathHash) const
 {
-    if (!m_records.empty())
-        prefetchAddress(&m_records[guess(pathHash.key)]);
+    if (m_records.empty())
+        return;
+    const auto [first, end] = range(pathHash.key);
+    constexpr std::size_t Line = 64;
+    const auto* from = reinterpret_cast<const char*>(m_records.data() + first);
+    const auto* to = reinterpret_cast<const char*>(m_records.data() + end);
+    // A range far longer than usual is searched with the misses it costs.
+    for (int lines = 0; from < to && lines < 8; from += Line, ++lines)
+        prefetchAddress(from);
 }
 
 std::size_t KnownRecords::find(const PathHash& pathHash) const
 {
     if (m_records.empty())
         return None;
-    // Interpolation between the ends of the range left, a few times (the keys are even enough that
-    // one or two probes find it), then halving what is left.
-    std::size_t low = 0;
-    std::size_t high = m_records.size(); // past the end
-    std::size_t probe = guess(pathHash.key);
-    for (int round = 0; round < 4 && low < high; ++round) {
-        const std::uint64_t key = m_records[probe].key;
-        if (key == pathHash.key)
-            break;
-        if (key < pathHash.key)
-            low = probe + 1;
-        else
-            high = probe;
-        if (low >= high)
-            return None;
-        const std::uint64_t lowKey = m_records[low].key;
-        const std::uint64_t highKey = m_records[high - 1].key;
-        if (pathHash.key < lowKey || pathHash.key > highKey)
-            return None;
-        const double share = highKey == lowKey ? 0.0
-                                               : static_cast<double>(pathHash.key - lowKey) /
-                                                     static_cast<double>(highKey - lowKey);
-        probe =
-            std::min(low + static_cast<std::size_t>(share * static_cast<double>(high - 1 - low)), high - 1);
-    }
+    const auto [first, end] = range(pathHash.key);
     // The first record of the key, then those that share it (the check tells them apart).
-    const auto first =
-        std::lower_bound(m_records.begin() + static_cast<std::ptrdiff_t>(low),
-                         m_records.begin() + static_cast<std::ptrdiff_t>(high), pathHash.key,
-                         [](const Record& record, std::uint64_t key) { return record.key < key; });
-    for (auto it = first; it != m_records.end() && it->key == pathHash.key; ++it)
+    const auto begin = m_records.begin();
+    const auto at = std::lower_bound(
+        begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(end), pathHash.key,
+        [](const Record& record, std::uint64_t key) { return record.key < key; });
+    for (auto it = at; it != m_records.end() && it->key == pathHash.key; ++it)
         if (it->check == pathHash.check)
-            return static_cast<std::size_t>(it - m_records.begin());
+            return static_cast<std::size_t>(it - begin);
     return None;
 }
 

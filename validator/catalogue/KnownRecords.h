@@ -1,8 +1,10 @@
 // The records a catalogue held when its scan began, packed for the readers: one array of fixed-size
 // entries sorted by a 96-bit hash of the path, which stands for the path (no path is held in memory;
 // two paths of one tree sharing it are beyond any real chance), and of the content hash the half
-// that a comparison needs. A lookup is an interpolation search, a probe or two into the array: the
-// keys are spread evenly. 40 bytes and one byte of state a file.
+// that a comparison needs. The keys are spread evenly: a small index of where each range of keys
+// starts (half a byte a record) leads a lookup to the few records, side by side, that can hold it.
+// 40 bytes and one byte of state a file. A file found unchanged leaves its new verification time
+// in its record, to be written with the others in one pass over the database.
 #pragma once
 
 #include "validator/catalogue/CatalogueStore.h"
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qvx {
@@ -54,7 +57,7 @@ public:
     std::size_t find(std::string_view path) const { return find(hashOf(path)); }
 
     // A lookup costs a miss or two of the processor's cache, which a reader hides behind its reading
-    // of the file: the record's likely place is fetched when the file is opened.
+    // of the file: the records that can hold the key are fetched when the file is opened.
     void prefetch(const PathHash& pathHash) const;
     const Record& at(std::size_t index) const { return m_records[index]; }
     // The content hash as the records compare it.
@@ -70,17 +73,33 @@ public:
     }
     bool readWhole(std::size_t index) const { return (state(index) & ReadWhole) != 0; }
 
+    // Its file was read whole and found as recorded at time (seconds since the Unix epoch): the
+    // record's new verification waits to be written (any thread; once per record and scan).
+    void markVerified(std::size_t index, std::int64_t time) const;
+    // The new verification time of the record at index while it waits to be written, or -1; take:
+    // and it no longer waits (the one thread that writes them).
+    std::int64_t verifiedDue(std::size_t index, bool take) const;
+    // The record's verification time: the recorded one, or the new one once its file was verified.
+    std::int64_t verifiedAt(std::size_t index) const;
+    // Some record's new verification waits to be written.
+    bool anyVerifiedDue() const;
+
     static PathHash hashOf(std::string_view path);
 
 private:
     static constexpr std::uint8_t Seen = 1;
     static constexpr std::uint8_t ReadWhole = 2;
+    static constexpr std::uint8_t VerifiedDue = 4;
 
     std::uint8_t state(std::size_t index) const { return m_state[index].load(std::memory_order_relaxed); }
-    // Where the key would be if the keys were spread perfectly evenly over the array.
-    std::size_t guess(std::uint64_t key) const;
+    // The records whose keys start with the key's first m_indexBits bits: [first, end).
+    std::pair<std::size_t, std::size_t> range(std::uint64_t key) const;
 
     std::vector<Record> m_records;
+    // Where the records of each range of keys start, and one more entry for the end: a range holds
+    // 4 to 8 records on average.
+    std::vector<std::uint32_t> m_index;
+    unsigned m_indexBits = 0;
     std::unique_ptr<std::atomic<std::uint8_t>[]> m_state;
 };
 

@@ -654,28 +654,32 @@ TEST_F(ContentCatalogueTest, TheChecksumListIsCheckedByXxhsum)
 #endif
 }
 
-// Every record is found by its exact bytes, whatever their hashes share, and nothing else is.
+// Every record is found by its exact bytes, whatever their hashes share, and nothing else is: with
+// a handful of records, and with so many that their keys are found through an index of ranges.
 TEST(KnownRecords, FindsEachPathByItsBytesAndNoOther)
 {
-    std::vector<std::string> paths{"", "a", "a/b", "a/b/", "caf\xe9", std::string("nul\0inside", 10)};
-    for (int i = 0; i < 5000; ++i)
-        paths.push_back("d" + std::to_string(i % 37) + "/f" + std::to_string(i) + ".bin");
-    qvx::KnownRecords known;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        CatalogueRecord record;
-        record.path = paths[i];
-        record.size = static_cast<std::int64_t>(i);
-        known.add(record);
+    for (const int extra : {0, 2, 3, 11, 5000}) {
+        SCOPED_TRACE(extra);
+        std::vector<std::string> paths{"", "a", "a/b", "a/b/", "caf\xe9", std::string("nul\0inside", 10)};
+        for (int i = 0; i < extra; ++i)
+            paths.push_back("d" + std::to_string(i % 37) + "/f" + std::to_string(i) + ".bin");
+        qvx::KnownRecords known;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            CatalogueRecord record;
+            record.path = paths[i];
+            record.size = static_cast<std::int64_t>(i);
+            known.add(record);
+        }
+        known.seal();
+        ASSERT_EQ(known.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::size_t index = known.find(paths[i]);
+            ASSERT_NE(index, qvx::KnownRecords::None) << paths[i];
+            EXPECT_EQ(known.at(index).size, static_cast<std::int64_t>(i));
+        }
+        for (const std::string missing : {"b", "a/", "d0/f0.bi", "d0/f0.bin ", "nul", "d36/f5000.bin"})
+            EXPECT_EQ(known.find(missing), qvx::KnownRecords::None) << missing;
     }
-    known.seal();
-    ASSERT_EQ(known.size(), paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const std::size_t index = known.find(paths[i]);
-        ASSERT_NE(index, qvx::KnownRecords::None) << paths[i];
-        EXPECT_EQ(known.at(index).size, static_cast<std::int64_t>(i));
-    }
-    for (const std::string missing : {"b", "a/", "d0/f0.bi", "d0/f0.bin ", "nul", "d36/f5000.bin"})
-        EXPECT_EQ(known.find(missing), qvx::KnownRecords::None) << missing;
     EXPECT_EQ(qvx::KnownRecords().find("a"), qvx::KnownRecords::None); // nothing loaded
 }
 
@@ -957,6 +961,64 @@ TEST_F(ContentCatalogueTest, ARunOfAPortionAfterAStoppedOneGoesOnWithTheRest)
     EXPECT_TRUE(half.result.findings.empty());
     EXPECT_EQ(half.figures.gone, 0);
     EXPECT_TRUE(qvx::GoneRecords(*qvx::OpenCatalogueToRead(tree, m_database)).empty());
+}
+
+// A file found unchanged gets its new verification time, and is no longer gone; no other record
+// changes. The times wait in the records and are written in one pass at the end: by a completed
+// scan, by a stopped one for exactly the files it verified, by a scan of a folder inside the
+// catalogue's for that folder's files only.
+TEST_F(ContentCatalogueTest, ExactlyTheFilesFoundUnchangedGetTheirNewTime)
+{
+    const fs::path tree = m_scratch.path() / "times";
+    constexpr int Files = 2000;
+    std::vector<std::string> paths;
+    for (int d = 0; d < 8; ++d)
+        fs::create_directories(tree / ("d" + std::to_string(d)));
+    for (int i = 0; i < Files; ++i) {
+        paths.push_back("d" + std::to_string(i % 8) + "/f" + std::to_string(i));
+        writeText(tree / paths.back(), std::string(1 + i % 7, 'x'));
+    }
+    scanWith(tree, m_database);
+    const auto stopAtOnce = [](qvx::ScanEngine& engine, const qvx::ScanUpdate& update) {
+        if (update.figures.FilesProcessed > 0)
+            engine.requestStop();
+    };
+    struct Case
+    {
+        const char* name;
+        fs::path folder;
+        std::function<void(qvx::ScanEngine&, const qvx::ScanUpdate&)> onUpdate;
+        std::string inside; // the paths whose files the scan can reach start so
+    };
+    const std::vector<Case> cases{{"completed", tree, {}, ""},
+                                  {"stopped", tree, stopAtOnce, ""},
+                                  {"a folder inside", tree / "d3", {}, "d3/"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        verifiedEarlier(tree, m_database, paths, 24 * 60 * 60);
+        {
+            qvx::CatalogueStore store(m_database, qvx::CataloguePathBytes(qvx::CatalogueFolder(tree)),
+                                      qvx::CatalogueStore::Access::ReadWrite);
+            store.markGone(paths, std::time(nullptr) - 60);
+        }
+        const std::int64_t start = std::time(nullptr);
+        const CatalogueScan scan = scanWith(c.folder, m_database, false, c.onUpdate);
+        std::int64_t renewed = 0;
+        for (const auto& [path, record] : records(tree, m_database)) {
+            const bool isNew = record.verifiedAt >= start;
+            EXPECT_EQ(record.goneSince == 0, isNew) << path;
+            EXPECT_TRUE(!isNew || path.starts_with(c.inside)) << path;
+            renewed += isNew ? 1 : 0;
+        }
+        EXPECT_EQ(renewed, scan.figures.verified);
+        EXPECT_GT(scan.figures.verified, 0);
+        if (c.onUpdate) {
+            ASSERT_EQ(scan.result.end, qvx::ScanEnd::Stopped);
+            EXPECT_LT(scan.figures.verified, Files);
+        } else {
+            EXPECT_EQ(scan.figures.verified, c.inside.empty() ? Files : Files / 8);
+        }
+    }
 }
 
 // The progress of a scan with a plan is measured against what the plan reads, so that a run of a slice
