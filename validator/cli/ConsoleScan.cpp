@@ -14,8 +14,10 @@ namespace {
 
 // A few refreshes a second read smoothly and cost nothing measurable.
 constexpr std::chrono::milliseconds RefreshInterval{250};
-// How often the stop request is looked at while nothing else happens.
-constexpr std::chrono::milliseconds StopPoll{20};
+// How often the stop request is looked at while nothing else happens: a Ctrl+C is seen within a
+// tenth of a second. Each look costs two system calls: looking every 20 ms made 100 calls a second
+// for nothing.
+constexpr std::chrono::milliseconds StopPoll{100};
 
 } // namespace
 
