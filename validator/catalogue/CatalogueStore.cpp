@@ -60,12 +60,6 @@ bool isBusy(int code)
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-// Thrown inside the opening steps when the file turns out to be damaged.
-struct Damaged
-{
-    std::string why;
-};
-
 void putHash(unsigned char* bytes, const ContentHash& hash)
 {
     for (int i = 0; i < 8; ++i) {
@@ -106,6 +100,18 @@ std::string displayPath(const std::filesystem::path& path)
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
+
+// The file turned out to be damaged. While it opens, the catalogue is moved aside; later (a page
+// found damaged when a scan writes) it is an error like any other, said to the user.
+struct Damaged : CatalogueError
+{
+    Damaged(const std::filesystem::path& file, std::string reason)
+        : CatalogueError("The catalogue " + displayPath(file) + " is damaged (" + reason + ")."),
+          why(std::move(reason))
+    {
+    }
+    std::string why;
+};
 
 // folder's path inside root (both as the catalogue stores folders), or empty when it is not inside.
 std::string pathInside(const std::string& folder, const std::string& root)
@@ -194,10 +200,22 @@ CatalogueStore::~CatalogueStore()
 
 void CatalogueStore::fail(const std::string& what) const
 {
+    failWith(what, sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db));
+}
+
+void CatalogueStore::failAndRollBack(const std::string& what) const
+{
+    // The roll-back clears the connection's error: it is taken first.
     const int code = sqlite3_extended_errcode(m_db);
     const std::string message = sqlite3_errmsg(m_db);
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    failWith(what, code, message);
+}
+
+void CatalogueStore::failWith(const std::string& what, int code, const std::string& message) const
+{
     if (isDamage(code))
-        throw Damaged{message};
+        throw Damaged(m_file, message);
     if (isBusy(code))
         throw CatalogueError("The catalogue " + displayPath(m_file) +
                              " is in use by another scan; only one scan at a time can use it.");
@@ -308,7 +326,7 @@ void CatalogueStore::prepare(Access access, bool fresh)
             fail("checked");
         const auto* result = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
         if (result == nullptr || std::string(result) != "ok")
-            throw Damaged{result != nullptr ? result : "integrity check failed"};
+            throw Damaged(m_file, result != nullptr ? result : "integrity check failed");
     }
     if (fresh) {
         exec("PRAGMA application_id=1364613187");
@@ -442,8 +460,7 @@ void CatalogueStore::write(const std::vector<CatalogueRecord>& records)
             sqlite3_bind_int64(put.get(), 5, record.verifiedAt);
             sqlite3_bind_int64(put.get(), 6, record.goneSince);
             if (sqlite3_step(put.get()) != SQLITE_DONE) {
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-                fail("written");
+                failAndRollBack("written");
             }
             sqlite3_reset(put.get());
         }
@@ -489,13 +506,11 @@ void CatalogueStore::writeVerified(const std::function<std::int64_t(std::string_
                           where + "qvx_verified(path, 0) IS NOT NULL")
                              .c_str());
         if (!update.ok()) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            fail("written");
+            failAndRollBack("written");
         }
         bindFolder(update.get(), m_prefix);
         if (sqlite3_step(update.get()) != SQLITE_DONE) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            fail("written");
+            failAndRollBack("written");
         }
         exec("COMMIT");
     } catch (...) {
@@ -523,8 +538,7 @@ void CatalogueStore::markGone(const std::vector<std::string>& paths, std::int64_
             sqlite3_bind_blob(mark.get(), 2, storedPath.data(), static_cast<int>(storedPath.size()),
                               SQLITE_TRANSIENT);
             if (sqlite3_step(mark.get()) != SQLITE_DONE) {
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-                fail("written");
+                failAndRollBack("written");
             }
             sqlite3_reset(mark.get());
         }

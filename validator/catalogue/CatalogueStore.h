@@ -114,6 +114,8 @@ private:
     void readAhead() const;
     void exec(const char* sql) const;
     [[noreturn]] void fail(const std::string& what) const;
+    [[noreturn]] void failAndRollBack(const std::string& what) const;
+    [[noreturn]] void failWith(const std::string& what, int code, const std::string& message) const;
 
     std::filesystem::path m_file;
     std::string m_folder;

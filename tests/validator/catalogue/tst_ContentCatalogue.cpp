@@ -605,6 +605,42 @@ TEST_F(ContentCatalogueTest, ADamagedCatalogueIsMovedAsideAndReported)
     }
 }
 
+// Damage found while a scan writes (a disk failing under the catalogue, say) is an error told like
+// any other, as damage found on opening is; before, it left the writer's thread by a way nobody
+// caught, and the program ended.
+TEST_F(ContentCatalogueTest, DamageFoundWhileWritingIsAnError)
+{
+    const auto open = [this] {
+        return qvx::CatalogueStore(m_database, qvx::CataloguePathBytes(qvx::CatalogueFolder(m_root)),
+                                   qvx::CatalogueStore::Access::ReadWrite);
+    };
+    // More records than the store keeps in memory, so that writing reads pages from the file.
+    std::vector<CatalogueRecord> many(100000);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        many[i].path = "folder/file-" + std::to_string(i * 7919 % many.size());
+        many[i].size = static_cast<std::int64_t>(i);
+        many[i].verifiedAt = 1'700'000'000;
+    }
+    open().write(many);
+    qvx::CatalogueStore store = open(); // found sound
+    {
+        std::fstream file(m_database, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(0, std::ios::end);
+        const std::streamoff size = file.tellp();
+        ASSERT_GT(size, 4 * 1024 * 1024);
+        file.seekp(4096);
+        file << std::string(static_cast<std::size_t>(size) - 4096, '\x5a'); // the header kept
+    }
+    for (CatalogueRecord& record : many)
+        record.verifiedAt += 60;
+    try {
+        store.write(many);
+        FAIL() << "the damage was not found";
+    } catch (const qvx::CatalogueError& error) {
+        EXPECT_NE(std::string(error.what()).find("is damaged"), std::string::npos) << error.what();
+    }
+}
+
 TEST_F(ContentCatalogueTest, SomeOtherProgramsDatabaseIsNeitherUsedNorMoved)
 {
 #ifdef _WIN32
