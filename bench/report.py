@@ -275,6 +275,11 @@ def repeat_report(work):
               f"{r['second_wall']:.3f} | {check} |")
 
 
+def peak_text(mib, status):
+    """A peak in MiB, and how its run ended when it did not end well."""
+    return f"{mib:.1f}" + ("" if status == 0 else " (failures)" if status == 1 else f" (exit {status})")
+
+
 def memory_report(work):
     results = stage_data(work, "memory.json")
     if results is None:
@@ -302,10 +307,7 @@ def memory_report(work):
     for name, p in peaks.items():
         def cell(tree):
             value = p.get(tree)
-            if value is None:
-                return ""
-            code = status[(name, tree)]
-            return f"{value:.1f}" + ("" if code == 0 else " (failures)" if code == 1 else f" (exit {code})")
+            return "" if value is None else peak_text(value, status[(name, tree)])
 
         growth = per_folder = depth = ""
         if "small" in p and "small-x4" in p:
@@ -440,10 +442,7 @@ def catalogue_memory_report(work):
     for tree, p in peaks.items():
         def cell(name):
             value = p.get(name)
-            if value is None:
-                return ""
-            code = status[(tree, name)]
-            return f"{value / MIB:.1f}" + ("" if code == 0 else " (failures)" if code == 1 else f" (exit {code})")
+            return "" if value is None else peak_text(value / MIB, status[(tree, name)])
 
         files = trees.get(tree, {}).get("files")
         per_file = ""
