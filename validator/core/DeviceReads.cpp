@@ -32,8 +32,13 @@ void DeviceReads::watch(std::stop_token stop)
 {
     const Clock::duration every = std::max<Clock::duration>(m_slowAfter / WatchesPerThreshold, ShortestWatch);
     std::unique_lock lock(m_mutex);
-    while (!m_watchTick.wait_for(lock, stop, every, [] { return false; }) && !stop.stop_requested())
+    for (;;) {
+        // Nothing else wakes it: it comes back when the time is up, or at once when the watch ends.
+        m_watchTick.wait_for(lock, stop, every, [] { return false; });
+        if (stop.stop_requested())
+            return;
         noteReadyWaits(lock);
+    }
 }
 
 void DeviceReads::noteReadyWaits(std::unique_lock<std::mutex>& lock)
@@ -54,8 +59,7 @@ void DeviceReads::noteReadyWaits(std::unique_lock<std::mutex>& lock)
         waits.push_back(ThreadReadyWait(thread));
     lock.lock();
     for (std::size_t i = 0; i < held.size(); ++i) {
-        const auto noted = std::find_if(m_inFlight.begin(), m_inFlight.end(),
-                                        [&](const InFlight& r) { return r.id == held[i].first; });
+        const auto noted = inFlight(held[i].first);
         if (noted == m_inFlight.end() || noted->ended || !waits[i])
             continue;
         noted->readyWaitNoted = waits[i];
@@ -80,6 +84,12 @@ DeviceReads::backWhenReady(const InFlight& read, Clock::time_point endedAt,
     const Clock::duration late =
         std::chrono::duration_cast<Clock::duration>(*readyWait - *read.readyWaitNoted);
     return endedAt - std::clamp<Clock::duration>(late, Clock::duration::zero(), endedAt - read.start);
+}
+
+std::vector<DeviceReads::InFlight>::iterator DeviceReads::inFlight(std::uint64_t read)
+{
+    return std::find_if(m_inFlight.begin(), m_inFlight.end(),
+                        [read](const InFlight& r) { return r.id == read; });
 }
 
 bool DeviceReads::stalled(Clock::time_point now) const
@@ -143,15 +153,11 @@ DeviceReads::InFlight* DeviceReads::firstHeldUpBefore(Clock::time_point endedAt)
 DeviceReads::Clock::duration DeviceReads::end(std::uint64_t read, Clock::time_point endedAt,
                                               std::optional<std::chrono::nanoseconds> readyWait)
 {
-    const auto find = [this, read] {
-        return std::find_if(m_inFlight.begin(), m_inFlight.end(),
-                            [read](const InFlight& r) { return r.id == read; });
-    };
     Clock::duration held{};
     int readsHeld = 0;
     {
         std::unique_lock lock(m_mutex);
-        auto ended = find();
+        auto ended = inFlight(read);
         if (ended == m_inFlight.end())
             return held;
         endedAt = backWhenReady(*ended, endedAt, readyWait);
@@ -162,7 +168,7 @@ DeviceReads::Clock::duration DeviceReads::end(std::uint64_t read, Clock::time_po
             // nothing: the reads held as long are given a moment to say when they came back, and
             // the first back is the device's own slow read.
             m_served.wait_for(lock, SettleTime, [&] { return !othersHeldUnended(read, endedAt); });
-            ended = find();
+            ended = inFlight(read);
         }
         InFlight done = *ended;
         m_inFlight.erase(ended);

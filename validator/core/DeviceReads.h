@@ -84,6 +84,8 @@ private:
         std::optional<std::chrono::nanoseconds> readyWaitNoted; // its thread's, while it was in flight
     };
 
+    // The read in flight with that id; end() of the list when it has ended.
+    std::vector<InFlight>::iterator inFlight(std::uint64_t read);
     bool stalled(Clock::time_point now) const;
     bool mayStart(Clock::time_point now) const;
     bool heldUpItself(const InFlight& read) const;
@@ -101,7 +103,7 @@ private:
     std::vector<InFlight> m_inFlight; // in the order started
     std::uint64_t m_nextId = 1;
     std::atomic<int> m_readyWaitsNoted{0};   // reads in flight with their thread's wait noted
-    std::condition_variable_any m_watchTick; // only ever times out, or sees the watch end
+    std::condition_variable_any m_watchTick; // the watcher's wait between looks
 };
 
 // Times one read; with no device to share, from its start to its end.

@@ -92,7 +92,7 @@ std::optional<std::chrono::nanoseconds> ThreadReadyWait(ThreadId thread)
     if (file < 0)
         return std::nullopt;
     char text[96];
-    const ssize_t size = read(file, text, sizeof text - 1);
+    const ssize_t size = read(file, text, sizeof text);
     close(file);
     if (size <= 0)
         return std::nullopt;
