@@ -93,6 +93,7 @@ private:
     std::vector<Recent> m_recent;
     std::uint64_t m_uses = 0;
     int m_error = 0;
+    bool m_sameMountOpens = true; // POSIX: false once the system refused an open kept to one mount
 };
 
 } // namespace qvx

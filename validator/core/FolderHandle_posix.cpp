@@ -2,7 +2,6 @@
 #include "validator/core/FolderHandle.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -53,23 +52,21 @@ bool isLiveState(unsigned long type)
     }
 }
 
-// False once the system has refused openat2 (older kernels, some sandboxes): then every folder
-// is opened with openat and its file system asked.
-std::atomic<bool> sameMountOpens{true};
-
 // Opens the folder name of at only where it lies on at's own mount (no mount point crossed on the
 // way, the last name included): there it holds what at holds, without asking. -1 otherwise (a
-// mount point, or any failure, which the ordinary open then reports).
-int openOnSameMount(int at, const char* name, int flags)
+// mount point, or any failure, which the ordinary open then reports). allowed turns false once the
+// system refuses openat2 (older kernels, some sandboxes): then every folder is opened with openat
+// and its file system asked.
+int openOnSameMount(int at, const char* name, int flags, bool& allowed)
 {
-    if (!sameMountOpens.load(std::memory_order_relaxed))
+    if (!allowed)
         return -1;
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags);
     how.resolve = RESOLVE_NO_XDEV;
     const long fd = syscall(SYS_openat2, at, name, &how, sizeof how);
     if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG))
-        sameMountOpens.store(false, std::memory_order_relaxed);
+        allowed = false;
     return static_cast<int>(fd);
 }
 
@@ -132,7 +129,7 @@ std::shared_ptr<const FolderHandle> FolderOpener::openOne(std::size_t index, con
         const std::string name(m_tree.name(index));
         const int at = static_cast<int>(parent->descriptor());
         if (parent->content() != FolderContent::Unknown) {
-            fd = openOnSameMount(at, name.c_str(), flags | O_NOFOLLOW);
+            fd = openOnSameMount(at, name.c_str(), flags | O_NOFOLLOW, m_sameMountOpens);
             if (fd >= 0)
                 content = parent->content();
         }
